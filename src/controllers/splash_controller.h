@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/controller.h"
+
+#include <QTimer>
+
+// Keeps the splash screen up for a fixed time, then decides where the user goes.
+class SplashController : public Controller
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the registry")
+public:
+    static constexpr int splashMs = 3500;
+
+    explicit SplashController(QObject *parent = nullptr);
+    void onInit() override;
+
+    bool signedIn() const { return m_signedIn; }
+
+private:
+    void onTimer();
+    void checkUserActive();
+
+    bool m_signedIn = false;
+    QTimer m_timer;
+};

@@ -1,0 +1,70 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Ruvo
+
+// Drawn above every screen: the modal loading overlay, the toast and the
+// snack-bar notices, all driven by the Notices state.
+Item {
+    id: overlay
+
+    // Loading overlay: black at 26 %, spinner in the centre, blocks all input.
+    Rectangle {
+        objectName: "loadingOverlay"
+        anchors.fill: parent
+        visible: Notices.loadingVisible
+        color: Qt.rgba(0, 0, 0, 0.26)
+        Accessible.role: Accessible.Animation
+        Accessible.name: "جار التحميل"
+
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.AllButtons
+            preventStealing: true
+            onWheel: (wheel) => wheel.accepted = true
+        }
+        // Swallows keys so nothing below reacts while the overlay is up.
+        Item {
+            focus: parent.visible
+            Keys.onPressed: (event) => event.accepted = true
+        }
+        BusyIndicator {
+            anchors.centerIn: parent
+            running: parent.visible
+        }
+    }
+
+    // Toast: white text on a rounded label, nine tenths down; clicks pass through.
+    Rectangle {
+        objectName: "toast"
+        visible: Notices.toastVisible
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: parent.height * 0.9 - height / 2
+        width: Math.min(toastText.implicitWidth + 32, parent.width - 48)
+        height: toastText.implicitHeight + 16
+        radius: height / 2
+        color: Notices.toastColor
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: Notices.toastText
+
+        Text {
+            id: toastText
+            anchors.centerIn: parent
+            width: parent.width - 32
+            text: Notices.toastText
+            color: "white"
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 14
+            wrapMode: Text.WordWrap
+            horizontalAlignment: Text.AlignHCenter
+        }
+    }
+
+    SnackBar {
+        objectName: "snackBar"
+        width: Math.min(parent.width - 32, 560)
+        anchors.horizontalCenter: parent.horizontalCenter
+        shownY: parent.height - height - 16
+        hiddenY: parent.height + 8
+    }
+}

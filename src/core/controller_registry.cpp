@@ -1,0 +1,140 @@
+#include "controller_registry.h"
+
+#include "utils/logging.h"
+
+#include <QJSEngine>
+#include <QTimer>
+
+namespace {
+QPointer<ControllerRegistry> g_instance;
+}
+
+ControllerRegistry::ControllerRegistry(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ControllerRegistry *ControllerRegistry::create(QQmlEngine *, QJSEngine *)
+{
+    Q_ASSERT(g_instance);
+    QJSEngine::setObjectOwnership(g_instance, QJSEngine::CppOwnership);
+    return g_instance;
+}
+
+void ControllerRegistry::setInstance(ControllerRegistry *registry)
+{
+    g_instance = registry;
+}
+
+bool ControllerRegistry::isRegistered(const QByteArray &type) const
+{
+    const auto it = m_entries.constFind(type);
+    return it != m_entries.cend() && !it->leaving;
+}
+
+bool ControllerRegistry::isRegistered(const QString &typeName) const
+{
+    return isRegistered(typeName.toLatin1());
+}
+
+void ControllerRegistry::retire(Entry &entry)
+{
+    if (entry.controller)
+        m_retired.append({entry.controller, entry.owner});
+}
+
+Controller *ControllerRegistry::putController(const QByteArray &type, Controller *controller, bool permanent)
+{
+    auto it = m_entries.find(type);
+    if (it != m_entries.end() && !it->leaving) {
+        // The type is registered: the new object is dropped without its onInit.
+        if (controller != it->controller)
+            controller->deleteLater();
+        return it->controller ? it->controller.data() : make(type, *it);
+    }
+    if (it != m_entries.end())
+        retire(*it);
+    controller->setParent(this);
+    Entry &entry = m_entries[type];
+    entry = Entry{controller, {}, permanent, m_ownerProvider ? m_ownerProvider() : 0, false};
+    qCDebug(lcNav) << "registered" << type << "owned by screen" << entry.owner;
+    controller->onInit();
+    return controller;
+}
+
+void ControllerRegistry::lazyPutFactory(const QByteArray &type, Factory factory)
+{
+    auto it = m_entries.find(type);
+    if (it != m_entries.end() && !it->leaving)
+        return;
+    if (it != m_entries.end())
+        retire(*it);
+    m_entries[type] = Entry{{}, std::move(factory), false, 0, false};
+}
+
+Controller *ControllerRegistry::make(const QByteArray &type, Entry &entry)
+{
+    Controller *controller = entry.factory();
+    controller->setParent(this);
+    entry.controller = controller;
+    entry.owner = m_ownerProvider ? m_ownerProvider() : 0;
+    qCDebug(lcNav) << "made" << type << "owned by screen" << entry.owner;
+    controller->onInit();
+    return controller;
+}
+
+Controller *ControllerRegistry::findController(const QByteArray &type)
+{
+    auto it = m_entries.find(type);
+    if (it == m_entries.end()) {
+        qCCritical(lcNav) << "no controller of type" << type << "is registered";
+        return nullptr;
+    }
+    return it->controller ? it->controller.data() : make(type, *it);
+}
+
+QObject *ControllerRegistry::find(const QString &typeName)
+{
+    return findController(typeName.toLatin1());
+}
+
+void ControllerRegistry::screensRemoved(const QList<int> &screenIds, bool replacing)
+{
+    if (replacing) {
+        for (Entry &entry : m_entries) {
+            if (entry.controller && !entry.permanent && screenIds.contains(entry.owner))
+                entry.leaving = true;
+        }
+    }
+    // After the frame in which the screens went, so their last bindings still resolve.
+    QTimer::singleShot(0, this, [this, screenIds] { cleanUp(screenIds); });
+}
+
+void ControllerRegistry::cleanUp(const QList<int> &screenIds)
+{
+    QList<QPointer<Controller>> closing;
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        Entry &entry = it.value();
+        if (entry.controller && !entry.permanent && screenIds.contains(entry.owner)) {
+            closing.append(entry.controller);
+            it = m_entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_retired.begin(); it != m_retired.end();) {
+        if (screenIds.contains(it->second)) {
+            closing.append(it->first);
+            it = m_retired.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const QPointer<Controller> &controller : std::as_const(closing)) {
+        if (!controller)
+            continue;
+        qCDebug(lcNav) << "closing" << controller->metaObject()->className();
+        controller->onClose();
+        controller->deleteLater();
+    }
+}

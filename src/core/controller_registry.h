@@ -1,0 +1,87 @@
+#pragma once
+
+#include "controller.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+class QQmlEngine;
+class QJSEngine;
+
+// Holds at most one controller per controller type. A controller belongs to the
+// screen that is newest on the navigation stack when it is made, and is closed
+// and removed after that screen has left the stack.
+class ControllerRegistry : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Registry)
+    QML_SINGLETON
+public:
+    using Factory = std::function<Controller *()>;
+    using OwnerProvider = std::function<int()>;
+
+    explicit ControllerRegistry(QObject *parent = nullptr);
+
+    // Yields the newest screen's id (0: no screen yet).
+    void setOwnerProvider(OwnerProvider provider) { m_ownerProvider = std::move(provider); }
+
+    template<class T>
+    T *put(T *controller, bool permanent = false)
+    {
+        return static_cast<T *>(putController(T::staticMetaObject.className(), controller, permanent));
+    }
+    template<class T, class F>
+    void lazyPut(F factory)
+    {
+        lazyPutFactory(T::staticMetaObject.className(), [factory] { return static_cast<Controller *>(factory()); });
+    }
+    template<class T>
+    T *find()
+    {
+        return static_cast<T *>(findController(T::staticMetaObject.className()));
+    }
+    template<class T>
+    bool isRegistered() const
+    {
+        return isRegistered(T::staticMetaObject.className());
+    }
+
+    Controller *putController(const QByteArray &type, Controller *controller, bool permanent);
+    void lazyPutFactory(const QByteArray &type, Factory factory);
+    Controller *findController(const QByteArray &type);
+    bool isRegistered(const QByteArray &type) const;
+
+    // For screens: the controller of the named type, made first if only its factory is registered.
+    Q_INVOKABLE QObject *find(const QString &typeName);
+    Q_INVOKABLE bool isRegistered(const QString &typeName) const;
+
+    // Called by the navigator when screens leave the stack. With replacing true the
+    // entries they own count as removed at once, so the incoming screen's
+    // registrations take effect; the controllers are closed after the frame.
+    void screensRemoved(const QList<int> &screenIds, bool replacing);
+
+    static ControllerRegistry *create(QQmlEngine *, QJSEngine *);
+    static void setInstance(ControllerRegistry *registry);
+
+private:
+    struct Entry
+    {
+        QPointer<Controller> controller;
+        Factory factory;
+        bool permanent = false;
+        int owner = 0;
+        bool leaving = false; // owned by a screen being replaced
+    };
+
+    Controller *make(const QByteArray &type, Entry &entry);
+    void retire(Entry &entry);
+    void cleanUp(const QList<int> &screenIds);
+
+    QHash<QByteArray, Entry> m_entries;
+    // Replaced while their screen was leaving; closed at that screen's clean-up.
+    QList<std::pair<QPointer<Controller>, int>> m_retired;
+    OwnerProvider m_ownerProvider;
+};

@@ -1,0 +1,172 @@
+#include "navigator.h"
+
+#include "controller_registry.h"
+#include "notices.h"
+#include "utils/logging.h"
+
+#include <QJSEngine>
+#include <QPointer>
+
+namespace {
+QPointer<Navigator> g_instance;
+}
+
+Navigator::Navigator(ControllerRegistry *registry, Notices *notices, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_registry(registry)
+    , m_notices(notices)
+{
+    m_registry->setOwnerProvider([this] { return topScreenId(); });
+}
+
+Navigator *Navigator::create(QQmlEngine *, QJSEngine *)
+{
+    Q_ASSERT(g_instance);
+    QJSEngine::setObjectOwnership(g_instance, QJSEngine::CppOwnership);
+    return g_instance;
+}
+
+void Navigator::setInstance(Navigator *navigator)
+{
+    g_instance = navigator;
+}
+
+Navigator *Navigator::instance()
+{
+    return g_instance;
+}
+
+void Navigator::registerScreen(const QString &kind, const QUrl &source)
+{
+    m_sources.insert(kind, source);
+}
+
+QString Navigator::topRoute() const
+{
+    return m_stack.isEmpty() ? QString() : QLatin1Char('/') + m_stack.constLast().kind;
+}
+
+QStringList Navigator::routes() const
+{
+    QStringList out;
+    for (const Screen &s : m_stack)
+        out.append(QLatin1Char('/') + s.kind);
+    return out;
+}
+
+bool Navigator::isOnTop(const QString &kind) const
+{
+    return !m_stack.isEmpty() && m_stack.constLast().kind == kind;
+}
+
+void Navigator::push(const QString &kind, const QVariantMap &properties, bool withBinding)
+{
+    if (isOnTop(kind))
+        return;
+    qCInfo(lcNav).noquote() << "push /" + kind;
+    const int previousTop = int(m_stack.size()) - 1;
+    addScreen(kind, properties, withBinding);
+    topChanged(previousTop);
+}
+
+void Navigator::replace(const QString &kind, const QVariantMap &properties, bool withBinding)
+{
+    if (isOnTop(kind))
+        return;
+    qCInfo(lcNav).noquote() << "replace with /" + kind;
+    if (!m_stack.isEmpty())
+        removeScreens(int(m_stack.size()) - 1, 1, true);
+    addScreen(kind, properties, withBinding);
+}
+
+void Navigator::replaceAll(const QString &kind, const QVariantMap &properties, bool withBinding)
+{
+    qCInfo(lcNav).noquote() << "replace all with /" + kind;
+    if (!m_stack.isEmpty())
+        removeScreens(0, int(m_stack.size()), true);
+    addScreen(kind, properties, withBinding);
+}
+
+void Navigator::back()
+{
+    if (m_notices && m_notices->closeSnack())
+        return;
+    if (m_stack.size() < 2)
+        return;
+    qCInfo(lcNav).noquote() << "back from" << topRoute();
+    removeScreens(int(m_stack.size()) - 1, 1, false);
+    topChanged(-1);
+}
+
+void Navigator::removeScreens(int first, int count, bool replacing)
+{
+    QList<int> ids;
+    beginRemoveRows({}, first, first + count - 1);
+    for (int i = 0; i < count; ++i)
+        ids.append(m_stack.takeAt(first).id);
+    endRemoveRows();
+    m_registry->screensRemoved(ids, replacing);
+}
+
+void Navigator::addScreen(const QString &kind, const QVariantMap &properties, bool withBinding)
+{
+    const QUrl source = m_sources.value(kind);
+    if (source.isEmpty())
+        qCCritical(lcNav).noquote() << "no screen of kind" << kind << "is known";
+    const int row = int(m_stack.size());
+    beginInsertRows({}, row, row);
+    m_stack.append(Screen{m_nextId++, kind, source, properties});
+    // The new screen is the newest on the stack: the controllers it makes belong to it.
+    if (withBinding && m_binding)
+        m_binding();
+    endInsertRows();
+    emit stackChanged();
+}
+
+void Navigator::topChanged(int previousTopRow)
+{
+    if (previousTopRow >= 0 && previousTopRow < m_stack.size()) {
+        const QModelIndex i = index(previousTopRow);
+        emit dataChanged(i, i, {IsTopRole});
+    }
+    if (!m_stack.isEmpty()) {
+        const QModelIndex top = index(int(m_stack.size()) - 1);
+        emit dataChanged(top, top, {IsTopRole});
+    }
+    emit stackChanged();
+}
+
+int Navigator::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_stack.size());
+}
+
+QVariant Navigator::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_stack.size())
+        return {};
+    const Screen &s = m_stack.at(index.row());
+    switch (role) {
+    case ScreenIdRole:
+        return s.id;
+    case KindRole:
+        return s.kind;
+    case SourceRole:
+        return s.source;
+    case PropertiesRole:
+        return s.properties;
+    case IsTopRole:
+        return index.row() == m_stack.size() - 1;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> Navigator::roleNames() const
+{
+    return {{ScreenIdRole, "screenId"},
+            {KindRole, "kind"},
+            {SourceRole, "source"},
+            {PropertiesRole, "screenProperties"},
+            {IsTopRole, "isTop"}};
+}

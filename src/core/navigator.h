@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QUrl>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+class ControllerRegistry;
+class Notices;
+class QQmlEngine;
+class QJSEngine;
+
+// The navigation stack. C++ owns it; the window shows it as a list of screens
+// of which only the last is visible. A screen is named by its kind
+// ("HomeScreen"); its route name is "/" + kind.
+class Navigator : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(int depth READ depth NOTIFY stackChanged)
+    Q_PROPERTY(QString topRoute READ topRoute NOTIFY stackChanged)
+public:
+    enum Role { ScreenIdRole = Qt::UserRole + 1, KindRole, SourceRole, PropertiesRole, IsTopRole };
+
+    Navigator(ControllerRegistry *registry, Notices *notices, QObject *parent = nullptr);
+
+    // Where the screen of each kind is defined.
+    void registerScreen(const QString &kind, const QUrl &source);
+    // The registration set passed with navigations that ask for it.
+    void setBinding(std::function<void()> binding) { m_binding = std::move(binding); }
+
+    Q_INVOKABLE void push(const QString &kind, const QVariantMap &properties = {}, bool withBinding = false);
+    Q_INVOKABLE void replace(const QString &kind, const QVariantMap &properties = {}, bool withBinding = false);
+    Q_INVOKABLE void replaceAll(const QString &kind, const QVariantMap &properties = {}, bool withBinding = false);
+    Q_INVOKABLE void back();
+
+    int depth() const { return int(m_stack.size()); }
+    QString topRoute() const;
+    QStringList routes() const;
+    int topScreenId() const { return m_stack.isEmpty() ? 0 : m_stack.constLast().id; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    static Navigator *create(QQmlEngine *, QJSEngine *);
+    static void setInstance(Navigator *navigator);
+    static Navigator *instance();
+
+signals:
+    void stackChanged();
+
+private:
+    struct Screen
+    {
+        int id = 0;
+        QString kind;
+        QUrl source;
+        QVariantMap properties;
+    };
+    bool isOnTop(const QString &kind) const;
+    void removeScreens(int first, int count, bool replacing);
+    void addScreen(const QString &kind, const QVariantMap &properties, bool withBinding);
+    void topChanged(int previousTopRow);
+
+    ControllerRegistry *m_registry;
+    Notices *m_notices;
+    QList<Screen> m_stack;
+    QHash<QString, QUrl> m_sources;
+    std::function<void()> m_binding;
+    int m_nextId = 1;
+};

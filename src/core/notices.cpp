@@ -1,0 +1,108 @@
+#include "notices.h"
+
+#include "utils/logging.h"
+
+#include <QCoreApplication>
+#include <QJSEngine>
+#include <QPointer>
+
+namespace {
+QPointer<Notices> g_instance;
+}
+
+Notices::Notices(QObject *parent)
+    : QObject(parent)
+{
+    m_toastTimer.setSingleShot(true);
+    connect(&m_toastTimer, &QTimer::timeout, this, &Notices::toastChanged);
+    m_snackTimer.setSingleShot(true);
+    connect(&m_snackTimer, &QTimer::timeout, this, [this] {
+        if (m_phase == Phase::Showing)
+            startLeaving();
+        else
+            showNextSnack();
+    });
+}
+
+Notices *Notices::create(QQmlEngine *, QJSEngine *)
+{
+    Q_ASSERT(g_instance);
+    QJSEngine::setObjectOwnership(g_instance, QJSEngine::CppOwnership);
+    return g_instance;
+}
+
+void Notices::setInstance(Notices *notices)
+{
+    g_instance = notices;
+}
+
+Notices *Notices::instance()
+{
+    return g_instance;
+}
+
+void Notices::showLoading()
+{
+    ++m_loadingCount;
+    emit loadingChanged();
+}
+
+void Notices::closeLoadings()
+{
+    if (m_loadingCount == 0)
+        return;
+    m_loadingCount = 0;
+    emit loadingChanged();
+}
+
+void Notices::showToast(const QString &text, const QColor &background)
+{
+    m_toastText = text;
+    m_toastColor = background.isValid() ? background : QColor(0, 0, 0, qRound(0.54 * 255));
+    m_toastTimer.start(toastMs);
+    emit toastChanged();
+}
+
+void Notices::showSnack(SnackKind kind, const QString &message)
+{
+    m_waiting.push_back(Snack{kind, message});
+    if (m_phase == Phase::Idle)
+        showNextSnack();
+    else
+        emit snackChanged();
+}
+
+bool Notices::closeSnack()
+{
+    if (m_phase != Phase::Showing)
+        return false;
+    startLeaving();
+    return true;
+}
+
+QString Notices::snackTitle() const
+{
+    return m_current.kind == SnackKind::Error ? QCoreApplication::translate("Ui", "Error")
+                                              : QCoreApplication::translate("Ui", "Success");
+}
+
+void Notices::showNextSnack()
+{
+    if (m_waiting.empty()) {
+        m_phase = Phase::Idle;
+        emit snackChanged();
+        return;
+    }
+    m_current = m_waiting.front();
+    m_waiting.pop_front();
+    m_phase = Phase::Showing;
+    m_snackTimer.start(m_current.kind == SnackKind::Error ? errorSnackMs : successSnackMs);
+    emit snackChanged();
+}
+
+void Notices::startLeaving()
+{
+    m_phase = Phase::Leaving;
+    m_snackTimer.start(snackSlideMs);
+    emit snackChanged();
+}

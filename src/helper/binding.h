@@ -1,0 +1,10 @@
+#pragma once
+
+class ControllerRegistry;
+
+// The registration set: the controllers made on demand, registered lazily in
+// this order. It is applied at start-up and passed again with navigations that
+// must make their controllers afresh.
+namespace Binding {
+void dependencies(ControllerRegistry &registry);
+}

@@ -1,0 +1,61 @@
+#include "core/app_context.h"
+#include "utils/app_config.h"
+#include "utils/fonts.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(RuvoPlugin)
+
+namespace {
+
+// Tells the user why the client cannot start, in a window of its own.
+void showStartupError(QQmlApplicationEngine &engine, const QString &message)
+{
+    std::fprintf(stderr, "ruvo: %s\n", qPrintable(message));
+    engine.setInitialProperties({{QStringLiteral("message"), message}});
+    engine.load(QUrl(QStringLiteral("qrc:/Ruvo/core/StartupError.qml")));
+    if (engine.rootObjects().isEmpty())
+        QGuiApplication::exit(1);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QtWebEngineQuick::initialize();
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setOrganizationName(QStringLiteral("RUVO"));
+    QGuiApplication::setApplicationName(QStringLiteral("ruvo"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("RUVO المنهاج التفاعلي"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    loadPackagedFonts();
+
+    QQmlApplicationEngine engine;
+    const AppConfig::Result settings = AppConfig::load(QGuiApplication::arguments());
+    if (!settings.error.isEmpty()) {
+        showStartupError(engine, QStringLiteral("The settings are not usable: ") + settings.error);
+        return engine.rootObjects().isEmpty() ? 1 : QGuiApplication::exec();
+    }
+
+    AppContext context(settings.config);
+    QObject::connect(&context, &AppContext::storeOpened, &app, [&](bool ok, const QString &error) {
+        if (!ok) {
+            showStartupError(engine, QStringLiteral("The saved session cannot be opened: ") + error);
+            return;
+        }
+        engine.load(QUrl(QStringLiteral("qrc:/Ruvo/MyApp.qml")));
+        if (engine.rootObjects().isEmpty()) {
+            QGuiApplication::exit(1);
+            return;
+        }
+        context.startUi();
+    });
+    context.openStore();
+    return QGuiApplication::exec();
+}

@@ -1,0 +1,238 @@
+#include "session_store.h"
+
+#include "utils/logging.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+const auto kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Runs on the writer thread: temporary file, then rename, so a crash leaves the
+// old or the new file, never a broken one.
+QString writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    file.setPermissions(kPrivate);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return file.errorString();
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+bool isStorableValue(const QJsonValue &v)
+{
+    return v.isString() || v.isBool() || v.isNull();
+}
+
+} // namespace
+
+SessionStore::SessionStore(Options options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_secrets(m_options.keychainService)
+{
+    m_writer.setMaxThreadCount(1);
+}
+
+SessionStore::~SessionStore()
+{
+    m_writer.waitForDone();
+}
+
+QString SessionStore::filePath() const
+{
+    return QDir(m_options.folder).filePath(QStringLiteral("session.json"));
+}
+
+void SessionStore::open()
+{
+    QDir dir(m_options.folder);
+    if (!dir.exists()) {
+        if (!QDir().mkpath(m_options.folder))
+            return finishOpen(false, QStringLiteral("cannot create the folder %1").arg(m_options.folder));
+        QFile::setPermissions(m_options.folder, kPrivate | QFileDevice::ExeOwner);
+    }
+    const QFileInfo folderInfo(m_options.folder);
+    if (!folderInfo.isDir() || !folderInfo.isWritable())
+        return finishOpen(false, QStringLiteral("the folder %1 is not writable").arg(m_options.folder));
+
+    QFile file(filePath());
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            return finishOpen(false, QStringLiteral("cannot read %1: %2").arg(filePath(), file.errorString()));
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+        file.close();
+        if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+            m_movedAside = filePath() + QStringLiteral(".unreadable-")
+                + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+            if (!QFile::rename(filePath(), m_movedAside))
+                return finishOpen(false, QStringLiteral("cannot move the unreadable %1 aside").arg(filePath()));
+            qCWarning(lcStore).noquote() << "the session file could not be read; it was moved to" << m_movedAside
+                                         << "and a new session starts";
+        } else {
+            const QJsonObject stored = doc.object();
+            for (auto it = stored.begin(); it != stored.end(); ++it) {
+                if (isStorableValue(it.value()))
+                    m_values.insert(it.key(), it.value());
+                else
+                    qCWarning(lcStore).noquote() << "ignoring the stored member" << it.key() << "of unexpected type";
+            }
+        }
+    }
+
+    std::optional<QString> tokenFromFile;
+    if (m_values.value(tokenKey).isString())
+        tokenFromFile = m_values.value(tokenKey).toString();
+
+    if (!m_options.useKeychain) {
+        if (tokenFromFile)
+            qCWarning(lcStore) << "the sign-in token is kept in the private session file";
+        return finishOpen(true, {});
+    }
+    loadTokenFromKeychain(tokenFromFile);
+}
+
+void SessionStore::loadTokenFromKeychain(std::optional<QString> tokenFromFile)
+{
+    m_secrets.read(tokenKey, [this, tokenFromFile](SecretStore::Outcome outcome, std::optional<QString> token) {
+        if (outcome == SecretStore::Outcome::Unavailable) {
+            useFileForToken(QStringLiteral("no keyring is reachable"));
+            return finishOpen(true, {});
+        }
+        m_keychainActive = true;
+        if (tokenFromFile) {
+            // Left in the file by a run without a keyring: move it into the keychain.
+            m_values.insert(tokenKey, *tokenFromFile);
+            enqueue(TokenAction::Write, {});
+        } else if (token) {
+            m_values.insert(tokenKey, *token);
+        }
+        finishOpen(true, {});
+    });
+}
+
+void SessionStore::useFileForToken(const QString &reason)
+{
+    if (!m_options.useKeychain && !m_keychainActive)
+        return;
+    m_options.useKeychain = false;
+    m_keychainActive = false;
+    qCWarning(lcStore).noquote() << reason + QStringLiteral("; the sign-in token is kept in the private session file");
+}
+
+void SessionStore::finishOpen(bool ok, const QString &error)
+{
+    m_open = ok;
+    if (!ok)
+        qCCritical(lcStore).noquote() << "the session store cannot be opened:" << error;
+    QMetaObject::invokeMethod(this, [this, ok, error] { emit opened(ok, error); }, Qt::QueuedConnection);
+}
+
+std::optional<QString> SessionStore::getString(const QString &key) const
+{
+    const QJsonValue v = m_values.value(key);
+    if (v.isString())
+        return v.toString();
+    Q_ASSERT_X(v.isUndefined() || v.isNull(), "SessionStore::getString", "the key holds a boolean");
+    return std::nullopt;
+}
+
+bool SessionStore::getBool(const QString &key) const
+{
+    const QJsonValue v = m_values.value(key);
+    Q_ASSERT_X(!v.isString(), "SessionStore::getBool", "the key holds a text");
+    return v.toBool(false);
+}
+
+bool SessionStore::isLoggedIn() const
+{
+    return getString(tokenKey).has_value();
+}
+
+void SessionStore::setString(const QString &key, const QVariant &value, Done done)
+{
+    QJsonValue stored;
+    if (!value.isValid() || value.isNull())
+        stored = QJsonValue(QJsonValue::Null);
+    else if (value.typeId() == QMetaType::Bool)
+        stored = value.toBool();
+    else
+        stored = value.toString();
+    m_values.insert(key, stored);
+    TokenAction action = TokenAction::None;
+    if (key == tokenKey)
+        action = stored.isString() ? TokenAction::Write : TokenAction::Remove;
+    enqueue(action, std::move(done));
+}
+
+void SessionStore::signOut(Done done)
+{
+    m_values = QJsonObject();
+    enqueue(TokenAction::Remove, std::move(done));
+}
+
+void SessionStore::enqueue(TokenAction action, Done done)
+{
+    m_queue.push_back(Operation{m_values, action, std::move(done)});
+    if (!m_busy)
+        processNext();
+}
+
+void SessionStore::processNext()
+{
+    if (m_queue.empty()) {
+        m_busy = false;
+        emit allPersisted();
+        return;
+    }
+    m_busy = true;
+    Operation op = std::move(m_queue.front());
+    m_queue.pop_front();
+    if (!m_keychainActive || op.tokenAction == TokenAction::None)
+        return writeFile(std::move(op));
+
+    auto afterKeychain = [this, op](SecretStore::Outcome outcome) mutable {
+        if (outcome == SecretStore::Outcome::Unavailable)
+            useFileForToken(QStringLiteral("the keychain refused the sign-in token"));
+        writeFile(std::move(op));
+    };
+    if (op.tokenAction == TokenAction::Write)
+        m_secrets.write(tokenKey, op.snapshot.value(tokenKey).toString(), std::move(afterKeychain));
+    else
+        m_secrets.remove(tokenKey, std::move(afterKeychain));
+}
+
+QByteArray SessionStore::fileBytes(const QJsonObject &snapshot) const
+{
+    QJsonObject out = snapshot;
+    if (m_keychainActive)
+        out.remove(tokenKey);
+    return QJsonDocument(out).toJson(QJsonDocument::Indented);
+}
+
+void SessionStore::writeFile(Operation op)
+{
+    const QByteArray bytes = fileBytes(op.snapshot);
+    QtConcurrent::run(&m_writer, writeAtomically, filePath(), bytes)
+        .then(this, [this, done = std::move(op.done)](const QString &error) {
+            if (!error.isEmpty())
+                qCWarning(lcStore).noquote() << "the session could not be saved:" << error;
+            if (done)
+                done(error.isEmpty());
+            processNext();
+        });
+}

@@ -1,0 +1,144 @@
+#include "app_config.h"
+
+#include "logging.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <optional>
+
+namespace {
+
+AppConfig g_current;
+
+QString configFileFromArguments(const QStringList &arguments)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        if (a == QLatin1String("--config") && i + 1 < arguments.size())
+            return arguments.at(i + 1);
+        if (a.startsWith(QLatin1String("--config=")))
+            return a.mid(9);
+    }
+    return {};
+}
+
+class Sources
+{
+public:
+    Sources(const QProcessEnvironment &env, const QString &iniPath)
+        : m_env(env)
+        , m_demo(QStringLiteral(":/config/demo.ini"), QSettings::IniFormat)
+    {
+        if (!iniPath.isEmpty())
+            m_ini.emplace(iniPath, QSettings::IniFormat);
+    }
+
+    QString value(const QString &name) const
+    {
+        if (m_env.contains(name))
+            return m_env.value(name);
+        if (m_ini && m_ini->contains(name))
+            return m_ini->value(name).toString();
+        return m_demo.value(name).toString();
+    }
+
+private:
+    const QProcessEnvironment &m_env;
+    std::optional<QSettings> m_ini;
+    QSettings m_demo;
+};
+
+// A URL must be absolute http(s); plain http is accepted only on loopback,
+// since it would carry the bearer token in the clear.
+QString checkUrl(const QString &name, const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty()
+        || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+        return QStringLiteral("%1 must be an absolute http or https address.").arg(name);
+    if (url.scheme() == QLatin1String("http") && !isLoopbackHost(url.host()))
+        return QStringLiteral("%1 uses plain http to %2; only https is allowed for hosts other than "
+                              "this machine, since the sign-in token would travel unencrypted.")
+            .arg(name, url.host());
+    return {};
+}
+
+} // namespace
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+AppConfig::Result AppConfig::load(const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    Result result;
+    QString iniPath = configFileFromArguments(arguments);
+    if (!iniPath.isEmpty() && !QFileInfo::exists(iniPath)) {
+        result.error = QStringLiteral("The settings file %1 does not exist.").arg(iniPath);
+        return result;
+    }
+    if (iniPath.isEmpty()) {
+        const QString platform = QStandardPaths::locate(QStandardPaths::AppConfigLocation,
+                                                        QStringLiteral("ruvo.ini"));
+        iniPath = platform;
+    }
+    const Sources s(environment, iniPath);
+    AppConfig &c = result.config;
+    c.apiBaseUrl = QUrl(s.value(QStringLiteral("RUVO_API_BASE_URL")));
+    c.legacyUrl = QUrl(s.value(QStringLiteral("RUVO_LEGACY_URL")));
+    c.legacyKey = s.value(QStringLiteral("RUVO_LEGACY_KEY"));
+    c.booksToken = s.value(QStringLiteral("RUVO_BOOKS_TOKEN"));
+    c.contactUrl = QUrl(s.value(QStringLiteral("RUVO_CONTACT_URL")));
+    c.gatewayBase = QUrl(s.value(QStringLiteral("RUVO_GATEWAY_BASE")));
+    c.supportPhone1 = s.value(QStringLiteral("RUVO_SUPPORT_PHONE1"));
+    c.supportPhone2 = s.value(QStringLiteral("RUVO_SUPPORT_PHONE2"));
+    c.contactEmail1 = s.value(QStringLiteral("RUVO_CONTACT_EMAIL1"));
+    c.contactEmail2 = s.value(QStringLiteral("RUVO_CONTACT_EMAIL2"));
+    c.secretsInFile = s.value(QStringLiteral("RUVO_SECRET_STORE")) == QLatin1String("file");
+
+    c.dataDir = s.value(QStringLiteral("RUVO_DATA_DIR"));
+    if (c.dataDir.isEmpty()) {
+        c.dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        c.documentsDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    } else {
+        c.documentsDir = c.dataDir;
+    }
+    c.dataDir = QDir::cleanPath(QDir(c.dataDir).absolutePath());
+    c.documentsDir = QDir::cleanPath(QDir(c.documentsDir).absolutePath());
+
+    const std::pair<const char *, QUrl> urls[] = {
+        {"RUVO_API_BASE_URL", c.apiBaseUrl},
+        {"RUVO_LEGACY_URL", c.legacyUrl},
+        {"RUVO_CONTACT_URL", c.contactUrl},
+        {"RUVO_GATEWAY_BASE", c.gatewayBase},
+    };
+    for (const auto &[name, url] : urls) {
+        const QString problem = checkUrl(QString::fromLatin1(name), url);
+        if (!problem.isEmpty()) {
+            result.error = problem;
+            return result;
+        }
+    }
+    if (!c.apiBaseUrl.path().endsWith(QLatin1Char('/')))
+        c.apiBaseUrl.setPath(c.apiBaseUrl.path() + QLatin1Char('/'));
+    qCInfo(lcConfig).noquote() << "REST API" << c.apiBaseUrl.toString() << "legacy" << c.legacyUrl.toString()
+                               << "data" << c.dataDir;
+    return result;
+}
+
+const AppConfig &AppConfig::current()
+{
+    return g_current;
+}
+
+void AppConfig::setCurrent(const AppConfig &config)
+{
+    g_current = config;
+}

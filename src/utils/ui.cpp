@@ -1,0 +1,18 @@
+#include "ui.h"
+
+#include "core/notices.h"
+#include "logging.h"
+
+void Ui::ErrorSnackBar(const QString &message)
+{
+    qCCritical(lcNotice).noquote() << QStringLiteral("[Error] ") + message;
+    if (Notices *notices = Notices::instance())
+        notices->showSnack(Notices::SnackKind::Error, message);
+}
+
+void Ui::SuccessSnackBar(const QString &message)
+{
+    qCInfo(lcNotice).noquote() << QStringLiteral("[Success] ") + message;
+    if (Notices *notices = Notices::instance())
+        notices->showSnack(Notices::SnackKind::Success, message);
+}

@@ -1,0 +1,40 @@
+import QtQuick
+import Ruvo
+
+// The first screen of every run: the logo and the loading indicator.
+Rectangle {
+    id: screen
+    color: AppTheme.background
+    Accessible.role: Accessible.Pane
+    Accessible.name: "RUVO"
+
+    // Measures the window once per build of this screen, as soon as it is laid out.
+    property bool measured: false
+    function measure() {
+        if (!measured && width > 0 && height > 0) {
+            measured = true
+            SizeConfig.initSize(width, height)
+        }
+    }
+    Component.onCompleted: measure()
+    onWidthChanged: measure()
+    onHeightChanged: measure()
+
+    Column {
+        anchors.centerIn: parent
+        spacing: 24
+        Image {
+            objectName: "splashLogo"
+            width: screen.width * 0.76
+            height: screen.height * 0.3
+            source: "qrc:/Ruvo/assets/images/ruvopurelogo.png"
+            fillMode: Image.PreserveAspectFit
+            Accessible.role: Accessible.Graphic
+            Accessible.name: "RUVO"
+        }
+        LoadingWidget {
+            anchors.horizontalCenter: parent.horizontalCenter
+            color: AppTheme.nearWhite
+        }
+    }
+}

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Ruvo
+
+// The raised action button of the forms.
+Button {
+    id: button
+
+    property string label
+    property color color: AppTheme.brandPurple
+    property color labelColor: "white"
+    signal pressedAction
+
+    implicitHeight: 48
+    text: label
+    LayoutMirroring.enabled: true
+    LayoutMirroring.childrenInherit: true
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    onClicked: pressedAction()
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
+    background: Rectangle {
+        radius: 24
+        color: button.down ? Qt.darker(button.color, 1.15) : button.color
+        border.width: button.visualFocus ? 2 : 0
+        border.color: AppTheme.nearWhite
+        layer.enabled: true
+        Rectangle { // raised look: a soft shadow under the button
+            z: -1
+            anchors.fill: parent
+            anchors.topMargin: 2
+            radius: parent.radius
+            color: "#33000000"
+        }
+    }
+    contentItem: Text {
+        text: button.label
+        color: button.labelColor
+        font.family: AppTheme.fontFamily
+        font.pixelSize: AppTheme.bodyLargeSize
+        font.bold: true
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+}

@@ -1,0 +1,171 @@
+// Draws the client's own pictures with QPainter: simple shapes in the brand colours.
+#include <QDir>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QColor purple(0x82, 0x44, 0x8C);
+const QColor orchid(0xAF, 0x4F, 0x98);
+const QColor pink(0xEC, 0xC9, 0xE6);
+const QColor peach(0xF5, 0xA8, 0x80);
+const QColor white(0xFF, 0xFF, 0xFF);
+
+void save(const QString &folder, const char *name, QSize size, const std::function<void(QPainter &)> &draw)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    draw(p);
+    p.end();
+    const QString path = QDir(folder).filePath(QString::fromLatin1(name));
+    if (!image.save(path, "PNG", 9))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+}
+
+void openBook(QPainter &p, QRectF r, QColor left, QColor right)
+{
+    const QPointF spineTop(r.center().x(), r.top() + r.height() * 0.12);
+    const QPointF spineBottom(r.center().x(), r.bottom());
+    QPainterPath leftPage;
+    leftPage.moveTo(spineBottom);
+    leftPage.cubicTo(r.center().x() - r.width() * 0.2, r.bottom() - r.height() * 0.12, r.left() + r.width() * 0.1,
+                     r.bottom() - r.height() * 0.1, r.left(), r.bottom() - r.height() * 0.04);
+    leftPage.lineTo(r.left(), r.top());
+    leftPage.cubicTo(r.left() + r.width() * 0.1, r.top() - r.height() * 0.04, r.center().x() - r.width() * 0.2,
+                     r.top(), spineTop.x(), spineTop.y());
+    leftPage.closeSubpath();
+    QTransform mirror;
+    mirror.translate(r.center().x() * 2, 0);
+    mirror.scale(-1, 1);
+    p.setPen(Qt::NoPen);
+    p.setBrush(left);
+    p.drawPath(leftPage);
+    p.setBrush(right);
+    p.drawPath(mirror.map(leftPage));
+}
+
+void card(QPainter &p, QRectF r, QColor face)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(face);
+    p.drawRoundedRect(r, r.height() * 0.12, r.height() * 0.12);
+    p.setBrush(QColor(255, 255, 255, 70));
+    p.drawRect(QRectF(r.left(), r.top() + r.height() * 0.2, r.width(), r.height() * 0.14));
+}
+
+void text(QPainter &p, QRectF r, const QString &s, QColor color, int pixelSize, int weight)
+{
+    QFont f(QStringLiteral("Cairo"));
+    f.setPixelSize(pixelSize);
+    f.setWeight(QFont::Weight(weight));
+    p.setFont(f);
+    p.setPen(color);
+    p.drawText(r, Qt::AlignCenter, s);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: ruvo-artwork OUTPUT_FOLDER FONT_FOLDER\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString fonts = QString::fromLocal8Bit(argv[2]);
+    QFontDatabase::addApplicationFont(fonts + QStringLiteral("/Cairo_800ExtraBold.ttf"));
+    QFontDatabase::addApplicationFont(fonts + QStringLiteral("/Cairo_700Bold.ttf"));
+    QDir().mkpath(out);
+
+    save(out, "ruvopurelogo.png", {800, 360}, [](QPainter &p) {
+        openBook(p, QRectF(300, 20, 200, 150), purple, orchid);
+        p.setBrush(peach);
+        p.drawEllipse(QPointF(400, 40), 14, 14);
+        text(p, QRectF(0, 170, 800, 150), QStringLiteral("RUVO"), purple, 130, 800);
+    });
+    save(out, "presentation.png", {512, 400}, [](QPainter &p) {
+        p.setPen(QPen(purple, 10, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(256, 330), QPointF(180, 390));
+        p.drawLine(QPointF(256, 330), QPointF(332, 390));
+        p.setBrush(white);
+        p.drawRoundedRect(QRectF(40, 30, 432, 300), 16, 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(orchid);
+        p.drawRect(QRectF(110, 200, 50, 90));
+        p.setBrush(purple);
+        p.drawRect(QRectF(190, 140, 50, 150));
+        p.setBrush(peach);
+        p.drawRect(QRectF(270, 90, 50, 200));
+        p.setBrush(orchid);
+        p.drawRect(QRectF(350, 170, 50, 120));
+    });
+    save(out, "placeholder.png", {400, 560}, [](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xF6, 0xE6, 0xF3));
+        p.drawRoundedRect(QRectF(0, 0, 400, 560), 24, 24);
+        openBook(p, QRectF(110, 200, 180, 130), QColor(0xC9, 0xA6, 0xCF), QColor(0xD8, 0xB5, 0xD0));
+    });
+    save(out, "user.png", {400, 400}, [](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(pink);
+        p.drawEllipse(QRectF(0, 0, 400, 400));
+        p.setBrush(purple);
+        p.drawEllipse(QPointF(200, 150), 75, 75);
+        QPainterPath body;
+        body.addEllipse(QRectF(70, 250, 260, 220));
+        QPainterPath clip;
+        clip.addEllipse(QRectF(0, 0, 400, 400));
+        p.drawPath(body.intersected(clip));
+    });
+    save(out, "visa.png", {320, 200}, [](QPainter &p) {
+        card(p, QRectF(0, 0, 320, 200), QColor(0x1A, 0x1F, 0x71));
+        text(p, QRectF(0, 90, 300, 100), QStringLiteral("VISA"), QColor(0xF7, 0xB6, 0x00), 56, 800);
+    });
+    save(out, "mastercard.png", {320, 200}, [](QPainter &p) {
+        card(p, QRectF(0, 0, 320, 200), QColor(0x25, 0x25, 0x25));
+        p.setBrush(QColor(0xEB, 0x00, 0x1B));
+        p.drawEllipse(QPointF(130, 125), 48, 48);
+        p.setBrush(QColor(0xF7, 0x9E, 0x1B, 220));
+        p.drawEllipse(QPointF(190, 125), 48, 48);
+    });
+    save(out, "coupon.png", {320, 200}, [](QPainter &p) {
+        QPainterPath ticket;
+        ticket.addRoundedRect(QRectF(10, 30, 300, 140), 16, 16);
+        QPainterPath notches;
+        notches.addEllipse(QPointF(10, 100), 22, 22);
+        notches.addEllipse(QPointF(310, 100), 22, 22);
+        p.setPen(Qt::NoPen);
+        p.setBrush(orchid);
+        p.drawPath(ticket.subtracted(notches));
+        p.setPen(QPen(white, 4, Qt::DashLine));
+        p.drawLine(QPointF(110, 45), QPointF(110, 155));
+        text(p, QRectF(110, 30, 200, 140), QStringLiteral("%"), white, 90, 800);
+    });
+    save(out, "electronic_ticket.png", {320, 200}, [](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(purple);
+        p.drawRoundedRect(QRectF(60, 10, 200, 180), 20, 20);
+        p.setBrush(white);
+        p.drawRoundedRect(QRectF(80, 30, 160, 110), 8, 8);
+        p.setBrush(purple);
+        const int bars[] = {4, 2, 6, 3, 2, 5, 3, 6, 2, 4, 3, 5};
+        qreal x = 96;
+        for (int w : bars) {
+            p.drawRect(QRectF(x, 45, w, 80));
+            x += w + 5;
+        }
+        p.setBrush(peach);
+        p.drawEllipse(QPointF(160, 165), 12, 12);
+    });
+    return 0;
+}
