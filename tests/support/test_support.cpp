@@ -1,0 +1,26 @@
+#include "test_support.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+AppConfig testConfig(const QString &dataDir)
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("RUVO_DATA_DIR"), dataDir);
+    env.insert(QStringLiteral("RUVO_SECRET_STORE"), QStringLiteral("file"));
+    AppConfig::Result result = AppConfig::load({}, env);
+    Q_ASSERT(result.error.isEmpty());
+    return result.config;
+}
+
+TestApp::TestApp(const QString &dataDir)
+    : config(testConfig(dataDir.isEmpty() ? dir.path() : dataDir))
+    , context(std::make_unique<AppContext>(config))
+{
+    QSignalSpy opened(context.get(), &AppContext::storeOpened);
+    context->openStore();
+    if (!opened.wait(5000) || !opened.constFirst().constFirst().toBool())
+        qFatal("the test store did not open");
+}
+
+TestApp::~TestApp() = default;

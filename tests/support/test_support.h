@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/app_context.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+// A client context with a fresh session store in a temporary folder, opened.
+struct TestApp
+{
+    explicit TestApp(const QString &dataDir = {});
+    ~TestApp();
+
+    QTemporaryDir dir;
+    AppConfig config;
+    std::unique_ptr<AppContext> context;
+};
+
+// Demo settings with the given data folder.
+AppConfig testConfig(const QString &dataDir);
