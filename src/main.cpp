@@ -1,4 +1,5 @@
 #include "core/app_context.h"
+#include "core/qml_engine.h"
 #include "utils/app_config.h"
 #include "utils/fonts.h"
 
@@ -37,6 +38,7 @@ int main(int argc, char *argv[])
     loadPackagedFonts();
 
     QQmlApplicationEngine engine;
+    prepareQmlEngine(engine);
     const AppConfig::Result settings = AppConfig::load(QGuiApplication::arguments());
     if (!settings.error.isEmpty()) {
         showStartupError(engine, QStringLiteral("The settings are not usable: ") + settings.error);

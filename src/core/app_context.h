@@ -33,7 +33,7 @@ signals:
 
 private:
     SessionStore m_store;
-    ControllerRegistry m_registry;
-    Notices m_notices;
+    ControllerRegistry m_registry{nullptr};
+    Notices m_notices{nullptr};
     Navigator m_navigator;
 };

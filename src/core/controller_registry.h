@@ -23,7 +23,8 @@ public:
     using Factory = std::function<Controller *()>;
     using OwnerProvider = std::function<int()>;
 
-    explicit ControllerRegistry(QObject *parent = nullptr);
+    // No default constructor, so QML always uses the app-wide instance from create().
+    explicit ControllerRegistry(QObject *parent);
 
     // Yields the newest screen's id (0: no screen yet).
     void setOwnerProvider(OwnerProvider provider) { m_ownerProvider = std::move(provider); }
@@ -46,7 +47,7 @@ public:
     template<class T>
     bool isRegistered() const
     {
-        return isRegistered(T::staticMetaObject.className());
+        return isRegistered(QByteArray(T::staticMetaObject.className()));
     }
 
     Controller *putController(const QByteArray &type, Controller *controller, bool permanent);

@@ -16,6 +16,7 @@ Notices::Notices(QObject *parent)
     m_toastTimer.setSingleShot(true);
     connect(&m_toastTimer, &QTimer::timeout, this, &Notices::toastChanged);
     m_snackTimer.setSingleShot(true);
+    m_snackTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_snackTimer, &QTimer::timeout, this, [this] {
         if (m_phase == Phase::Showing)
             startLeaving();

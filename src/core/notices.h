@@ -37,7 +37,8 @@ public:
     static constexpr int successSnackMs = 1300;
     static constexpr int snackSlideMs = 1000;
 
-    explicit Notices(QObject *parent = nullptr);
+    // No default constructor, so QML always uses the app-wide instance from create().
+    explicit Notices(QObject *parent);
 
     Q_INVOKABLE void showLoading();
     Q_INVOKABLE void closeLoadings();

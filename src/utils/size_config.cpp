@@ -4,7 +4,7 @@
 
 SizeConfig *SizeConfig::instance()
 {
-    static SizeConfig config;
+    static SizeConfig config(nullptr);
     return &config;
 }
 

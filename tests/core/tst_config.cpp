@@ -1,0 +1,74 @@
+// Settings: sources in order of strength and the refusal of plain http off this machine.
+#include "utils/app_config.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestConfig : public QObject
+{
+    Q_OBJECT
+private slots:
+    void demoDefaultsPointAtTheLocalStandIn()
+    {
+        const AppConfig::Result r = AppConfig::load({}, QProcessEnvironment());
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QCOMPARE(r.config.apiBaseUrl.host(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(r.config.legacyKey.size(), 21);
+        QCOMPARE(r.config.booksToken.size(), 50);
+    }
+
+    void environmentOverridesTheFile()
+    {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("ruvo.ini");
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[General]\nRUVO_LEGACY_KEY=from-file\nRUVO_SUPPORT_PHONE1=111\n"
+                "RUVO_API_BASE_URL=https://api.example.org/api\n");
+        f.close();
+        QProcessEnvironment env;
+        env.insert("RUVO_LEGACY_KEY", "from-env");
+        env.insert("RUVO_DATA_DIR", dir.path());
+        const AppConfig::Result r = AppConfig::load({"ruvo", "--config", ini}, env);
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QCOMPARE(r.config.legacyKey, QStringLiteral("from-env"));
+        QCOMPARE(r.config.supportPhone1, QStringLiteral("111"));
+        QCOMPARE(r.config.apiBaseUrl.toString(), QStringLiteral("https://api.example.org/api/"));
+        QCOMPARE(r.config.dataDir, dir.path());
+    }
+
+    void urls_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("https remote") << "https://api.example.org/api/" << true;
+        QTest::newRow("http loopback") << "http://127.0.0.1:9/api/" << true;
+        QTest::newRow("http localhost") << "http://localhost:9/api/" << true;
+        QTest::newRow("http ipv6 loopback") << "http://[::1]:9/api/" << true;
+        QTest::newRow("http remote") << "http://api.example.org/api/" << false;
+        QTest::newRow("http private address") << "http://192.168.1.2/api/" << false;
+        QTest::newRow("not a url") << "api/" << false;
+        QTest::newRow("ftp") << "ftp://127.0.0.1/api/" << false;
+    }
+
+    void urls()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, accepted);
+        QProcessEnvironment env;
+        env.insert("RUVO_GATEWAY_BASE", url);
+        const AppConfig::Result r = AppConfig::load({}, env);
+        QCOMPARE(r.error.isEmpty(), accepted);
+        if (!accepted)
+            QVERIFY(r.error.contains("RUVO_GATEWAY_BASE"));
+    }
+
+    void missingConfigFileIsRefused()
+    {
+        const AppConfig::Result r = AppConfig::load({"ruvo", "--config", "/nonexistent/ruvo.ini"}, {});
+        QVERIFY(r.error.contains("does not exist"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConfig)
+#include "tst_config.moc"

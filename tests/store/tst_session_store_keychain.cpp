@@ -1,0 +1,54 @@
+// The sign-in token kept in a real keyring (run inside a private D-Bus session with gnome-keyring).
+#include "services/local_DB/session_store.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestSessionStoreKeychain : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SessionStore> open(const QString &folder)
+    {
+        auto store = std::make_unique<SessionStore>(
+            SessionStore::Options{folder, true, QStringLiteral("RUVO-test")});
+        QSignalSpy opened(store.get(), &SessionStore::opened);
+        store->open();
+        if (!opened.wait(10000))
+            return nullptr;
+        return store;
+    }
+
+private slots:
+    void tokenStaysOutOfTheFileAndSignOutRemovesIt()
+    {
+        QTemporaryDir dir;
+        const QString token = QStringLiteral("secret-token-4711");
+        {
+            auto store = open(dir.path());
+            QVERIFY(store);
+            QVERIFY2(store->tokenInKeychain(), "no keyring reachable in this session");
+            store->setString(SessionStore::tokenKey, token);
+            store->setString(SessionStore::emailKey, QStringLiteral("a@example.com"));
+            QTRY_COMPARE_WITH_TIMEOUT(store->pendingWrites(), 0, 10000);
+            QFile f(store->filePath());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray content = f.readAll();
+            QVERIFY(content.contains("a@example.com"));
+            QVERIFY(!content.contains(token.toUtf8()));
+        }
+        {
+            auto store = open(dir.path());
+            QCOMPARE(store->getString(SessionStore::tokenKey), std::optional<QString>(token));
+            store->signOut();
+            QTRY_COMPARE_WITH_TIMEOUT(store->pendingWrites(), 0, 10000);
+        }
+        auto store = open(dir.path());
+        QVERIFY(!store->isLoggedIn()); // gone from the keychain too
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSessionStoreKeychain)
+#include "tst_session_store_keychain.moc"
