@@ -15,7 +15,7 @@ QJsonValue textOrNull(const QVariant &v)
 
 HttpResponse outbox(Context &ctx, const HttpRequest &req)
 {
-    const QString email = QUrlQuery(req.raw().url()).queryItemValue(QStringLiteral("email"));
+    const QString email = QUrlQuery(req.raw().url()).queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded);
     QSqlQuery q = email.isEmpty()
         ? ctx.db.run("SELECT id, email, code, purpose, created_at FROM outbox ORDER BY id")
         : ctx.db.run("SELECT id, email, code, purpose, created_at FROM outbox WHERE email = ? COLLATE NOCASE"
