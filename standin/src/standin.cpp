@@ -20,6 +20,7 @@ namespace {
 quint16 listenLocal(HttpServer &server, int port)
 {
     auto *tcp = new QTcpServer(&server);
+    tcp->setListenBacklogSize(512); // bursts of new clients
     if (!tcp->listen(QHostAddress::LocalHost, quint16(port))) {
         delete tcp;
         return 0;
