@@ -227,19 +227,18 @@ void HttpServer::logLine(const QHttpServerRequest &request, int status) const
 {
     if (m_quiet)
         return;
-    static const char *names[] = {"?", "GET", "PUT", "DELETE", "POST", "HEAD", "OPTIONS", "PATCH"};
-    const int m = static_cast<int>(request.method());
-    const char *method = "?";
+    QByteArray method = "?";
     switch (request.method()) {
-    case QHttpServerRequest::Method::Get: method = names[1]; break;
-    case QHttpServerRequest::Method::Put: method = names[2]; break;
-    case QHttpServerRequest::Method::Delete: method = names[3]; break;
-    case QHttpServerRequest::Method::Post: method = names[4]; break;
-    case QHttpServerRequest::Method::Head: method = names[5]; break;
-    case QHttpServerRequest::Method::Options: method = names[6]; break;
-    case QHttpServerRequest::Method::Patch: method = names[7]; break;
-    default: Q_UNUSED(m); break;
+    case QHttpServerRequest::Method::Get: method = "GET"; break;
+    case QHttpServerRequest::Method::Post: method = "POST"; break;
+    case QHttpServerRequest::Method::Put: method = "PUT"; break;
+    case QHttpServerRequest::Method::Delete: method = "DELETE"; break;
+    case QHttpServerRequest::Method::Head: method = "HEAD"; break;
+    case QHttpServerRequest::Method::Options: method = "OPTIONS"; break;
+    case QHttpServerRequest::Method::Patch: method = "PATCH"; break;
+    default: break;
     }
+    // Only the method and the path: headers and bodies carry keys and tokens.
     QTextStream out(stdout);
     out << "# " << m_name << ' ' << method << ' ' << request.url().path() << " -> "
         << (status ? QString::number(status) : QStringLiteral("dropped")) << Qt::endl;

@@ -111,7 +111,7 @@ HttpResponse payWithCard(Context &ctx, qint64 userId, qint64 planId, qint64 pric
     const QString reference = referenceFromPaymentDetails(details);
     if (reference.isEmpty())
         return fail(QStringLiteral("بيانات الدفع غير صالحة"), 422);
-    QSqlQuery q = ctx.db.run("SELECT id, status, amount, plan_id, used FROM transactions WHERE reference = ?",
+    QSqlQuery q = ctx.db.run("SELECT id, status, amount, plan_id, used, user_id FROM transactions WHERE reference = ?",
                              {reference});
     if (!q.next())
         return fail(QStringLiteral("عملية الدفع غير موجودة"), 422);
@@ -119,6 +119,9 @@ HttpResponse payWithCard(Context &ctx, qint64 userId, qint64 planId, qint64 pric
         return fail(QStringLiteral("عملية الدفع غير مكتملة"), 422);
     if (q.value(3).toString() != QString::number(planId) || q.value(2).toLongLong() != price * 100)
         return fail(QStringLiteral("عملية الدفع لا تطابق الباقة"), 422);
+    const QString payer = q.value(5).toString();
+    if (!payer.isEmpty() && payer != QString::number(userId))
+        return fail(QStringLiteral("عملية الدفع تخص حساباً آخر"), 422);
     QSqlQuery use = ctx.db.run("UPDATE transactions SET used = 1 WHERE reference = ? AND used = 0", {reference});
     if (use.numRowsAffected() != 1)
         return fail(QStringLiteral("تم استخدام عملية الدفع هذه مسبقاً"), 422);

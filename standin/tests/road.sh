@@ -121,6 +121,7 @@ check "profile shows active 1 after the coupon" "$(jv data.active)" 1
 req -H "Authorization: Bearer $TOKEN" -F plan_id=2 -F code= -F payment_details= -F type=telelink "${API}users/auth/pay"
 check "telelink order succeeds" "$(jv success)" true
 check "telelink order number is an integer" "$(jv data.id)" 1
+OTHER_TOKEN=$TOKEN
 
 # --- registration, then a card payment --------------------------------------
 req -F 'name=طالب جديد' -F username=road_user -F email=road@example.com -F mobile=0597777777 \
@@ -169,7 +170,7 @@ check "verify answers status true" "$(jv status)" true
 check "verify says success" "$(jv data.status)" '"success"'
 DETAILS=$(plain "$BODY")
 req "$GW/dev/transactions"
-check "gateway recorded the amount" "$(jv 0.amount)" 15000
+check "gateway recorded the amount (150 x 100)" "$(jv 0.amount)" 15000
 check "gateway recorded the plan" "$(jv 0.metadata.plan_id)" "\"$PLAN\""
 check "gateway recorded the user" "$(jv 0.metadata.user_id)" "\"$USER_ID\""
 check "gateway recorded the e-mail" "$(jv 0.email)" '"road@example.com"'
@@ -179,6 +180,17 @@ req -H "Authorization: Bearer $TOKEN" "${API}users/auth/profile"
 check "profile shows active 1 after the card" "$(jv data.active)" 1
 req -H "Authorization: Bearer $TOKEN" -F "plan_id=$PLAN" -F code= -F "payment_details=$DETAILS" -F type=visa "${API}users/auth/pay"
 check "a transaction pays once" "$(jv success)" false
+
+init road@example.com
+PAY_URL=$(js data.authorization_url)
+REF=$(js data.reference)
+req -o /dev/null -d 'card_number=4242424242424242' "$PAY_URL"
+req -H "Authorization: Bearer $SECRET" "$GW/transaction/verify/$REF"
+DETAILS=$(plain "$BODY")
+req -H "Authorization: Bearer $OTHER_TOKEN" -F "plan_id=$PLAN" -F code= -F "payment_details=$DETAILS" -F type=visa "${API}users/auth/pay"
+check "another account cannot use the transaction" "$(jv success)" false
+req -H "Authorization: Bearer $TOKEN" -F plan_id=1 -F code= -F "payment_details=$DETAILS" -F type=visa "${API}users/auth/pay"
+check "a transaction pays only its own plan" "$(jv success)" false
 
 init road@example.com
 PAY_URL=$(js data.authorization_url)
