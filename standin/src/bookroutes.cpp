@@ -1,0 +1,124 @@
+#include "context.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QLocale>
+#include <memory>
+
+// Book pages and their covers, at the addresses the catalogue hands out.
+namespace {
+
+struct CoverCache {
+    QHash<QString, QByteArray> png;
+    QByteArray lastModified = QLocale::c()
+        .toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
+        .toLatin1();
+};
+
+// A simple two-colour cover with a band; generated once per book.
+QByteArray makeCover(int bookId)
+{
+    const QColor top = QColor::fromHsv((bookId * 47) % 360, 150, 200);
+    const QColor bottom = top.darker(160);
+    QImage image(240, 320, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const double t = double(y) / image.height();
+        const QRgb row = qRgb(int(top.red() * (1 - t) + bottom.red() * t),
+                              int(top.green() * (1 - t) + bottom.green() * t),
+                              int(top.blue() * (1 - t) + bottom.blue() * t));
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const bool band = y > 200 && y < 250;
+            line[x] = band ? qRgb(255, 255, 255) : row;
+        }
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+HttpResponse cover(Context &ctx, CoverCache &cache, const HttpRequest &req)
+{
+    const QString id = req.capture(0);
+    if (!ctx.db.scalar("SELECT COUNT(*) FROM books WHERE id = ?", {id}).toInt())
+        return HttpResponse::json(envelope(false, QStringLiteral("Not found")), 404);
+    auto it = cache.png.find(id);
+    if (it == cache.png.end())
+        it = cache.png.insert(id, makeCover(id.toInt()));
+    const QByteArray etag = '"' + QCryptographicHash::hash(*it, QCryptographicHash::Sha1).toHex().left(16) + '"';
+
+    HttpResponse r;
+    r.contentType = "image/png";
+    r.headers = {{"Cache-Control", "public, max-age=86400"},
+                 {"ETag", etag},
+                 {"Last-Modified", cache.lastModified}};
+    if (req.header("If-None-Match") == etag) {
+        r.status = 304;
+        return r;
+    }
+    r.body = *it;
+    return r;
+}
+
+HttpResponse bookPage(Context &ctx, const HttpRequest &req)
+{
+    QSqlQuery q = ctx.db.run("SELECT b.id, b.name, b.title, c.title, b.semester FROM books b"
+                             " JOIN classes c ON c.id = b.class_id WHERE b.id = ?", {req.capture(0)});
+    if (!q.next())
+        return HttpResponse::html(QStringLiteral("<!DOCTYPE html><html dir=\"rtl\" lang=\"ar\"><body>"
+                                                 "<p>الكتاب غير موجود</p></body></html>"), 404);
+    const QString name = (q.isNull(1) ? q.value(2) : q.value(1)).toString().toHtmlEscaped();
+    const QString className = q.value(3).toString().toHtmlEscaped();
+    const QString semester = q.value(4).toInt() == 2 ? QStringLiteral("الفصل الثاني") : QStringLiteral("الفصل الأول");
+    const QString coverUrl = ctx.serviceOrigin() + QStringLiteral("/covers/") + q.value(0).toString() + QStringLiteral(".png");
+
+    QString page = QStringLiteral(R"(<!DOCTYPE html>
+<html dir="rtl" lang="ar">
+<head>
+<meta charset="utf-8">
+<title>%1</title>
+<script>
+var ruvoContext = window.MixinContext ? window.MixinContext.getContext() : null; var ruvoPrompt = window.prompt('init');
+document.addEventListener('DOMContentLoaded', function () {
+  document.getElementById('context').textContent = ruvoContext === null ? 'none' : String(ruvoContext);
+  document.getElementById('prompt').textContent = ruvoPrompt === null ? 'none' : String(ruvoPrompt);
+});
+</script>
+<style>
+body { font-family: 'Cairo', sans-serif; margin: 2em; background: #fdf7fb; color: #333; }
+h1 { color: #82448C; } .box { background: #fff; border-radius: 8px; padding: 1em; margin: 1em 0; }
+code { direction: ltr; unicode-bidi: embed; }
+</style>
+</head>
+<body>
+<h1 id="book-name">%1</h1>
+<p id="book-class">%2 - %3</p>
+<img id="cover" src="%4" alt="%1" width="120">
+<div class="box">
+<h2>الدرس الأول</h2>
+<p>مرحباً بك في كتاب %1. اقرأ النص ثم أجب عن الأسئلة في نهاية الدرس.</p>
+</div>
+<div class="box">
+<p>سياق التطبيق: <code id="context"></code></p>
+<p>رد التطبيق على الطلب: <code id="prompt"></code></p>
+</div>
+</body>
+</html>
+)").arg(name, className, semester, coverUrl);
+    return HttpResponse::html(page);
+}
+
+} // namespace
+
+void addBookRoutes(HttpServer &server, Context &ctx)
+{
+    auto cache = std::make_shared<CoverCache>();
+    server.get("/books/(\\d+)", [&ctx](const HttpRequest &r) { return bookPage(ctx, r); });
+    server.get("/covers/(\\d+)\\.png", [&ctx, cache](const HttpRequest &r) { return cover(ctx, *cache, r); });
+}

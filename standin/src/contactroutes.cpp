@@ -1,0 +1,46 @@
+#include "accounts.h"
+#include "context.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+// The contact-message API: a JSON post with "name", "phone_number", "email"
+// and "Details". Refusals still answer 200 so that the client shows the
+// "message"; whether an Authorization header came is kept for tests.
+namespace {
+
+HttpResponse contact(Context &ctx, const HttpRequest &req)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(req.raw().body(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return HttpResponse::json(QJsonObject{{"success", false}, {"message", "the body must be a JSON object"}});
+    const QJsonObject body = doc.object();
+    for (const char *member : {"name", "phone_number", "email", "Details"}) {
+        const QJsonValue v = body.value(QLatin1String(member));
+        if (!v.isString() || v.toString().trimmed().isEmpty()) {
+            return HttpResponse::json(QJsonObject{
+                {"success", false},
+                {"message", QStringLiteral("الحقل %1 مطلوب").arg(QLatin1String(member))}});
+        }
+    }
+    const bool hasAuth = req.hasHeader("Authorization");
+    const qint64 userId = userIdByToken(ctx.db, req.bearerToken());
+    QSqlQuery q = ctx.db.run("INSERT INTO contacts (name, phone_number, email, details, has_authorization,"
+                             " user_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                             {body.value("name").toString(), body.value("phone_number").toString(),
+                              body.value("email").toString(), body.value("Details").toString(),
+                              hasAuth ? 1 : 0, userId < 0 ? QVariant() : QVariant(userId), nowText()});
+    if (!q.isActive())
+        return HttpResponse::json(QJsonObject{{"success", false}, {"message", "could not store the message"}}, 500);
+    return HttpResponse::json(QJsonObject{{"success", true},
+                                          {"message", QStringLiteral("تم استلام رسالتك")},
+                                          {"id", q.lastInsertId().toLongLong()}});
+}
+
+} // namespace
+
+void addContactRoutes(HttpServer &server, Context &ctx)
+{
+    server.post("/api/v1/contacts", [&ctx](const HttpRequest &r) { return contact(ctx, r); });
+}

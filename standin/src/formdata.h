@@ -1,0 +1,21 @@
+#pragma once
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+// Reading of request bodies into text fields. QtHttpServer leaves the body
+// as it came, so multipart/form-data is split here.
+
+// The boundary parameter of a multipart Content-Type, unquoted; empty if none.
+QByteArray multipartBoundary(const QByteArray &contentType);
+
+// Text parts of a multipart/form-data body, by part name. Parts without a
+// name are skipped; a later part of the same name wins.
+QMap<QString, QString> parseMultipart(const QByteArray &body, const QByteArray &boundary);
+
+// application/x-www-form-urlencoded pairs ('+' is a blank, %XX decoded).
+QMap<QString, QString> parseUrlEncoded(const QByteArray &body);
+
+// Picks the reader by Content-Type: multipart, URL-encoded, or a JSON object
+// (members turned into texts). Anything else gives no fields.
+QMap<QString, QString> readFormFields(const QByteArray &contentType, const QByteArray &body);

@@ -1,0 +1,58 @@
+#include "standin.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ruvo-standin"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Local stand-in for the RUVO services: REST API, legacy action endpoint, contact API,\n"
+        "book pages and covers on --port; the Lahza payment gateway on --gateway-port.\n"
+        "Listens on 127.0.0.1 only."));
+    parser.addHelpOption();
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Service port (0: any free port; default 8642)."), QStringLiteral("N"));
+    const QCommandLineOption gatewayPort(QStringLiteral("gateway-port"), QStringLiteral("Gateway port (0: any free port; default 8643)."), QStringLiteral("M"));
+    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Folder of the SQLite store (default: ./standin-data)."), QStringLiteral("DIR"));
+    const QCommandLineOption config(QStringLiteral("config"), QStringLiteral("Settings INI file (default: the built-in demo.ini)."), QStringLiteral("FILE"));
+    const QCommandLineOption reset(QStringLiteral("reset"), QStringLiteral("Throw the store away and refill it with the demo data."));
+    const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Do not print a line per request."));
+    const QCommandLineOption faults(QStringLiteral("faults"), QStringLiteral("Enable fault injection (POST /dev/faults)."));
+    parser.addOptions({port, gatewayPort, data, config, reset, quiet, faults});
+    parser.process(app);
+
+    QTextStream err(stderr);
+    auto portValue = [&](const QCommandLineOption &o, int &target) {
+        if (!parser.isSet(o))
+            return true;
+        bool ok = false;
+        target = parser.value(o).toInt(&ok);
+        if (!ok || target < 0 || target > 65535) {
+            err << "ruvo-standin: bad port: " << parser.value(o) << Qt::endl;
+            return false;
+        }
+        return true;
+    };
+
+    StandInOptions options;
+    if (!portValue(port, options.port) || !portValue(gatewayPort, options.gatewayPort))
+        return 2;
+    options.dataDir = parser.isSet(data) ? parser.value(data) : QStringLiteral("standin-data");
+    options.configFile = parser.value(config);
+    options.reset = parser.isSet(reset);
+    options.quiet = parser.isSet(quiet);
+    options.faults = parser.isSet(faults);
+
+    StandIn standIn;
+    QString error;
+    if (!standIn.start(options, &error)) {
+        err << "ruvo-standin: " << error << Qt::endl;
+        return 1;
+    }
+    standIn.printSettings();
+    return app.exec();
+}

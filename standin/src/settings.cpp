@@ -1,0 +1,80 @@
+#include "settings.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QProcessEnvironment>
+
+namespace {
+
+struct Key {
+    const char *iniKey;   // key inside the INI file
+    const char *envName;  // environment variable that overrides it
+    QString Settings::*field;
+};
+
+const Key kTextKeys[] = {
+    {"RUVO_LEGACY_KEY", "RUVO_LEGACY_KEY", &Settings::legacyKey},
+    {"RUVO_BOOKS_TOKEN", "RUVO_BOOKS_TOKEN", &Settings::booksToken},
+    {"RUVO_SUPPORT_PHONE1", "RUVO_SUPPORT_PHONE1", &Settings::supportPhone1},
+    {"RUVO_SUPPORT_PHONE2", "RUVO_SUPPORT_PHONE2", &Settings::supportPhone2},
+    {"RUVO_CONTACT_EMAIL1", "RUVO_CONTACT_EMAIL1", &Settings::contactEmail1},
+    {"RUVO_CONTACT_EMAIL2", "RUVO_CONTACT_EMAIL2", &Settings::contactEmail2},
+    {"standin/gateway_public_key", "RUVO_GATEWAY_PUBLIC_KEY", &Settings::gatewayPublicKey},
+    {"standin/gateway_secret_key", "RUVO_GATEWAY_SECRET_KEY", &Settings::gatewaySecretKey},
+};
+
+} // namespace
+
+bool Settings::load(const QString &iniPath, Settings &out, QString *error)
+{
+    const QString path = iniPath.isEmpty() ? QStringLiteral(":/standin/demo.ini") : iniPath;
+    if (!QFile::exists(path)) {
+        if (error)
+            *error = QStringLiteral("settings file not found: %1").arg(path);
+        return false;
+    }
+    QSettings ini(path, QSettings::IniFormat);
+    const auto env = QProcessEnvironment::systemEnvironment();
+
+    for (const Key &k : kTextKeys) {
+        QString v = ini.value(QLatin1String(k.iniKey)).toString();
+        if (env.contains(QLatin1String(k.envName)))
+            v = env.value(QLatin1String(k.envName));
+        out.*(k.field) = v;
+    }
+
+    auto readPort = [&](const char *iniKey, const char *envName, int &target) {
+        QString v = ini.value(QLatin1String(iniKey)).toString();
+        if (env.contains(QLatin1String(envName)))
+            v = env.value(QLatin1String(envName));
+        if (v.isEmpty())
+            return true;
+        bool ok = false;
+        const int p = v.toInt(&ok);
+        if (!ok || p < 0 || p > 65535) {
+            if (error)
+                *error = QStringLiteral("bad port value for %1").arg(QLatin1String(iniKey));
+            return false;
+        }
+        target = p;
+        return true;
+    };
+    if (!readPort("standin/port", "RUVO_STANDIN_PORT", out.port))
+        return false;
+    if (!readPort("standin/gateway_port", "RUVO_STANDIN_GATEWAY_PORT", out.gatewayPort))
+        return false;
+
+    if (out.legacyKey.isEmpty() || out.booksToken.isEmpty() || out.gatewaySecretKey.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the legacy key, the books token and the gateway secret key must be set");
+        return false;
+    }
+    return true;
+}
+
+QString shellQuote(const QString &value)
+{
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}

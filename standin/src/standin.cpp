@@ -1,0 +1,112 @@
+#include "standin.h"
+#include "context.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTextStream>
+
+StandIn::StandIn(QObject *parent) : QObject(parent) {}
+
+StandIn::~StandIn()
+{
+    m_service.reset();
+    m_gateway.reset();
+    m_ctx.reset();
+}
+
+namespace {
+
+// Listens on 127.0.0.1 only; returns the port or 0.
+quint16 listenLocal(HttpServer &server, int port)
+{
+    auto *tcp = new QTcpServer(&server);
+    tcp->setListenBacklogSize(512); // bursts of new clients
+    if (!tcp->listen(QHostAddress::LocalHost, quint16(port))) {
+        delete tcp;
+        return 0;
+    }
+    server.bind(tcp);
+    return tcp->serverPort();
+}
+
+} // namespace
+
+bool StandIn::start(const StandInOptions &options, QString *error)
+{
+    m_ctx = std::make_unique<Context>();
+    if (!Settings::load(options.configFile, m_ctx->settings, error))
+        return false;
+    if (options.dataDir.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("a data folder is required (--data DIR)");
+        return false;
+    }
+    if (!m_ctx->db.open(options.dataDir, options.reset, error))
+        return false;
+    m_ctx->faultsEnabled = options.faults;
+
+    m_service = std::make_unique<HttpServer>(QStringLiteral("service"), &m_ctx->faults, &m_ctx->stats,
+                                             options.quiet);
+    m_gateway = std::make_unique<HttpServer>(QStringLiteral("gateway"), &m_ctx->faults, &m_ctx->stats,
+                                             options.quiet);
+    addAuthRoutes(*m_service, *m_ctx);
+    addPayRoutes(*m_service, *m_ctx);
+    addLegacyRoutes(*m_service, *m_ctx);
+    addContactRoutes(*m_service, *m_ctx);
+    addBookRoutes(*m_service, *m_ctx);
+    addDevRoutes(*m_service, *m_ctx);
+    addGatewayRoutes(*m_gateway, *m_ctx);
+    if (options.faults) {
+        addFaultRoutes(*m_service, *m_ctx);
+        addFaultRoutes(*m_gateway, *m_ctx);
+    }
+
+    const int port = options.port >= 0 ? options.port : m_ctx->settings.port;
+    const int gatewayPort = options.gatewayPort >= 0 ? options.gatewayPort : m_ctx->settings.gatewayPort;
+    m_ctx->port = listenLocal(*m_service, port);
+    if (!m_ctx->port) {
+        if (error)
+            *error = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port);
+        return false;
+    }
+    m_ctx->gatewayPort = listenLocal(*m_gateway, gatewayPort);
+    if (!m_ctx->gatewayPort) {
+        if (error)
+            *error = QStringLiteral("cannot listen on 127.0.0.1:%1 (gateway)").arg(gatewayPort);
+        return false;
+    }
+    return true;
+}
+
+quint16 StandIn::port() const { return m_ctx ? m_ctx->port : 0; }
+quint16 StandIn::gatewayPort() const { return m_ctx ? m_ctx->gatewayPort : 0; }
+
+QList<QPair<QString, QString>> StandIn::clientSettings() const
+{
+    const Settings &s = m_ctx->settings;
+    const QString origin = m_ctx->serviceOrigin();
+    return {
+        {"RUVO_API_BASE_URL", origin + QStringLiteral("/api/")},
+        {"RUVO_LEGACY_URL", origin + QStringLiteral("/new-api/App.php")},
+        {"RUVO_LEGACY_KEY", s.legacyKey},
+        {"RUVO_BOOKS_TOKEN", s.booksToken},
+        {"RUVO_CONTACT_URL", origin + QStringLiteral("/api/v1/contacts")},
+        {"RUVO_GATEWAY_BASE", m_ctx->gatewayOrigin()},
+        {"RUVO_SUPPORT_PHONE1", s.supportPhone1},
+        {"RUVO_SUPPORT_PHONE2", s.supportPhone2},
+        {"RUVO_CONTACT_EMAIL1", s.contactEmail1},
+        {"RUVO_CONTACT_EMAIL2", s.contactEmail2},
+    };
+}
+
+void StandIn::printSettings() const
+{
+    QTextStream out(stdout);
+    out << "# ruvo-standin service on " << m_ctx->serviceOrigin() << '\n'
+        << "# ruvo-standin gateway on " << m_ctx->gatewayOrigin() << '\n';
+    if (m_ctx->faultsEnabled)
+        out << "# fault injection on: POST /dev/faults\n";
+    for (const auto &[name, value] : clientSettings())
+        out << name << '=' << shellQuote(value) << '\n';
+    out << "# ready" << Qt::endl;
+}

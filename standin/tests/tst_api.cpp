@@ -1,0 +1,366 @@
+// In-process tests of what the client reads: the JSON types of the answers,
+// the book pages and covers, code attempts, and fault injection.
+#include "standin.h"
+
+#include <QElapsedTimer>
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTcpSocket>
+#include <QHostAddress>
+
+namespace {
+
+struct Reply {
+    int status = 0;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QByteArray body;
+    QMap<QByteArray, QByteArray> headers;   // lower-case names
+    const QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+    const QJsonArray array() const { return QJsonDocument::fromJson(body).array(); }
+};
+
+Reply finish(QNetworkReply *reply)
+{
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    Reply r;
+    r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    r.error = reply->error();
+    r.body = reply->readAll();
+    for (const auto &h : reply->rawHeaderPairs())
+        r.headers.insert(h.first.toLower(), h.second);
+    reply->deleteLater();
+    return r;
+}
+
+} // namespace
+
+class ApiTests : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void signInAnswerTypes();
+    void catalogueAnswerTypes();
+    void plansAndSettingsTypes();
+    void codeAttemptsAreLimited();
+    void bookPage();
+    void coverIsCachedAndCounted();
+    void faults_data();
+    void faults();
+    void faultRouteNeedsTheFlag();
+
+private:
+    Reply get(const QString &url, const QList<QPair<QByteArray, QByteArray>> &headers = {});
+    Reply post(const QString &url, const QList<QPair<QString, QString>> &fields, const QByteArray &bearer = {});
+    Reply legacy(const QList<QPair<QString, QString>> &fields);
+    QString signIn(const QString &email);   // returns a verified token
+
+    QTemporaryDir m_dir;
+    StandIn m_standIn;
+    QNetworkAccessManager m_nam;
+    QMap<QString, QString> m_settings;
+    QString m_origin;
+    QString m_api;
+};
+
+Reply ApiTests::get(const QString &url, const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    QNetworkRequest req{QUrl(url)};
+    for (const auto &h : headers)
+        req.setRawHeader(h.first, h.second);
+    return finish(m_nam.get(req));
+}
+
+Reply ApiTests::post(const QString &url, const QList<QPair<QString, QString>> &fields, const QByteArray &bearer)
+{
+    auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto &[name, value] : fields) {
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(name));
+        part.setBody(value.toUtf8());
+        multi->append(part);
+    }
+    QNetworkRequest req{QUrl(url)};
+    if (!bearer.isEmpty())
+        req.setRawHeader("Authorization", "Bearer " + bearer);
+    QNetworkReply *reply = m_nam.post(req, multi);
+    multi->setParent(reply);
+    return finish(reply);
+}
+
+Reply ApiTests::legacy(const QList<QPair<QString, QString>> &fields)
+{
+    auto all = fields;
+    all.append({"auth", m_settings.value("RUVO_LEGACY_KEY")});
+    return post(m_settings.value("RUVO_LEGACY_URL"), all);
+}
+
+QString ApiTests::signIn(const QString &email)
+{
+    const Reply login = post(m_api + "users/auth/login", {{"email", email}, {"uuid", "api-test"}});
+    const QString token = login.json()["data"]["access_token"].toString();
+    const QJsonArray mails = get(m_origin + "/dev/outbox?email=" + QUrl::toPercentEncoding(email)).array();
+    const QString code = mails.last()["code"].toString();
+    post(m_api + "users/auth/verify-email-code", {{"code", code}, {"email", email}});
+    return token;
+}
+
+void ApiTests::initTestCase()
+{
+    StandInOptions options;
+    options.port = 0;
+    options.gatewayPort = 0;
+    options.dataDir = m_dir.path();
+    options.quiet = true;
+    options.faults = true;
+    QString error;
+    QVERIFY2(m_standIn.start(options, &error), qPrintable(error));
+    for (const auto &[name, value] : m_standIn.clientSettings())
+        m_settings.insert(name, value);
+    m_origin = QStringLiteral("http://127.0.0.1:%1").arg(m_standIn.port());
+    m_api = m_settings.value("RUVO_API_BASE_URL");
+    QCOMPARE(m_api, m_origin + "/api/");
+}
+
+void ApiTests::signInAnswerTypes()
+{
+    const Reply login = post(m_api + "users/auth/login", {{"email", "  active@example.com "}, {"uuid", "x"}});
+    QCOMPARE(login.status, 200);
+    const QJsonObject data = login.json()["data"].toObject();
+    QVERIFY(data["access_token"].isString());
+    QCOMPARE(data["access_token"].toString().size(), 64);
+    QVERIFY(data["token_type"].isString());
+    QVERIFY(data["expires_in"].isDouble());
+    // "data" is also read as the registration error lists: none of their
+    // names may appear there unless as an array.
+    for (const char *name : {"username", "mobile", "email", "phone"})
+        QVERIFY2(!data.contains(QLatin1String(name)), name);
+
+    const QJsonObject user = data["user"].toObject();
+    QVERIFY(user["id"].isDouble());
+    QCOMPARE(user["active"].toInt(-1), 1);
+    for (const char *name : {"username", "name", "email", "mobile", "phone", "city", "add_date"})
+        QVERIFY2(user[QLatin1String(name)].isString(), name);
+    QVERIFY(user["token"].isNull() || user["token"].isString());
+    // Integers are written without a fraction.
+    QVERIFY(login.body.contains("\"active\":1,") || login.body.contains("\"active\":1}"));
+    QVERIFY(!QRegularExpression("\"(id|active|expires_in)\":\\d+\\.").match(QString::fromUtf8(login.body)).hasMatch());
+
+    const QString token = signIn("active@example.com");
+    const Reply profile = get(m_api + "users/auth/profile", {{"Authorization", "Bearer " + token.toUtf8()}});
+    QCOMPARE(profile.status, 200);
+    QCOMPARE(profile.json()["success"].toBool(), true);
+    QCOMPARE(profile.json()["data"]["email"].toString(), QString("active@example.com"));
+    QVERIFY(profile.json()["data"]["active"].isDouble());
+}
+
+void ApiTests::catalogueAnswerTypes()
+{
+    const QJsonObject classes = legacy({{"Action", "ListClasses"}}).json();
+    QCOMPARE(classes["status"].toString(), QString("success"));
+    const QJsonArray list = classes["classes"].toArray();
+    QVERIFY(list.size() >= 6);
+    for (const QJsonValue &c : list) {
+        QVERIFY(c["id"].isString());
+        QVERIFY(c["title"].isString());
+    }
+    QVERIFY(classes["teachers"].isArray());
+
+    int emptySecond = 0;
+    for (const QJsonValue &c : list) {
+        const QJsonObject books = legacy({{"Action", "ListUserBooks"}, {"id", c["id"].toString()},
+                                          {"token", m_settings.value("RUVO_BOOKS_TOKEN")}}).json();
+        QCOMPARE(books["status"].toString(), QString("success"));
+        const QJsonArray first = books["data"]["first"].toArray();
+        const QJsonArray second = books["data"]["second"].toArray();
+        QVERIFY(books["data"]["second"].isArray());
+        QVERIFY(first.size() >= 3 && first.size() <= 8);
+        QVERIFY(second.isEmpty() || (second.size() >= 3 && second.size() <= 8));
+        emptySecond += second.isEmpty();
+        for (const QJsonArray &semester : {first, second}) {
+            for (const QJsonValue &b : semester) {
+                for (const char *key : {"id", "url", "title", "class", "semeter", "img"})
+                    QVERIFY2(b[QLatin1String(key)].isString(), key);
+                QVERIFY(b["name"].isString() || b["name"].isNull());
+                QVERIFY(b["url"].toString().startsWith(m_origin + "/books/"));
+                QVERIFY(b["img"].toString().startsWith(m_origin + "/covers/"));
+                QCOMPARE(b["class"].toString(), c["id"].toString());
+            }
+        }
+    }
+    QCOMPARE(emptySecond, 1);
+
+    const QJsonObject page = legacy({{"Action", "Page"}, {"page", "1"}}).json();
+    QCOMPARE(page["status"].toString(), QString("success"));
+    for (const char *key : {"id", "title", "content", "added_by", "date", "image", "active"})
+        QVERIFY2(page["page"][QLatin1String(key)].isString(), key);
+    // Markup escaped as character references, so the text is read twice.
+    QVERIFY(page["page"]["content"].toString().startsWith("&lt;p&gt;"));
+
+    QVERIFY(legacy({{"Action", "RegPush"}, {"uuid", "u-1"}, {"platform", "ios"}}).json()["status"] == "success");
+    QVERIFY(legacy({{"Action", "NoSuchAction"}}).json()["status"] != "success");
+}
+
+void ApiTests::plansAndSettingsTypes()
+{
+    const Reply plans = get(m_api + "users/auth/plans");
+    const QJsonArray list = plans.json()["data"].toArray();
+    QCOMPARE(list.size(), 3);
+    bool has150 = false;
+    for (const QJsonValue &p : list) {
+        for (const char *key : {"id", "price", "signup_fee", "trial_period", "grace_period", "invoice_period", "tier"})
+            QVERIFY2(p[QLatin1String(key)].isDouble(), key);
+        for (const char *key : {"tag", "name", "description", "currency", "trial_interval", "trial_mode",
+                                "grace_interval", "invoice_interval", "created_at", "updated_at"})
+            QVERIFY2(p[QLatin1String(key)].isString(), key);
+        QVERIFY(p["is_active"].isBool());
+        QVERIFY(p.toObject().contains("deleted_at"));
+        has150 |= p["price"].toInt() == 150;
+    }
+    QVERIFY(has150);
+    QVERIFY(plans.body.contains("\"price\":150,"));
+
+    const QJsonObject settings = get(m_api + "admins/settings").json();
+    QCOMPARE(settings["success"].toBool(), true);
+    QVERIFY(!settings["data"]["public_key"].toString().isEmpty());
+    QVERIFY(!settings["data"]["secret_key"].toString().isEmpty());
+}
+
+void ApiTests::codeAttemptsAreLimited()
+{
+    const QString email = "inactive@example.com";
+    QVERIFY(post(m_api + "users/auth/login", {{"email", email}, {"uuid", "x"}}).json()["success"].toBool());
+    const QString code = get(m_origin + "/dev/outbox?email=" + QUrl::toPercentEncoding(email)).array().last()["code"].toString();
+    const QString wrong = QStringLiteral("%1").arg((code.toInt() + 1) % 1000000, 6, 10, QLatin1Char('0'));
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(post(m_api + "users/auth/verify-email-code", {{"code", wrong}, {"email", email}}).json()["success"].toBool(), false);
+    // Used up: even the right code is refused now.
+    QCOMPARE(post(m_api + "users/auth/verify-email-code", {{"code", code}, {"email", email}}).json()["success"].toBool(), false);
+    // A new sign-in sends a new code that works.
+    QCOMPARE(signIn(email).size(), 64);
+}
+
+void ApiTests::bookPage()
+{
+    const Reply page = get(m_origin + "/books/1");
+    QCOMPARE(page.status, 200);
+    QVERIFY(page.headers.value("content-type").startsWith("text/html"));
+    const QString html = QString::fromUtf8(page.body);
+    QVERIFY(html.contains("<html dir=\"rtl\" lang=\"ar\">"));
+    const qsizetype script = html.indexOf("<script>");
+    QVERIFY(script > 0);
+    const QString firstLine = html.mid(script + 8).trimmed().section('\n', 0, 0);
+    QVERIFY2(firstLine.contains("window.MixinContext.getContext()"), qPrintable(firstLine));
+    QVERIFY(firstLine.contains("prompt('init')"));
+    QVERIFY(html.contains("id=\"context\""));
+    QVERIFY(html.contains("id=\"prompt\""));
+    QCOMPARE(get(m_origin + "/books/99999").status, 404);
+}
+
+void ApiTests::coverIsCachedAndCounted()
+{
+    const QString path = "/covers/2.png";
+    const Reply first = get(m_origin + path);
+    QCOMPARE(first.status, 200);
+    QCOMPARE(first.headers.value("content-type"), QByteArray("image/png"));
+    QVERIFY(first.body.startsWith("\x89PNG\r\n\x1a\n"));
+    QVERIFY(first.headers.value("cache-control").contains("max-age="));
+    QVERIFY(!first.headers.value("last-modified").isEmpty());
+    const QByteArray etag = first.headers.value("etag");
+    QVERIFY(!etag.isEmpty());
+
+    const Reply again = get(m_origin + path, {{"If-None-Match", etag}});
+    QCOMPARE(again.status, 304);
+    QVERIFY(again.body.isEmpty());
+    QCOMPARE(get(m_origin + path).body, first.body);   // generated once, same bytes
+
+    const QJsonObject stats = get(m_origin + "/dev/stats").json();
+    QCOMPARE(stats["covers"][path].toInt(), 3);
+    QCOMPARE(get(m_origin + "/covers/99999.png").status, 404);
+}
+
+void ApiTests::faults_data()
+{
+    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<int>("expectStatus");          // of the faulty answers; 0: dropped
+    QTest::addColumn<QByteArray>("expectBody");
+    QTest::addColumn<int>("minMs");
+    QTest::newRow("status and body") << QByteArray(R"({"path":"/api/users/auth/plans","count":2,"status":503,"body":"down"})")
+                                     << 503 << QByteArray("down") << 0;
+    QTest::newRow("json body") << QByteArray(R"({"path":"/api/users/auth/plans","count":1,"status":500,"body":{"success":false}})")
+                               << 500 << QByteArray(R"({"success":false})") << 0;
+    QTest::newRow("delay only") << QByteArray(R"({"path":"/api/users/auth/plans","count":1,"delay":300})")
+                                << 200 << QByteArray() << 300;
+    QTest::newRow("close") << QByteArray(R"({"path":"/api/users/auth/plans","count":1,"close":true})")
+                           << 0 << QByteArray() << 0;
+}
+
+void ApiTests::faults()
+{
+    QFETCH(QByteArray, fault);
+    QFETCH(int, expectStatus);
+    QFETCH(QByteArray, expectBody);
+    QFETCH(int, minMs);
+
+    QNetworkRequest req{QUrl(m_origin + "/dev/faults")};
+    req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QCOMPARE(finish(m_nam.post(req, fault)).status, 200);
+    const int count = QJsonDocument::fromJson(fault)["count"].toInt();
+
+    for (int i = 0; i < count; ++i) {
+        if (expectStatus == 0) {
+            // A raw connection, since the network manager retries a dropped request.
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, m_standIn.port());
+            QVERIFY(socket.waitForConnected(5000));
+            socket.write("GET /api/users/auth/plans HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            // The server runs on this thread: wait while running the event loop.
+            QTRY_VERIFY_WITH_TIMEOUT(socket.state() == QAbstractSocket::UnconnectedState, 5000);
+            QVERIFY(socket.readAll().isEmpty());
+            continue;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const Reply r = get(m_api + "users/auth/plans");
+        QVERIFY(clock.elapsed() >= minMs);
+        {
+            QCOMPARE(r.status, expectStatus);
+            if (!expectBody.isEmpty())
+                QCOMPARE(r.body, expectBody);
+        }
+    }
+    // Then the path answers normally again, and other paths were never touched.
+    const Reply after = get(m_api + "users/auth/plans");
+    QCOMPARE(after.status, 200);
+    QCOMPARE(after.json()["success"].toBool(), true);
+}
+
+void ApiTests::faultRouteNeedsTheFlag()
+{
+    QTemporaryDir dir;
+    StandIn plain;
+    StandInOptions options;
+    options.port = 0;
+    options.gatewayPort = 0;
+    options.dataDir = dir.path();
+    options.quiet = true;
+    QString error;
+    QVERIFY2(plain.start(options, &error), qPrintable(error));
+    QNetworkRequest req{QUrl(QStringLiteral("http://127.0.0.1:%1/dev/faults").arg(plain.port()))};
+    req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QCOMPARE(finish(m_nam.post(req, R"({"path":"/api/users/auth/plans","count":1,"status":500})")).status, 404);
+    QCOMPARE(get(QStringLiteral("http://127.0.0.1:%1/api/users/auth/plans").arg(plain.port())).status, 200);
+}
+
+QTEST_GUILESS_MAIN(ApiTests)
+#include "tst_api.moc"

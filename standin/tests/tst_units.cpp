@@ -1,0 +1,156 @@
+// Unit tests of the request-body readers and small helpers.
+#include "formdata.h"
+#include "paydetails.h"
+#include "settings.h"
+
+#include <QProcess>
+#include <QTest>
+
+using Fields = QMap<QString, QString>;
+
+class UnitTests : public QObject {
+    Q_OBJECT
+private slots:
+    void boundary_data();
+    void boundary();
+    void multipart_data();
+    void multipart();
+    void urlEncoded();
+    void formByContentType();
+    void paymentReference_data();
+    void paymentReference();
+    void shellQuoting();
+    void embeddedSettings();
+};
+
+void UnitTests::boundary_data()
+{
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("plain") << QByteArray("multipart/form-data; boundary=abc123") << QByteArray("abc123");
+    QTest::newRow("quoted") << QByteArray("multipart/form-data; boundary=\"a b:c\"") << QByteArray("a b:c");
+    QTest::newRow("upper-case name") << QByteArray("multipart/form-data; BOUNDARY=xyz") << QByteArray("xyz");
+    QTest::newRow("after charset") << QByteArray("multipart/form-data; charset=utf-8; boundary=--q") << QByteArray("--q");
+    QTest::newRow("missing") << QByteArray("multipart/form-data") << QByteArray();
+}
+
+void UnitTests::boundary()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(multipartBoundary(contentType), expected);
+}
+
+void UnitTests::multipart_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<Fields>("expected");
+    const QByteArray b = "--XyZ\r\n";
+    QTest::newRow("two fields")
+        << QByteArray(b + "Content-Disposition: form-data; name=\"email\"\r\n\r\na@b.c\r\n"
+                      + b + "Content-Disposition: form-data; name=\"uuid\"\r\n\r\ndev-1\r\n--XyZ--\r\n")
+        << Fields{{"email", "a@b.c"}, {"uuid", "dev-1"}};
+    QTest::newRow("empty value and part headers")
+        << QByteArray(b + "Content-Disposition: form-data; name=\"code\"\r\nContent-Type: text/plain\r\n\r\n\r\n"
+                      + "--XyZ--")
+        << Fields{{"code", ""}};
+    QTest::newRow("utf-8, line breaks and dashes inside")
+        << QByteArray(b + "Content-Disposition: form-data; name=\"name\"\r\n\r\n"
+                      + QString::fromUtf8("سارة\r\n--not the boundary").toUtf8() + "\r\n--XyZ--\r\n")
+        << Fields{{"name", QString::fromUtf8("سارة\r\n--not the boundary")}};
+    QTest::newRow("filename is not the name")
+        << QByteArray(b + "Content-Disposition: form-data; filename=\"f.txt\"; name=\"file\"\r\n\r\nX\r\n--XyZ--\r\n")
+        << Fields{{"file", "X"}};
+    QTest::newRow("bare LF line ends")
+        << QByteArray("--XyZ\nContent-Disposition: form-data; name=\"a\"\n\n1\n--XyZ--\n")
+        << Fields{{"a", "1"}};
+    QTest::newRow("truncated body keeps complete parts")
+        << QByteArray(b + "Content-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n"
+                      + b + "Content-Disposition: form-data; name=\"b\"\r\n\r\n2")
+        << Fields{{"a", "1"}};
+    QTest::newRow("not multipart") << QByteArray("email=a") << Fields{};
+}
+
+void UnitTests::multipart()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(Fields, expected);
+    QCOMPARE(parseMultipart(body, "XyZ"), expected);
+}
+
+void UnitTests::urlEncoded()
+{
+    const auto fields = parseUrlEncoded("email=a%40b.c&amount=15000&metadata%5Buser_id%5D=7"
+                                        "&metadata%5Bplan_id%5D=3&note=two+words%2B&flag");
+    QCOMPARE(fields.value("email"), QString("a@b.c"));
+    QCOMPARE(fields.value("amount"), QString("15000"));
+    QCOMPARE(fields.value("metadata[user_id]"), QString("7"));
+    QCOMPARE(fields.value("metadata[plan_id]"), QString("3"));
+    QCOMPARE(fields.value("note"), QString("two words+"));
+    QVERIFY(fields.contains("flag"));
+    QCOMPARE(fields.size(), 6);
+}
+
+void UnitTests::formByContentType()
+{
+    QCOMPARE(readFormFields("application/x-www-form-urlencoded; charset=utf-8", "a=1").value("a"), QString("1"));
+    QCOMPARE(readFormFields("application/json", "{\"a\":\"x\",\"n\":5}").value("n"), QString("5"));
+    QCOMPARE(readFormFields("multipart/form-data; boundary=q",
+                            "--q\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n2\r\n--q--").value("a"),
+             QString("2"));
+    QVERIFY(readFormFields("text/plain", "a=1").isEmpty());
+}
+
+void UnitTests::paymentReference_data()
+{
+    QTest::addColumn<QString>("details");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("verification answer")
+        << "{status: true, message: Verification successful, data: {id: 1, reference: Tabc123, status: success}}"
+        << "Tabc123";
+    QTest::newRow("last member") << "{data: {status: success, reference: T9}}" << "T9";
+    QTest::newRow("inside another text is ignored")
+        << "{message: see reference: Tfake, data: {status: success}}" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void UnitTests::paymentReference()
+{
+    QFETCH(QString, details);
+    QFETCH(QString, expected);
+    QCOMPARE(referenceFromPaymentDetails(details), expected);
+}
+
+void UnitTests::shellQuoting()
+{
+    const QStringList values = {"plain", "with space", "it's", "$HOME `x` \"q\" \\", ""};
+    for (const QString &v : values) {
+        QProcess sh;
+        sh.start("sh", {"-c", "eval \"X=$1\"; printf %s \"$X\"", "sh", shellQuote(v)});
+        QVERIFY(sh.waitForFinished(5000));
+        QCOMPARE(QString::fromUtf8(sh.readAllStandardOutput()), v);
+    }
+}
+
+void UnitTests::embeddedSettings()
+{
+    qunsetenv("RUVO_LEGACY_KEY");
+    Settings s;
+    QString error;
+    QVERIFY2(Settings::load(QString(), s, &error), qPrintable(error));
+    QCOMPARE(s.legacyKey.size(), 21);
+    QCOMPARE(s.booksToken.size(), 50);
+    QVERIFY(!s.gatewaySecretKey.isEmpty());
+    QCOMPARE(s.port, 8642);
+    QCOMPARE(s.gatewayPort, 8643);
+
+    qputenv("RUVO_LEGACY_KEY", "from-the-environment!");
+    QVERIFY(Settings::load(QString(), s, &error));
+    QCOMPARE(s.legacyKey, QString("from-the-environment!"));
+    qunsetenv("RUVO_LEGACY_KEY");
+
+    QVERIFY(!Settings::load("/no/such/file.ini", s, &error));
+}
+
+QTEST_GUILESS_MAIN(UnitTests)
+#include "tst_units.moc"
