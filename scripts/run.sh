@@ -18,7 +18,7 @@ if [ -z "${RUVO_API_BASE_URL:-}" ] && [ -x "$standin" ]; then
   "$standin" --port 0 --gateway-port 0 --data "$data" >"$out" 2>&1 &
   standin_pid=$!
   trap 'kill $standin_pid 2>/dev/null; rm -f "$out"' EXIT
-  for _ in $(seq 100); do grep -q '^RUVO_GATEWAY_BASE=' "$out" && break; sleep 0.05; done
+  for _ in $(seq 200); do grep -q '^# ready' "$out" && break; sleep 0.05; done
   eval "$(grep '^RUVO_[A-Z0-9_]*=' "$out" | sed 's/^/export /')"
   echo "Stand-in service at $RUVO_API_BASE_URL (codes sent by e-mail appear in $out and at ${RUVO_API_BASE_URL%api/}dev/outbox)"
 fi

@@ -7,10 +7,13 @@ build="${1:-$root/build}"
 
 packages=(qt6-base-dev qt6-declarative-dev qml6-module-qtquick qml6-module-qtquick-controls
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
-  qml6-module-qtquick-templates qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
+  qml6-module-qtquick-templates
   qt6-webengine-dev qml6-module-qtwebengine qt6-httpserver-dev qt6-websockets-dev qtkeychain-qt6-dev
   libgumbo-dev libqt6sql6-sqlite libsimdjson-dev pkg-config g++ xvfb xauth imagemagick libgl1-mesa-dri
-  cmake ninja-build dbus dbus-x11 gnome-keyring libsecret-tools curl npm ca-certificates)
+  cmake ninja-build dbus gnome-keyring libsecret-tools curl ca-certificates)
+
+# npm fetches the fonts; a machine with Node.js of its own already has it.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
