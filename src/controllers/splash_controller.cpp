@@ -1,6 +1,10 @@
 #include "splash_controller.h"
 
+#include "api_answer.h"
 #include "core/navigator.h"
+#include "models/account_models.h"
+#include "services/http_helper/api_service.h"
+#include "utils/ui.h"
 #include "services/local_DB/local_storage.h"
 
 SplashController::SplashController(QObject *parent)
@@ -25,9 +29,34 @@ void SplashController::onTimer()
     checkUserActive();
 }
 
+void SplashController::retry()
+{
+    m_failure.clear();
+    emit changed();
+    checkUserActive();
+}
+
 void SplashController::checkUserActive()
 {
-    // The profile check lands with the REST client; until then a signed-in
-    // session goes to the home screen.
-    Navigator::instance()->replaceAll(QStringLiteral("HomeScreen"), {}, true);
+    ApiService().get(QStringLiteral("users/auth/profile"), this, [this](const HttpResult &result) {
+        if (const auto *response = std::get_if<HttpResponse>(&result); response && response->status != 200) {
+            // Refused (an expired token, say): sign in again; the stored session stays.
+            Navigator::instance()->replace(QStringLiteral("PhoneLoginScreen"));
+            return;
+        }
+        auto answer = ApiAnswer::read<ProfileResModel>(result, "start-up profile");
+        if (const QString *problem = std::get_if<QString>(&answer)) {
+            m_failure = *problem;
+            emit changed();
+            Ui::ErrorSnackBar(*problem);
+            return;
+        }
+        const std::optional<User> user = std::get<ProfileResModel>(answer).data;
+        diag(QStringLiteral("_userData==> "),
+             (user && user->active ? QString::number(*user->active) : QString()) + QStringLiteral(", ")
+                 + (user ? user->username.value_or(QString()) : QString()));
+        const bool active = user && user->isActive();
+        Navigator::instance()->replaceAll(active ? QStringLiteral("HomeScreen") : QStringLiteral("PlansScreen"), {},
+                                          true);
+    });
 }

@@ -18,6 +18,7 @@ AppContext::AppContext(const AppConfig &config, QObject *parent)
     Navigator::setInstance(&m_navigator);
     registerScreens(m_navigator);
     m_navigator.setBinding([this] { Binding::dependencies(m_registry); });
+    Binding::makers(m_registry);
     connect(&m_store, &SessionStore::opened, this, &AppContext::storeOpened);
 }
 

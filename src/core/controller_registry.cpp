@@ -98,6 +98,51 @@ QObject *ControllerRegistry::find(const QString &typeName)
     return findController(typeName.toLatin1());
 }
 
+QObject *ControllerRegistry::acquire(const QString &typeName, QObject *ownerItem)
+{
+    const QByteArray type = typeName.toLatin1();
+    auto it = m_entries.find(type);
+    const bool willMake = it == m_entries.end() || it->leaving || !it->controller;
+    Controller *controller = nullptr;
+    if (it != m_entries.end() && !it->leaving) {
+        controller = it->controller ? it->controller.data() : make(type, *it);
+    } else {
+        const Factory maker = m_makers.value(type);
+        if (!maker) {
+            qCCritical(lcNav) << "no controller of type" << type << "can be made";
+            return nullptr;
+        }
+        controller = putController(type, maker(), false);
+    }
+    if (willMake && ownerItem) {
+        m_entries[type].ownerItem = ownerItem;
+        connect(ownerItem, &QObject::destroyed, this, [this, ownerItem] { releaseOwnedBy(ownerItem); });
+    }
+    return controller;
+}
+
+void ControllerRegistry::releaseOwnedBy(QObject *ownerItem)
+{
+    QList<QPointer<Controller>> closing;
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (it->ownerItem == ownerItem && !it->permanent) {
+            closing.append(it->controller);
+            it = m_entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // After the frame, as for screens.
+    QTimer::singleShot(0, this, [closing] {
+        for (const QPointer<Controller> &controller : closing) {
+            if (controller) {
+                controller->onClose();
+                controller->deleteLater();
+            }
+        }
+    });
+}
+
 void ControllerRegistry::screensRemoved(const QList<int> &screenIds, bool replacing)
 {
     if (replacing) {

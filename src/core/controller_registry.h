@@ -57,6 +57,13 @@ public:
 
     // For screens: the controller of the named type, made first if only its factory is registered.
     Q_INVOKABLE QObject *find(const QString &typeName);
+    // For screens that register their controller themselves: registers a new
+    // controller of the named type as an instance (or yields the registered
+    // one). A controller made by this call also belongs to ownerItem and is
+    // removed when that item goes (a tab view, say).
+    Q_INVOKABLE QObject *acquire(const QString &typeName, QObject *ownerItem = nullptr);
+    // How acquire() makes each type.
+    void setMaker(const QByteArray &type, Factory maker) { m_makers.insert(type, std::move(maker)); }
     Q_INVOKABLE bool isRegistered(const QString &typeName) const;
 
     // Called by the navigator when screens leave the stack. With replacing true the
@@ -75,13 +82,17 @@ private:
         bool permanent = false;
         int owner = 0;
         bool leaving = false; // owned by a screen being replaced
+        QObject *ownerItem = nullptr; // a view inside the screen that also owns it
     };
 
     Controller *make(const QByteArray &type, Entry &entry);
     void retire(Entry &entry);
     void cleanUp(const QList<int> &screenIds);
 
+    void releaseOwnedBy(QObject *ownerItem);
+
     QHash<QByteArray, Entry> m_entries;
+    QHash<QByteArray, Factory> m_makers;
     // Replaced while their screen was leaving; closed at that screen's clean-up.
     QList<std::pair<QPointer<Controller>, int>> m_retired;
     OwnerProvider m_ownerProvider;

@@ -1,9 +1,12 @@
 #include "qml_engine.h"
 
+#include "tinted_image_provider.h"
+
 #include <QQmlEngine>
 
 void prepareQmlEngine(QQmlEngine &engine)
 {
     // The module's qmldir lives in the resources, not beside the program.
     engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.addImageProvider(QStringLiteral("tinted"), new TintedImageProvider);
 }

@@ -1,9 +1,28 @@
 #include "binding.h"
 
+#include "controllers/auth_controller.h"
+#include "controllers/phone_verification_controller.h"
+#include "controllers/plans_controller.h"
+#include "controllers/profile_controller.h"
+#include "controllers/signup_controller.h"
 #include "controllers/splash_controller.h"
 #include "core/controller_registry.h"
 
 void Binding::dependencies(ControllerRegistry &registry)
 {
     registry.lazyPut<SplashController>([] { return new SplashController; });
+    registry.lazyPut<AuthController>([] { return new AuthController; });
+    registry.lazyPut<ProfileController>([] { return new ProfileController; });
+}
+
+void Binding::makers(ControllerRegistry &registry)
+{
+    const auto add = [&registry](const char *type, ControllerRegistry::Factory make) {
+        registry.setMaker(QByteArray(type), std::move(make));
+    };
+    add("AuthController", [] { return new AuthController; });
+    add("PhoneVerificationController", [] { return new PhoneVerificationController; });
+    add("SignupController", [] { return new SignupController; });
+    add("ProfileController", [] { return new ProfileController; });
+    add("PlansController", [] { return new PlansController; });
 }

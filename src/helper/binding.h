@@ -7,4 +7,6 @@ class ControllerRegistry;
 // must make their controllers afresh.
 namespace Binding {
 void dependencies(ControllerRegistry &registry);
+// How screens that register their own controller make each type.
+void makers(ControllerRegistry &registry);
 }

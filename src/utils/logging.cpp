@@ -1,6 +1,9 @@
 #include "logging.h"
 
 #include <QRegularExpression>
+#include <QUrlQuery>
+
+#include <cstdio>
 
 Q_LOGGING_CATEGORY(lcApp, "ruvo.app")
 Q_LOGGING_CATEGORY(lcConfig, "ruvo.config")
@@ -26,15 +29,66 @@ QString authorizationValue(const QString &value)
     return value.left(space + 1) + secret(value.mid(space + 1));
 }
 
+static const QStringList secretNames = {
+    QStringLiteral("access_token"), QStringLiteral("token"), QStringLiteral("secret_key"),
+    QStringLiteral("auth"), QStringLiteral("code"), QStringLiteral("password")};
+
+bool isSecretName(QStringView name)
+{
+    for (const QString &secretName : secretNames) {
+        if (name.compare(secretName, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString header(const QByteArray &name, const QByteArray &value)
+{
+    const QString text = QString::fromLatin1(value);
+    if (name.compare("authorization", Qt::CaseInsensitive) == 0
+        || name.compare("proxy-authorization", Qt::CaseInsensitive) == 0)
+        return authorizationValue(text);
+    if (name.compare("cookie", Qt::CaseInsensitive) == 0 || name.compare("set-cookie", Qt::CaseInsensitive) == 0
+        || isSecretName(QString::fromLatin1(name)))
+        return secret(text);
+    return text;
+}
+
+QString url(const QUrl &address)
+{
+    if (!address.hasQuery())
+        return address.toString();
+    QUrlQuery query(address);
+    auto items = query.queryItems(QUrl::FullyEncoded);
+    for (auto &item : items) {
+        if (isSecretName(QUrl::fromPercentEncoding(item.first.toUtf8())))
+            item.second = secret(item.second);
+    }
+    query.setQueryItems(items);
+    QUrl masked = address;
+    masked.setQuery(query);
+    return masked.toString();
+}
+
+QString fields(const FormFields &list)
+{
+    QStringList parts;
+    for (const FormField &field : list) {
+        const QString value = field.value.isAbsent() ? QStringLiteral("null") : *field.value.text();
+        parts += field.name + QStringLiteral(": ") + (isSecretName(field.name) ? secret(value) : value);
+    }
+    return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
+
 QByteArray body(const QByteArray &text)
 {
-    static const QString names = QStringLiteral("access_token|token|secret_key|auth|code|password");
-    // JSON members: "name": "value"
+    static const QString names = QStringLiteral("(?i:access_token|token|secret_key|auth|code|password)");
+    // JSON members: "name": "value" (or a number, which a token must not be either)
     static const QRegularExpression json(
-        QStringLiteral(R"re(("(?:%1)"\s*:\s*)"(?:[^"\\]|\\.)*")re").arg(names));
+        QStringLiteral(R"re(("%1"\s*:\s*)(?:"(?:[^"\\]|\\.)*"|-?[0-9][0-9.eE+-]*))re").arg(names));
     // Form fields: name=value
     static const QRegularExpression form(
-        QStringLiteral(R"re((^|&)((?:%1)=)[^&]*)re").arg(names));
+        QStringLiteral(R"re((^|&)(%1=)[^&]*)re").arg(names));
     QString s = QString::fromUtf8(text);
     s.replace(json, QStringLiteral("\\1\"<masked>\""));
     s.replace(form, QStringLiteral("\\1\\2<masked>"));
@@ -46,4 +100,13 @@ QByteArray body(const QByteArray &text)
 void diag(const QString &prefix, const QString &text)
 {
     qCDebug(lcDiag).noquote() << prefix + text;
+}
+
+void requestLog(const QString &text)
+{
+    if (!lcHttp().isInfoEnabled())
+        return;
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
 }

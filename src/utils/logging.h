@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QString>
+#include <QUrl>
+
+#include "form_fields.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
 Q_DECLARE_LOGGING_CATEGORY(lcConfig)
@@ -21,7 +24,21 @@ QString authorizationValue(const QString &value);
 // members) wherever they occur in a JSON or form body; other text is kept as is.
 QByteArray body(const QByteArray &body);
 
+// True for the names whose values are secrets wherever they appear: "access_token",
+// "token", "secret_key", "auth", "code", "password" (any case).
+bool isSecretName(QStringView name);
+// A header value for a log: "Authorization" (and cookies) masked, others as they are.
+QString header(const QByteArray &name, const QByteArray &value);
+// A URL for a log, the values of secret query items masked.
+QString url(const QUrl &url);
+// Form fields for a diagnostic line, "name: value" joined by ", ", secrets masked.
+QString fields(const FormFields &fields);
+
 } // namespace Mask
 
 // Writes one diagnostic line "prefix + text", e.g. diag("plans==> ", ...).
 void diag(const QString &prefix, const QString &text);
+
+// Writes lines of the HTTP request log to the standard output. Callers mask
+// through Mask before writing.
+void requestLog(const QString &text);

@@ -10,6 +10,11 @@ void Ui::ErrorSnackBar(const QString &message)
         notices->showSnack(Notices::SnackKind::Error, message);
 }
 
+void Ui::log(const QString &prefix, const QString &text)
+{
+    diag(prefix, text);
+}
+
 void Ui::SuccessSnackBar(const QString &message)
 {
     qCInfo(lcNotice).noquote() << QStringLiteral("[Success] ") + message;

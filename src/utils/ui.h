@@ -19,4 +19,6 @@ public:
 
     Q_INVOKABLE void showError(const QString &message) { ErrorSnackBar(message); }
     Q_INVOKABLE void showSuccess(const QString &message) { SuccessSnackBar(message); }
+    // A diagnostic line "prefix + text" from a screen.
+    Q_INVOKABLE void log(const QString &prefix, const QString &text);
 };

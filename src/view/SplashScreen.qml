@@ -5,6 +5,7 @@ import Ruvo
 Rectangle {
     id: screen
     color: AppTheme.background
+    readonly property var controller: Registry.find("SplashController")
     Accessible.role: Accessible.Pane
     Accessible.name: "RUVO"
 
@@ -34,7 +35,25 @@ Rectangle {
         }
         LoadingWidget {
             anchors.horizontalCenter: parent.horizontalCenter
+            visible: screen.controller.failure === ""
             color: AppTheme.nearWhite
+        }
+        // The profile check brought no usable answer: say why and offer another try.
+        AppText {
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: screen.controller.failure !== ""
+            text: screen.controller.failure
+            color: AppTheme.brandPurple
+            centered: true
+        }
+        DefaultButton {
+            objectName: "splashRetry"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: screen.controller.failure !== ""
+            width: 200
+            label: "إعادة المحاولة"
+            color: AppTheme.brandPurple
+            onPressedAction: screen.controller.retry()
         }
     }
 }

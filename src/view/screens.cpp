@@ -9,6 +9,10 @@ void registerScreens(Navigator &navigator)
                                  QUrl(QStringLiteral("qrc:/Ruvo/") + QString::fromLatin1(path)));
     };
     add("SplashScreen", "view/SplashScreen.qml");
-    add("PhoneLoginScreen", "view/PhoneLoginScreen.qml");
+    add("PhoneLoginScreen", "view/auth/PhoneLoginScreen.qml");
+    add("PhoneVerificationScreen", "view/auth/PhoneVerificationScreen.qml");
+    add("RegisterScreen", "view/auth/RegisterScreen.qml");
+    add("ProfileScreen", "view/home/tabs/ProfileScreen.qml");
+    add("PlansScreen", "view/plans/PlansScreen.qml");
     add("HomeScreen", "view/home/HomeScreen.qml");
 }

@@ -1,0 +1,21 @@
+#include "account_actions.h"
+
+#include "core/navigator.h"
+#include "core/notices.h"
+#include "services/local_DB/local_storage.h"
+
+#include <QColor>
+
+void AccountActions::logOut()
+{
+    Notices *notices = Notices::instance();
+    notices->showLoading();
+    if (LocalStorage::getBool(SessionStore::isLoginKey)) {
+        // Not awaited: the store persists both in call order and ends empty.
+        LocalStorage::setString(SessionStore::isLoginKey, false);
+        LocalStorage::signOut();
+    }
+    notices->closeLoadings();
+    notices->showToast(QStringLiteral("تم الخروج بنجاح"), QColor(0xFF4CAF50));
+    Navigator::instance()->replaceAll(QStringLiteral("PhoneLoginScreen"));
+}

@@ -1,0 +1,21 @@
+#include "api_answer.h"
+
+QString ApiAnswer::failureText(const HttpFailure &failure)
+{
+    switch (failure.kind) {
+    case HttpFailure::Kind::Connection:
+        return QStringLiteral("تعذر الاتصال بالخادم، تحقق من اتصالك بالإنترنت ثم أعد المحاولة");
+    case HttpFailure::Kind::Timeout:
+        return QStringLiteral("انتهت مهلة الاتصال بالخادم، يرجى المحاولة مرة أخرى");
+    case HttpFailure::Kind::Status:
+        return QStringLiteral("الخدمة غير متاحة حاليا، يرجى المحاولة لاحقا");
+    case HttpFailure::Kind::Other:
+        break;
+    }
+    return QStringLiteral("تعذر إتمام الطلب، يرجى المحاولة مرة أخرى");
+}
+
+QString ApiAnswer::unreadableText()
+{
+    return QStringLiteral("وصل من الخادم رد غير متوقع، يرجى المحاولة لاحقا");
+}

@@ -1,0 +1,54 @@
+#include "phone_verification_controller.h"
+
+#include "api_answer.h"
+#include "core/navigator.h"
+#include "core/notices.h"
+#include "services/http_helper/api_service.h"
+#include "services/local_DB/local_storage.h"
+#include "utils/ui.h"
+
+void PhoneVerificationController::start(const QString &email, const QVariant &response)
+{
+    m_email = email;
+    m_userResponse = response.value<SignResponseModel>();
+    emit changed();
+}
+
+void PhoneVerificationController::verifyCode()
+{
+    Notices::instance()->showLoading();
+    const FormFields fields{{QStringLiteral("code"), m_code}, {QStringLiteral("email"), m_email}};
+    diag(QStringLiteral("body==> "), QStringLiteral("{code: %1, email: %2}").arg(Mask::secret(m_code), m_email));
+
+    ApiService().post(QStringLiteral("users/auth/verify-email-code"), fields, this, [this](const HttpResult &result) {
+        Notices::instance()->closeLoadings();
+        if (const auto *failure = std::get_if<HttpFailure>(&result);
+            failure && failure->kind == HttpFailure::Kind::Connection) {
+            Ui::ErrorSnackBar(failure->message);
+            return;
+        }
+        auto answer = ApiAnswer::read<SignResponseModel>(result, "code verification");
+        if (const QString *problem = std::get_if<QString>(&answer)) {
+            Ui::ErrorSnackBar(*problem);
+            return;
+        }
+        const SignResponseModel response = std::get<SignResponseModel>(answer);
+        if (response.success != true) {
+            Ui::ErrorSnackBar(response.message.value_or(QString()));
+            return;
+        }
+        Notices::instance()->showToast(QStringLiteral("تم الدخول بنجاح"), QColor(0xFF4CAF50));
+        const std::optional<User> user = response.data ? response.data->user : std::nullopt;
+        // The response that opened the screen decides, not this one.
+        const bool active = m_userResponse.data && m_userResponse.data->user && m_userResponse.data->user->isActive();
+        LocalStorage::setString(SessionStore::isLoginKey, true, [user, active](bool) {
+            LocalStorage::setString(SessionStore::userDataKey,
+                                    user ? QString::fromUtf8(user->toJson()) : QStringLiteral("null"), [active](bool) {
+                if (active)
+                    Navigator::instance()->replaceAll(QStringLiteral("HomeScreen"), {}, true);
+                else
+                    Navigator::instance()->replace(QStringLiteral("PlansScreen"), {}, true);
+            });
+        });
+    });
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/controller.h"
+#include "models/plan_models.h"
+
+#include <QVariantList>
+
+// The plans screen: fetches the subscription plans once, when it is made.
+class PlansController : public Controller
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the registry")
+    Q_PROPERTY(QVariantList plans READ plansForView NOTIFY changed)
+    Q_PROPERTY(QString failure READ failure NOTIFY changed)
+public:
+    struct PlanColors
+    {
+        QString first;
+        QString second;
+    };
+
+    explicit PlansController(QObject *parent = nullptr);
+
+    void onInit() override { getPlans(); }
+    Q_INVOKABLE void getPlans();
+
+    const QList<PlanModel> &plans() const { return m_plans; }
+    static const QList<PlanColors> &planColors();
+    // Each plan with what its card shows: name, description, price, the gradient's two colours.
+    QVariantList plansForView() const;
+    QString failure() const { return m_failure; }
+
+private:
+    QList<PlanModel> m_plans;
+    QString m_failure;
+};

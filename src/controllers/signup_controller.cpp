@@ -1,0 +1,92 @@
+#include "signup_controller.h"
+
+#include "api_answer.h"
+#include "core/navigator.h"
+#include "core/notices.h"
+#include "models/account_models.h"
+#include "services/http_helper/api_service.h"
+#include "utils/ui.h"
+
+#include <QRegularExpression>
+
+void SignupController::setCity(const QVariant &city)
+{
+    m_city = city.isValid() && !city.isNull() ? std::optional<QString>(city.toString()) : std::nullopt;
+    emit changed();
+}
+
+QStringList SignupController::cities() const
+{
+    return {QStringLiteral("رام الله"), QStringLiteral("القدس"), QStringLiteral("غزة")};
+}
+
+bool SignupController::isDigitsOnly(const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    return digits.match(text).hasMatch();
+}
+
+bool SignupController::isValidPhoneNumber(const QString &text)
+{
+    // [0-9] and \s are spelled out in ASCII so that other scripts' digits and spaces do not count.
+    static const QRegularExpression pattern(
+        QStringLiteral(R"re(^(^[\+]?[(]?[0-9]{3}[)]?[-\x{20}\t\n\r\f\v\.]?[0-9]{3}[-\x{20}\t\n\r\f\v\.]?[0-9]{4,6}$)$)re"));
+    return pattern.match(text).hasMatch();
+}
+
+void SignupController::userSign()
+{
+    const QString username = m_username.trimmed();
+    const QString name = m_name.trimmed();
+    const QString email = m_email.trimmed();
+    const QString mobile = m_mobile.trimmed();
+    const QString phone = m_phone.trimmed();
+    const QString password = m_password.trimmed();
+    if (isDigitsOnly(username))
+        return Ui::ErrorSnackBar(QStringLiteral("اسم المستخدم غير صحيح"));
+    if (isDigitsOnly(name))
+        return Ui::ErrorSnackBar(QStringLiteral("الاسم غير صحيح"));
+    if (!isValidPhoneNumber(mobile))
+        return Ui::ErrorSnackBar(QStringLiteral("رقم الموبايل غير صحيح"));
+    if (!phone.isEmpty() && !isDigitsOnly(phone))
+        return Ui::ErrorSnackBar(QStringLiteral("رقم الهاتف غير صحيح"));
+
+    Notices::instance()->showLoading();
+    const QString city = m_city.value_or(QString());
+    const FormFields fields{{QStringLiteral("name"), name},         {QStringLiteral("username"), username},
+                            {QStringLiteral("email"), email},       {QStringLiteral("mobile"), mobile},
+                            {QStringLiteral("phone"), phone},       {QStringLiteral("password"), password},
+                            {QStringLiteral("city"), city}};
+    diag(QStringLiteral("signBody=> "),
+         QStringLiteral("{name: %1, username: %2, email: %3, mobile: %4, phone: %5, password: %6, city: %7}")
+             .arg(name, username, email, mobile, phone, Mask::secret(password), city));
+
+    ApiService().post(QStringLiteral("users/auth/register"), fields, this, [email](const HttpResult &result) {
+        Notices::instance()->closeLoadings();
+        auto answer = ApiAnswer::read<SignResponseModel>(result, "registration");
+        if (const QString *problem = std::get_if<QString>(&answer))
+            return Ui::ErrorSnackBar(*problem);
+        const SignResponseModel response = std::get<SignResponseModel>(answer);
+        if (response.success == true) {
+            Navigator::instance()->push(QStringLiteral("PhoneVerificationScreen"),
+                                        {{QStringLiteral("email"), email},
+                                         {QStringLiteral("response"), QVariant::fromValue(response)}},
+                                        true);
+            return;
+        }
+        QStringList messages;
+        if (response.errors) {
+            for (const auto *list : {&response.errors->username, &response.errors->email, &response.errors->mobile,
+                                     &response.errors->phone}) {
+                if (!*list || (*list)->isEmpty())
+                    continue;
+                const auto first = (*list)->first();
+                if (const QString *text = std::get_if<QString>(&first))
+                    messages << *text;
+                else
+                    return Ui::ErrorSnackBar(ApiAnswer::unreadableText());
+            }
+        }
+        Ui::ErrorSnackBar(messages.join(QStringLiteral(", ")));
+    });
+}

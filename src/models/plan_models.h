@@ -1,0 +1,45 @@
+#pragma once
+
+#include "utils/json_reader.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+// One subscription plan.
+struct PlanModel
+{
+    std::optional<qint64> id;
+    std::optional<QString> tag;
+    std::optional<QString> name;
+    std::optional<QString> description;
+    std::optional<bool> isActive;
+    std::optional<qint64> price;
+    std::optional<qint64> signupFee;
+    std::optional<QString> currency;
+    std::optional<qint64> trialPeriod;
+    std::optional<QString> trialInterval;
+    std::optional<QString> trialMode;
+    std::optional<qint64> gracePeriod;
+    std::optional<QString> graceInterval;
+    std::optional<qint64> invoicePeriod;
+    std::optional<QString> invoiceInterval;
+    std::optional<qint64> tier;
+    std::optional<QString> createdAt;
+    std::optional<QString> updatedAt;
+    std::optional<QString> deletedAt;
+
+    static PlanModel fromJson(JsonReader &r);
+    QByteArray toJson() const;
+};
+
+// The answer of "users/auth/plans".
+struct PlansResponseModel
+{
+    std::optional<bool> success;
+    std::optional<QList<PlanModel>> data;
+    std::optional<QString> message;
+
+    static PlansResponseModel fromJson(JsonReader &r);
+    QByteArray toJson() const;
+};

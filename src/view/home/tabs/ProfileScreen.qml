@@ -1,0 +1,149 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Ruvo
+
+// The user's account data as the service holds it: embedded as the home tab
+// (showAppBar false) or standalone from the drawer.
+Rectangle {
+    id: screen
+
+    property bool showAppBar: true
+    // Shown and made already: use it; registered lazily: made now and owned here;
+    // not registered: a new one, owned here.
+    readonly property var controller: Registry.acquire("ProfileController", screen)
+
+    color: AppTheme.background
+    Accessible.role: Accessible.Pane
+    Accessible.name: "الصفحة الشخصية"
+
+    AppBarWidget {
+        id: bar
+        width: parent.width
+        title: "الصفحة الشخصية"
+        showAppBar: screen.showAppBar
+    }
+
+    Item {
+        anchors.top: bar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+
+        LoadingWidget {
+            anchors.centerIn: parent
+            visible: screen.controller.isLoading
+            color: AppTheme.brandPurple
+        }
+
+        Column { // a fetch without a usable answer: say so and offer another try
+            anchors.centerIn: parent
+            visible: !screen.controller.isLoading && screen.controller.failure !== ""
+            spacing: 16
+            AppText {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: screen.controller.failure
+                color: AppTheme.brandPurple
+                centered: true
+            }
+            DefaultButton {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 200
+                label: "إعادة المحاولة"
+                color: AppTheme.brandPurple
+                onPressedAction: screen.controller.getUserData()
+            }
+        }
+
+        Flickable {
+            anchors.fill: parent
+            visible: !screen.controller.isLoading && screen.controller.failure === ""
+            contentHeight: rows.implicitHeight + 48
+            clip: true
+            ScrollBar.vertical: ScrollBar {}
+
+            Column {
+                id: rows
+                y: 24
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: screen.width * 0.6
+                spacing: 8
+
+                Column { // _buildRowIMage
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 8
+                    Image {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 120
+                        height: 120
+                        source: "qrc:/Ruvo/assets/images/user.png"
+                        fillMode: Image.PreserveAspectFit
+                        Accessible.role: Accessible.Graphic
+                        Accessible.name: "صورة المستخدم"
+                    }
+                    AppText {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: screen.controller.name
+                        color: AppTheme.brandPurple
+                        font.pixelSize: AppTheme.titleLargeSize
+                    }
+                }
+
+                Repeater {
+                    model: [
+                        { icon: "\uf007", label: "اسم المستخدم", value: screen.controller.username },
+                        { icon: "\uf0e0", label: "البريد الالكتروني", value: screen.controller.email },
+                        { icon: "\uf095", label: "الهاتف", value: screen.controller.phone },
+                        { icon: "\uf3cd", label: "الموبايل", value: screen.controller.mobile },
+                        { icon: "\uf64f", label: "المدينة", value: screen.controller.city },
+                        { icon: "\uf073", label: "تاريخ الاشتراك", value: screen.controller.addDate }
+                    ]
+                    Column { // _buildRowData, with a divider between rows
+                        required property var modelData
+                        required property int index
+                        width: rows.width
+                        Rectangle {
+                            visible: index > 0
+                            width: parent.width
+                            height: 1
+                            color: "#BDBDBD"
+                        }
+                        Row {
+                            height: 56
+                            spacing: 12
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: modelData.label + " : " + modelData.value
+                            Rectangle {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 36
+                                height: 36
+                                radius: 18
+                                color: "transparent"
+                                border.width: 1.5
+                                border.color: AppTheme.brandPurple
+                                Text {
+                                    anchors.centerIn: parent
+                                    text: modelData.icon
+                                    font.family: AppTheme.iconFamily
+                                    font.weight: 900
+                                    font.pixelSize: 16
+                                    color: AppTheme.brandPurple
+                                }
+                            }
+                            AppText {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: modelData.label + " :"
+                                color: AppTheme.brandPurple
+                                font.pixelSize: AppTheme.titleLargeSize
+                            }
+                            AppText {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: modelData.value
+                                color: AppTheme.orchid
+                                font.pixelSize: AppTheme.titleMediumSize
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,115 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Ruvo
+
+// A plan card: a horizontal gradient, the picture, name, price and description,
+// and the "اختر الخطة" box; the whole card (with the gap beneath) is one tap target.
+ItemDelegate {
+    id: card
+
+    required property var plan
+    signal chosen
+
+    height: 140 + 16
+    padding: 0
+    Accessible.role: Accessible.Button
+    Accessible.name: plan.name + " ₪ " + plan.price
+    onClicked: chosen()
+    background: null
+
+    contentItem: Item {
+        Rectangle {
+            id: face
+            width: parent.width
+            height: 140
+            radius: 16
+            // From the first colour at the right edge to the second at the left.
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: card.plan.secondColor }
+                GradientStop { position: 1; color: card.plan.firstColor }
+            }
+            Rectangle { // light shadow
+                z: -1
+                anchors.fill: parent
+                anchors.topMargin: 3
+                radius: parent.radius
+                color: "#26000000"
+            }
+            Rectangle { // press feedback
+                anchors.fill: parent
+                radius: parent.radius
+                color: "white"
+                opacity: card.down ? 0.15 : 0
+            }
+
+            Row {
+                anchors.fill: parent
+                anchors.margins: 16
+                spacing: 16
+
+                Image {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 56
+                    height: 56
+                    source: "image://tinted/white/presentation.png"
+                    fillMode: Image.PreserveAspectFit
+                }
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 72
+                    spacing: 6
+                    Row {
+                        width: parent.width
+                        spacing: 12
+                        Text {
+                            width: parent.width - priceText.width - 12
+                            text: card.plan.name
+                            color: AppTheme.nearWhite
+                            font.family: AppTheme.fontFamily
+                            font.pixelSize: 20
+                            font.bold: true
+                            maximumLineCount: 2
+                            wrapMode: Text.WordWrap
+                            elide: Text.ElideRight
+                            horizontalAlignment: Text.AlignLeft
+                        }
+                        Text {
+                            id: priceText
+                            text: "₪ " + card.plan.price
+                            color: "white"
+                            font.family: AppTheme.fontFamily
+                            font.pixelSize: 28
+                            font.bold: true
+                        }
+                    }
+                    Text {
+                        width: parent.width
+                        text: card.plan.description
+                        color: AppTheme.nearWhite
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: 18
+                        font.weight: 600
+                        maximumLineCount: 1
+                        elide: Text.ElideRight
+                        horizontalAlignment: Text.AlignLeft
+                    }
+                    Rectangle {
+                        width: 116
+                        height: 36
+                        radius: 18
+                        color: "white"
+                        Text {
+                            anchors.centerIn: parent
+                            text: "اختر الخطة"
+                            color: AppTheme.brandPurple
+                            font.family: AppTheme.fontFamily
+                            font.bold: true
+                            font.pixelSize: 14
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,67 @@
+import QtQuick
+import Ruvo
+
+// Six boxes of one character each, laid out left to right, over one hidden input.
+Item {
+    id: field
+
+    property alias text: input.text
+    signal completed(string code)
+
+    implicitHeight: 56
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
+    Accessible.role: Accessible.EditableText
+    Accessible.name: "رمز التحقق"
+
+    TextInput {
+        id: input
+        objectName: "codeInput"
+        width: 1
+        height: 1
+        opacity: 0
+        maximumLength: 6
+        inputMethodHints: Qt.ImhDigitsOnly
+        Accessible.role: Accessible.EditableText
+        Accessible.name: "رمز التحقق"
+        onTextChanged: if (length === 6) field.completed(text)
+    }
+
+    Row {
+        anchors.fill: parent
+        spacing: 8
+        Repeater {
+            model: 6
+            Rectangle {
+                required property int index
+                readonly property bool current: input.activeFocus
+                    && (index === input.length || (index === 5 && input.length === 6))
+                width: (field.width - 5 * 8) / 6
+                height: field.height
+                radius: 8
+                color: "white"
+                border.width: current ? 2 : 1
+                border.color: current ? AppTheme.primary : "#BDBDBD"
+                Text {
+                    anchors.centerIn: parent
+                    text: input.text.charAt(index)
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 22
+                    font.bold: true
+                    color: AppTheme.primary
+                }
+                Rectangle { // the cursor
+                    visible: parent.current && input.length < 6
+                    anchors.centerIn: parent
+                    width: 2
+                    height: parent.height * 0.5
+                    color: AppTheme.primary
+                }
+            }
+        }
+    }
+    MouseArea {
+        anchors.fill: parent
+        onClicked: input.forceActiveFocus()
+    }
+}
