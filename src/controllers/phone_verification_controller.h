@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/controller.h"
+#include <QVariant>
 #include "models/account_models.h"
 
 // The code screen: sends the six characters the user typed with the address
