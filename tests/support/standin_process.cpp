@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -144,4 +145,31 @@ int StandinProcess::requestCount(const QString &path) const
             return v.toInt();
     }
     return 0;
+}
+
+QString StandinProcess::signIn(const QString &email) const
+{
+    QNetworkAccessManager nam;
+    const auto post = [&](const QString &path, const QJsonObject &body) {
+        QNetworkRequest request(serviceUrl(path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        return QJsonDocument::fromJson(waitFor(nam.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact))))
+            .object();
+    };
+    const QJsonObject login = post(QStringLiteral("/api/users/auth/login"),
+                                   {{QStringLiteral("email"), email}, {QStringLiteral("uuid"), QStringLiteral("test-device")}});
+    const QString token = login.value(QStringLiteral("data")).toObject().value(QStringLiteral("access_token")).toString();
+    if (token.isEmpty())
+        return {};
+    QString code;
+    const QJsonValue outbox = QJsonDocument::fromJson(waitFor(nam.get(QNetworkRequest(
+        serviceUrl(QStringLiteral("/dev/outbox?email=") + QString::fromUtf8(QUrl::toPercentEncoding(email))))))).toVariant().toJsonValue();
+    const QJsonArray mails = outbox.isArray() ? outbox.toArray() : outbox.toObject().value(QStringLiteral("data")).toArray();
+    for (const QJsonValue &mail : mails)
+        code = mail.toObject().value(QStringLiteral("code")).toString(); // the newest is last
+    if (code.isEmpty())
+        return {};
+    const QJsonObject verified = post(QStringLiteral("/api/users/auth/verify-email-code"),
+                                      {{QStringLiteral("email"), email}, {QStringLiteral("code"), code}});
+    return verified.value(QStringLiteral("success")).toBool() ? token : QString();
 }

@@ -37,6 +37,9 @@ public:
     QJsonObject getJson(const QString &path) const;
     // POST of a JSON object (for /dev/faults, which needs --faults).
     bool postJson(const QString &path, const QJsonObject &body) const;
+    // Signs the account in through the REST API (login, the mailed code from
+    // /dev/outbox, verification); its usable access token, empty on failure.
+    QString signIn(const QString &email) const;
     // How often a path was requested, from /dev/stats ("covers" paths included).
     int requestCount(const QString &path) const;
 

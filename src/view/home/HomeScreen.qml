@@ -158,5 +158,10 @@ Rectangle {
         id: drawer
         objectName: "mainDrawer"
         controller: screen.classesController
+        logoutDialog: logoutDialog
+    }
+    LogoutConfirmDialog {
+        id: logoutDialog
+        objectName: "logoutDialog"
     }
 }

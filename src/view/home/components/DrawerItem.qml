@@ -11,23 +11,23 @@ ItemDelegate {
     property string glyph
     property bool solid: true
     property int position: 0
-    property bool highlighted: false
+    property bool selectedRow: false
     signal tapped(int position)
 
     width: parent ? parent.width : 0
     height: 56
     padding: 0
-    readonly property color foreground: highlighted ? AppTheme.peach : AppTheme.brandPurple
+    readonly property color foreground: selectedRow ? AppTheme.peach : AppTheme.brandPurple
 
     Accessible.role: Accessible.MenuItem
     Accessible.name: label
-    Accessible.selected: highlighted
+    Accessible.selected: selectedRow
     onClicked: tapped(position)
     Keys.onReturnPressed: tapped(position)
     Keys.onEnterPressed: tapped(position)
 
     background: Rectangle {
-        color: row.highlighted ? AppTheme.brandPurple : (row.down ? "#1A82448C" : "transparent")
+        color: row.selectedRow ? AppTheme.brandPurple : (row.down ? "#1A82448C" : "transparent")
         border.width: row.visualFocus ? 2 : 0
         border.color: AppTheme.brandPurple
     }

@@ -7,14 +7,14 @@ Drawer {
     id: drawer
 
     property var controller
+    // The sign-out confirmation, shown by the last row.
+    property var logoutDialog: null
     // Run once the drawer has closed.
     property var pendingAction: null
 
-    edge: Qt.LeftEdge // the start edge: mirrored to the right
+    edge: Qt.RightEdge // the start edge of the right-to-left layout
     width: Math.min(360, parent ? parent.width * 0.8 : 360)
     height: parent ? parent.height : 0
-    Accessible.role: Accessible.PopupMenu
-    Accessible.name: "القائمة"
 
     readonly property real gap: SizeConfig.screenHeight / 1000
 
@@ -27,7 +27,8 @@ Drawer {
         close()
     }
     function _logoutConfirmDialog() {
-        logoutDialog.open()
+        if (logoutDialog)
+            logoutDialog.open()
     }
     onClosed: {
         const action = pendingAction
@@ -36,15 +37,12 @@ Drawer {
             action()
     }
 
-    LogoutConfirmDialog {
-        id: logoutDialog
-        parent: Overlay.overlay
-    }
-
     background: Rectangle { color: AppTheme.lightPink }
 
     Flickable {
         anchors.fill: parent
+        Accessible.role: Accessible.PopupMenu
+        Accessible.name: "القائمة"
         contentHeight: rows.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
@@ -93,7 +91,7 @@ Drawer {
                         glyph: modelData.glyph
                         solid: modelData.solid
                         position: index
-                        highlighted: drawer.controller && drawer.controller.selectedDrawerIndex === index
+                        selectedRow: drawer.controller && drawer.controller.selectedDrawerIndex === index
                         onTapped: position => drawer._run(position, modelData.action)
                     }
                 }

@@ -1,0 +1,486 @@
+// The catalogue against the stand-in service in a real Qt Quick scene: from a
+// signed-in start to a page of a book, the class list's layouts and failures,
+// the semesters, the class books and the covers' cache.
+#include "client_scene.h"
+#include "standin_process.h"
+
+#include "services/local_DB/local_storage.h"
+#include "utils/fonts.h"
+#include "widgets/image_cache.h"
+#include "widgets/webview/web_view_window.h"
+
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+Q_IMPORT_QML_PLUGIN(RuvoPlugin)
+
+namespace {
+
+QVariant evaluate(WebViewWindow *window, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    window->runJavaScript(script, [&](const QVariant &value) {
+        result = value;
+        done = true;
+    });
+    (void)QTest::qWaitFor([&] { return done; }, 10000);
+    return result;
+}
+
+WebViewWindow *bookWindow()
+{
+    for (QWindow *w : QGuiApplication::topLevelWindows()) {
+        if (auto *handle = qobject_cast<WebViewWindow *>(w->property("host").value<QObject *>()))
+            return handle;
+    }
+    return nullptr;
+}
+
+QList<WebViewWindow *> bookWindows()
+{
+    QList<WebViewWindow *> out;
+    for (QWindow *w : QGuiApplication::topLevelWindows()) {
+        if (auto *handle = qobject_cast<WebViewWindow *>(w->property("host").value<QObject *>()))
+            out.append(handle);
+    }
+    return out;
+}
+
+} // namespace
+
+class TestCatalogueRoad : public QObject
+{
+    Q_OBJECT
+
+    StandinProcess standin{QString(), {QStringLiteral("--faults")}};
+    std::unique_ptr<QTemporaryDir> clientDir;
+    std::unique_ptr<ClientScene> scene;
+
+    void startClient()
+    {
+        scene = std::make_unique<ClientScene>(standin.clientConfig(clientDir->path()));
+        QVERIFY(scene->ready());
+    }
+    // Home as the splash leaves it for an active account: all screens replaced, a fresh Binding.
+    void openHome()
+    {
+        scene->navigator().replaceAll(QStringLiteral("HomeScreen"), {}, true);
+        QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen")));
+    }
+    QList<QQuickItem *> classCards() const { return scene->items(QStringLiteral("classCard")); }
+    int pushes() const { return standin.getJson(QStringLiteral("/dev/stats")).isEmpty() ? -1 : pushCount(); }
+    int pushCount() const
+    {
+        QNetworkAccessManager nam;
+        const QByteArray body = [&] {
+            QNetworkReply *reply = nam.get(QNetworkRequest(standin.serviceUrl(QStringLiteral("/dev/pushes"))));
+            QSignalSpy done(reply, &QNetworkReply::finished);
+            done.wait(5000);
+            reply->deleteLater();
+            return reply->readAll();
+        }();
+        const QJsonDocument doc = QJsonDocument::fromJson(body);
+        return int(doc.isArray() ? doc.array().size() : doc.object().value(QStringLiteral("data")).toArray().size());
+    }
+    int legacyRequests() const { return standin.requestCount(QStringLiteral("/new-api/App.php")); }
+    void fault(const QJsonObject &spec)
+    {
+        QJsonObject body = spec;
+        body.insert(QStringLiteral("path"), QStringLiteral("/new-api/App.php"));
+        body.insert(QStringLiteral("count"), 1);
+        QVERIFY(standin.postJson(QStringLiteral("/dev/faults"), body));
+    }
+    // Taps the class with this position, then the semester, and waits for its books.
+    void openBooks(int classIndex, int semesterIndex)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(classCards().size() > classIndex, 10000);
+        scene->tap(classCards().at(classIndex));
+        QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
+        QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("semesterCard%1").arg(semesterIndex)), 10000);
+        QQuickItem *card = scene->item(QStringLiteral("semesterCard%1").arg(semesterIndex));
+        QTRY_COMPARE(card->opacity(), 1.0);
+        scene->tap(card);
+        QVERIFY(scene->waitForScreen(QStringLiteral("ClassBooksScreen")));
+    }
+    QList<QQuickItem *> covers() const { return scene->items(QStringLiteral("cover")); }
+    bool allCoversLoaded() const
+    {
+        const QList<QQuickItem *> all = covers();
+        return !all.isEmpty() && std::all_of(all.cbegin(), all.cend(), [](QQuickItem *c) {
+            return c->property("status").toString() == QLatin1String("loaded");
+        });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(loadPackagedFonts());
+        QVERIFY2(standin.start(), qPrintable(standin.error()));
+    }
+
+    void init()
+    {
+        standin.postJson(QStringLiteral("/dev/faults"), {{QStringLiteral("clear"), true}});
+        clientDir = std::make_unique<QTemporaryDir>();
+        ImageCache::resetInstance();
+    }
+
+    void cleanup()
+    {
+        for (WebViewWindow *w : bookWindows())
+            w->close();
+        scene.reset();
+        ImageCache::resetInstance();
+    }
+
+    void typicalRoadFromSignedInStartToAPageOfABook()
+    {
+        const QString token = standin.signIn(QStringLiteral("active@example.com"));
+        QVERIFY(!token.isEmpty());
+        startClient();
+        bool stored = false;
+        LocalStorage::setString(SessionStore::tokenKey, token);
+        LocalStorage::setString(SessionStore::isLoginKey, true, [&](bool ok) { stored = ok; });
+        QTRY_VERIFY(stored);
+        scene->context().startUi();
+        QVERIFY(scene->waitForScreen(QStringLiteral("SplashScreen")));
+        QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen"), 15000));
+        QCOMPARE(scene->navigator().routes(), QStringList{QStringLiteral("/HomeScreen")});
+
+        // The classes as cards, in a three-column grid (the window is wider than high).
+        QTRY_COMPARE_WITH_TIMEOUT(classCards().size(), 7, 10000);
+        QVERIFY(scene->item(QStringLiteral("classesGrid")));
+        QCOMPARE(classCards().first()->property("title").toString(), QStringLiteral("الصف الأول"));
+        // Chromium is not started by the main window.
+        QCOMPARE(webEngineProcesses(), 0);
+
+        openBooks(0, 0);
+        QVERIFY(scene->itemWithText(QStringLiteral(" كتب الفصل الأول")));
+        QTRY_VERIFY_WITH_TIMEOUT(allCoversLoaded(), 10000);
+        const QList<QQuickItem *> cards = scene->items(QStringLiteral("bookCard"));
+        QVERIFY(cards.size() >= 3);
+        // The first demo book has a title but no name: the landscape card shows the title.
+        QCOMPARE(cards.first()->property("displayText").toString(), QStringLiteral("اللغة العربية - الصف الأول"));
+
+        scene->tap(cards.first());
+        QTRY_VERIFY_WITH_TIMEOUT(bookWindow(), 10000);
+        WebViewWindow *book = bookWindow();
+        QSignalSpy loaded(book, &WebViewWindow::loadFinished);
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(book->window()->size(), scene->window()->size());
+        QCOMPARE(book->window()->title(), QStringLiteral("RUVO"));
+        QVERIFY(webEngineProcesses() > 0);
+        const QJsonObject context = QJsonDocument::fromJson(
+            evaluate(book, QStringLiteral("document.getElementById('context').textContent")).toString().toUtf8()).object();
+        QCOMPARE(context.value(QStringLiteral("platform")).toString(), QStringLiteral("Desktop"));
+        QCOMPARE(context.value(QStringLiteral("appearance")).toString(), QStringLiteral("dark"));
+        QCOMPARE(evaluate(book, QStringLiteral("document.getElementById('prompt').textContent")).toString(),
+                 QStringLiteral("initial prompt"));
+        QCOMPARE(evaluate(book, QStringLiteral("location.href")).toString(), standin.serviceUrl("/books/1").toString());
+
+        // Each tap opens one more window; the main window stays usable.
+        scene->tap(cards.first());
+        QTRY_COMPARE(bookWindows().size(), 2);
+        QCOMPARE(scene->navigator().topRoute(), QStringLiteral("/ClassBooksScreen"));
+    }
+
+    void classesFollowTheShapeOfTheirArea()
+    {
+        startClient();
+        openHome();
+        QTRY_COMPARE_WITH_TIMEOUT(classCards().size(), 7, 10000);
+        const int requestsAfterLoad = legacyRequests();
+        QList<QQuickItem *> cards = classCards();
+        std::sort(cards.begin(), cards.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->property("position").toInt() < b->property("position").toInt();
+        });
+        QList<qreal> rows;
+        for (QQuickItem *card : cards) {
+            const qreal y = card->mapToScene({0, 0}).y();
+            if (rows.isEmpty() || !qFuzzyCompare(rows.constLast(), y))
+                rows.append(y);
+        }
+        QCOMPARE(rows.size(), 3);
+        const auto inRow = [&](qreal y) {
+            return std::count_if(cards.cbegin(), cards.cend(), [&](QQuickItem *c) { return qFuzzyCompare(c->mapToScene({0, 0}).y(), y); });
+        };
+        QCOMPARE(inRow(rows[0]), 3);
+        QCOMPARE(inRow(rows[1]), 3);
+        QCOMPARE(inRow(rows[2]), 1);
+        // Right to left: the first card at the right; twice as wide as high.
+        QVERIFY(cards[0]->mapToScene({0, 0}).x() > cards[1]->mapToScene({0, 0}).x());
+        QCOMPARE(qRound(cards[0]->width()), qRound(2 * cards[0]->height()));
+        // Card colours by position: square then band, swapped on odd positions.
+        const auto colourOf = [&](QQuickItem *card, const char *name) {
+            return scene->item(QString::fromLatin1(name), card)->property("color").value<QColor>();
+        };
+        QCOMPARE(colourOf(cards[0], "classSquare"), QColor(0x82, 0x44, 0x8C));
+        QCOMPARE(colourOf(cards[0], "classBand"), QColor(0xAF, 0x4F, 0x98));
+        QCOMPARE(colourOf(cards[1], "classSquare"), QColor(0xAF, 0x4F, 0x98));
+        QCOMPARE(colourOf(cards[1], "classBand"), QColor(0x82, 0x44, 0x8C));
+        QCOMPARE(colourOf(cards[2], "classSquare"), QColor(0x82, 0x44, 0x8C));
+
+        // Narrower than high: the list, without a new request.
+        scene->window()->resize(600, 900);
+        QTRY_VERIFY(scene->item(QStringLiteral("classesList")));
+        QVERIFY(!scene->item(QStringLiteral("classesGrid")));
+        QTRY_VERIFY(!classCards().isEmpty());
+        QCOMPARE(classCards().first()->width(), scene->item(QStringLiteral("classesList"))->width());
+        scene->window()->resize(1280, 800);
+        QTRY_VERIFY(scene->item(QStringLiteral("classesGrid")));
+        QTest::qWait(200);
+        QCOMPARE(legacyRequests(), requestsAfterLoad);
+    }
+
+    void failedClassListSaysSoAndRetries_data()
+    {
+        QTest::addColumn<QJsonObject>("failure"); // empty: the server cannot be reached
+        QTest::addColumn<QString>("message");
+        const QString noAnswer = QStringLiteral("تعذر تحميل البيانات من الخادم. أعد المحاولة بعد قليل.");
+        QTest::newRow("status 500") << QJsonObject{{"status", 500}, {"body", "boom"}} << noAnswer;
+        QTest::newRow("not JSON") << QJsonObject{{"status", 200}, {"body", "<html>"}} << noAnswer;
+        QTest::newRow("unreachable") << QJsonObject{}
+                                     << QStringLiteral("تعذر الاتصال بالخادم. تحقق من اتصالك بالإنترنت ثم أعد المحاولة.");
+        QTest::newRow("refused status") << QJsonObject{{"status", 200}, {"body", QJsonObject{{"status", "failed"}}}}
+                                        << QStringLiteral("لا توجد صفوف متاحة حالياً.");
+    }
+    void failedClassListSaysSoAndRetries()
+    {
+        QFETCH(QJsonObject, failure);
+        QFETCH(QString, message);
+        const int pushesBefore = pushCount();
+        startClient();
+        const AppConfig good = AppConfig::current();
+        if (failure.isEmpty()) { // nothing listens on port 9 of this machine
+            AppConfig unreachable = good;
+            unreachable.legacyUrl = QUrl(QStringLiteral("http://127.0.0.1:9/new-api/App.php"));
+            AppConfig::setCurrent(unreachable);
+        } else {
+            fault(failure); // the first post is "ListClasses"
+        }
+        openHome();
+        QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("classesRetry")), 10000);
+        QCOMPARE(scene->item(QStringLiteral("classesMessageText"))->property("text").toString(), message);
+        QVERIFY(!scene->item(QStringLiteral("classesLayout")) || classCards().isEmpty());
+        if (failure.isEmpty()) {
+            AppConfig::setCurrent(good);
+        } else {
+            // "RegPush" went once, the class list failing or not.
+            QTRY_COMPARE(pushCount(), pushesBefore + 1);
+        }
+
+        scene->tap(scene->item(QStringLiteral("classesRetry")));
+        QTRY_COMPARE_WITH_TIMEOUT(classCards().size(), 7, 10000);
+        QVERIFY(!scene->item(QStringLiteral("classesMessage")));
+        QTest::qWait(200);
+        QCOMPARE(pushCount(), pushesBefore + (failure.isEmpty() ? 0 : 1)); // a retry does not register again
+    }
+
+    void semestersAndTheirBooks()
+    {
+        const int base = legacyRequests();
+        startClient();
+        openHome();
+        QTRY_COMPARE(legacyRequests(), base + 2); // "ListClasses" and "RegPush"
+        const int before = legacyRequests();
+        openBooks(5, 1); // الصف السادس has no books in its second semester
+        QVERIFY(scene->itemWithText(QStringLiteral(" كتب الفصل الثاني")));
+        QVERIFY(scene->item(QStringLiteral("noBooks")));
+        QVERIFY(scene->itemWithText(QStringLiteral("لا توجد كتب بهذا الفصل!")));
+        QVERIFY(scene->items(QStringLiteral("bookCard")).isEmpty());
+
+        // The other semester comes from the same answer: no new request.
+        scene->navigator().back();
+        QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
+        scene->tap(scene->item(QStringLiteral("semesterCard0")));
+        QVERIFY(scene->waitForScreen(QStringLiteral("ClassBooksScreen")));
+        QTRY_VERIFY(!scene->items(QStringLiteral("bookCard")).isEmpty());
+        QCOMPARE(legacyRequests(), before + 1);
+
+        // Five or more books in landscape: four to a row, square cards.
+        const QList<QQuickItem *> cards = scene->items(QStringLiteral("bookCard"));
+        QCOMPARE(qRound(cards.first()->width()), qRound(cards.first()->height()));
+        if (cards.size() >= 5) {
+            const qreal y0 = cards[0]->mapToScene({0, 0}).y();
+            QCOMPARE(std::count_if(cards.cbegin(), cards.cend(), [&](QQuickItem *c) { return qFuzzyCompare(c->mapToScene({0, 0}).y(), y0); }), 4);
+        }
+
+        // Portrait: two columns of portrait cards that open the book screen.
+        scene->window()->resize(600, 900);
+        const auto portraitCards = [&] {
+            return ClientScene::findAll(scene->topScreen(), [](QQuickItem *i) {
+                return QString::fromLatin1(i->metaObject()->className()).startsWith(QLatin1String("PortraitBookItem"));
+            });
+        };
+        QTRY_VERIFY(!portraitCards().isEmpty());
+        QQuickItem *portrait = portraitCards().first();
+        QCOMPARE(qRound(portrait->width() / (portrait->height())* 100), 85);
+        QTRY_COMPARE(portrait->opacity(), 1.0);
+        scene->tap(portrait);
+        QVERIFY(scene->waitForScreen(QStringLiteral("BookScreen")));
+        QVERIFY(scene->item(QStringLiteral("bookTitle")));
+        QCOMPARE(scene->item(QStringLiteral("bookTitle"))->property("text").toString(), portrait->property("name").toString());
+        QVERIFY(!portrait->property("name").toString().isEmpty());
+    }
+
+    void booksRequestFailureAndClassWithoutId()
+    {
+        startClient();
+        openHome();
+        QTRY_COMPARE_WITH_TIMEOUT(classCards().size(), 7, 10000);
+        fault({{"status", 503}, {"body", "down"}});
+        scene->tap(classCards().first());
+        QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
+        QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("booksRetry")), 10000);
+        QVERIFY(!scene->item(QStringLiteral("semesterCard0")));
+        scene->tap(scene->item(QStringLiteral("booksRetry")));
+        QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("semesterCard0")), 10000);
+        scene->navigator().back();
+        QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen")));
+
+        // A class without id: nothing to ask for; both semesters show the empty state.
+        const int before = legacyRequests();
+        scene->navigator().push(QStringLiteral("SemesterScreen"), {{"classModel", QVariantMap{{"title", "بلا رقم"}}}}, true);
+        QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
+        QTRY_VERIFY(scene->item(QStringLiteral("semesterCard1")));
+        scene->tap(scene->item(QStringLiteral("semesterCard1")));
+        QVERIFY(scene->waitForScreen(QStringLiteral("ClassBooksScreen")));
+        QVERIFY(scene->item(QStringLiteral("noBooks")));
+        QCOMPARE(legacyRequests(), before);
+    }
+
+    void coversAreDownloadedOnceAcrossOpeningsAndRuns()
+    {
+        const auto coverCounts = [this] {
+            return standin.getJson(QStringLiteral("/dev/stats")).value(QStringLiteral("covers")).toObject();
+        };
+        const QJsonObject before = coverCounts();
+        startClient();
+        openHome();
+        openBooks(1, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(allCoversLoaded(), 10000);
+        const QJsonObject first = coverCounts();
+        int downloaded = 0;
+        for (auto it = first.begin(); it != first.end(); ++it) {
+            const int added = it.value().toInt() - before.value(it.key()).toInt();
+            QVERIFY(added == 0 || added == 1);
+            downloaded += added;
+        }
+        QCOMPARE(downloaded, covers().size()); // each cover of the grid once
+
+        // Second opening in this run: from memory, at once, without the fade.
+        scene->navigator().back();
+        scene->navigator().back();
+        QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen")));
+        QTest::qWait(50); // as a user would: the screens that left are cleaned up after the frame
+        openBooks(1, 0);
+        QTRY_VERIFY(allCoversLoaded());
+        for (QQuickItem *cover : covers())
+            QCOMPARE(cover->property("instant").toBool(), true);
+        QCOMPARE(coverCounts(), first);
+
+        // The next run: from disk.
+        scene.reset();
+        ImageCache::resetInstance();
+        startClient();
+        openHome();
+        openBooks(1, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(allCoversLoaded(), 10000);
+        QCOMPARE(standin.getJson(QStringLiteral("/dev/stats")).value(QStringLiteral("covers")).toObject(), first);
+        QCOMPARE(ImageCache::instance()->downloadsStarted(), 0);
+    }
+
+    void homeTabsAndDrawer()
+    {
+        startClient();
+        openHome();
+        auto *home = scene->topScreen()->property("item").value<QQuickItem *>();
+        QQuickItem *root = scene->window()->contentItem();
+        const auto bodyView = [&] {
+            return QString::fromLatin1(scene->item(QStringLiteral("homeBody"))->property("item").value<QObject *>()->metaObject()->className());
+        };
+        QVERIFY(bodyView().startsWith(QLatin1String("HomeView")));
+        const char *views[] = {"HomeView", "ContactUsView", "AboutScreen", "ProfileScreen"};
+        for (int tab : {1, 2, 3, 0, 3}) {
+            QQuickItem *t = scene->item(QStringLiteral("tab%1").arg(tab));
+            scene->tap(t);
+            QTRY_COMPARE(home->property("selectedTab").toInt(), tab);
+            QVERIFY2(bodyView().startsWith(QLatin1String(views[tab])), qPrintable(bodyView()));
+            QCOMPARE(scene->item(QStringLiteral("homeTitle"))->property("text").toString(), QStringLiteral("الرئيسية"));
+            // Only the selected view is present.
+            QCOMPARE(ClientScene::findAll(home, [](QQuickItem *i) { return QString::fromLatin1(i->metaObject()->className()).startsWith(QLatin1String("HomeView")); }).size(), tab == 0 ? 1 : 0);
+        }
+        QCOMPARE(scene->item(QStringLiteral("bottomBar"))->property("color").value<QColor>(), QColor(0x82, 0x44, 0x8C));
+
+        QObject *drawer = home->findChild<QObject *>(QStringLiteral("mainDrawer"));
+        QVERIFY(drawer);
+        const auto openDrawer = [&] {
+            scene->tap(scene->item(QStringLiteral("menuButton")));
+            QTRY_COMPARE(drawer->property("position").toReal(), 1.0);
+        };
+        const auto row = [&](int i) { return scene->item(QStringLiteral("drawerItem%1").arg(i), root); };
+        openDrawer();
+        QVERIFY(row(0)->mapToScene({0, 0}).x() > scene->window()->width() / 2); // from the right
+        QCOMPARE(row(0)->property("selectedRow").toBool(), true);
+        QCOMPARE(row(0)->property("label").toString(), QStringLiteral("الرئيسية"));
+
+        // "عن التطبيق": the drawer closes, then the page opens on top.
+        scene->tap(row(2));
+        QVERIFY(scene->waitForScreen(QStringLiteral("AboutScreen")));
+        QCOMPARE(drawer->property("opened").toBool(), false);
+        scene->navigator().back();
+        QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen")));
+        QCOMPARE(home->property("selectedTab").toInt(), 3); // the tab it had
+        openDrawer();
+        QCOMPARE(row(2)->property("selectedRow").toBool(), true);
+        QCOMPARE(row(0)->property("selectedRow").toBool(), false);
+
+        // "الرئيسية" while the profile tab is shown: only the highlight moves.
+        scene->tap(row(0));
+        QTRY_COMPARE(drawer->property("opened").toBool(), false);
+        QTRY_COMPARE(row(0) ? true : drawer->property("position").toReal() == 0.0, true);
+        QCOMPARE(home->property("selectedTab").toInt(), 3);
+        QCOMPARE(scene->navigator().topRoute(), QStringLiteral("/HomeScreen"));
+        QCOMPARE(home->property("classesController").value<QObject *>()->property("selectedDrawerIndex").toInt(), 0);
+
+        // Sign-out asks first; cancelling leaves its row highlighted.
+        openDrawer();
+        scene->tap(row(5));
+        QObject *dialog = home->findChild<QObject *>(QStringLiteral("logoutDialog"));
+        QTRY_COMPARE(dialog->property("opened").toBool(), true);
+        QMetaObject::invokeMethod(dialog, "reject");
+        QTRY_COMPARE(dialog->property("visible").toBool(), false);
+        QCOMPARE(home->property("classesController").value<QObject *>()->property("selectedDrawerIndex").toInt(), 5);
+        QCOMPARE(scene->navigator().topRoute(), QStringLiteral("/HomeScreen"));
+
+        // The plans and the privacy policy open on top as well.
+        openDrawer();
+        scene->tap(row(4));
+        QVERIFY(scene->waitForScreen(QStringLiteral("PlansScreen")));
+        scene->navigator().back();
+        openDrawer();
+        scene->tap(row(3));
+        QVERIFY(scene->waitForScreen(QStringLiteral("PrivacyScreen")));
+        scene->navigator().back();
+        openDrawer();
+        scene->tap(row(1));
+        QVERIFY(scene->waitForScreen(QStringLiteral("ProfileScreen")));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QtWebEngineQuick::initialize();
+    QGuiApplication app(argc, argv);
+    TestCatalogueRoad test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_catalogue_road.moc"
