@@ -3,6 +3,8 @@
 #include "core/controller.h"
 #include "models/account_models.h"
 
+#include <QVariant>
+
 // The code screen: sends the six characters the user typed with the address
 // they were mailed to.
 class PhoneVerificationController : public Controller

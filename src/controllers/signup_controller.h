@@ -3,6 +3,7 @@
 #include "core/controller.h"
 
 #include <QStringList>
+#include <QVariant>
 
 // The registration form: checks the fields, sends them, and opens the code
 // screen for the new address.
