@@ -58,16 +58,13 @@ QString url(const QUrl &address)
 {
     if (!address.hasQuery())
         return address.toString();
-    QUrlQuery query(address);
-    auto items = query.queryItems(QUrl::FullyEncoded);
-    for (auto &item : items) {
-        if (isSecretName(QUrl::fromPercentEncoding(item.first.toUtf8())))
-            item.second = secret(item.second);
+    QStringList items;
+    const auto pairs = QUrlQuery(address).queryItems(QUrl::FullyEncoded);
+    for (const auto &item : pairs) {
+        const bool hide = isSecretName(QUrl::fromPercentEncoding(item.first.toUtf8()));
+        items += item.first + QLatin1Char('=') + (hide ? secret(item.second) : item.second);
     }
-    query.setQueryItems(items);
-    QUrl masked = address;
-    masked.setQuery(query);
-    return masked.toString();
+    return address.toString(QUrl::RemoveQuery | QUrl::RemoveFragment) + QLatin1Char('?') + items.join(QLatin1Char('&'));
 }
 
 QString fields(const FormFields &list)
