@@ -2,6 +2,7 @@
 // against the bare JSON parse of the same bytes.
 
 #include "models/catalogue_models.h"
+#include "utils/logging.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -97,21 +98,13 @@ int main(int argc, char **argv)
     const double qtParse = medianMs(runs, [&] {
         sink += size_t(QJsonDocument::fromJson(answer).object().size());
     });
-    // The records of a run are released after its clock stops: freeing them
-    // is not part of reading (and happens whenever the screen lets them go).
-    std::vector<ReadResult<UserClassData>> kept;
-    kept.reserve(runs + 1);
     const double records = medianMs(runs, [&] {
-        kept.push_back(readRecord<UserClassData>(answer));
-        const auto &data = std::get<UserClassData>(kept.back());
-        sink += size_t(data.data->first->size() + data.data->second->size());
-    });
-    kept.clear();
-    const double recordsWithFree = medianMs(runs, [&] {
         auto result = readRecord<UserClassData>(answer);
         const auto &data = std::get<UserClassData>(result);
         sink += size_t(data.data->first->size() + data.data->second->size());
     });
+
+    const double masking = medianMs(runs, [&] { sink += size_t(Mask::body(answer).size()); });
 
     out << "answer: " << books << " books, " << answer.size() << " bytes; median of " << runs << " runs\n";
     out << QString::asprintf("raw parse, simdjson DOM (fresh parser): %8.3f ms\n", rawFresh);
@@ -119,10 +112,10 @@ int main(int argc, char **argv)
     out << QString::asprintf("raw parse, QJsonDocument:               %8.3f ms\n", qtParse);
     out << QString::asprintf("parse + every text as QString (floor):  %8.3f ms\n", textFloor);
     out << QString::asprintf("parse + records (UserClassData):        %8.3f ms\n", records);
-    out << QString::asprintf("parse + records + freeing them:         %8.3f ms\n", recordsWithFree);
     out << QString::asprintf("records / simdjson fresh parse:  %.2fx\n", records / rawFresh);
     out << QString::asprintf("records / QJsonDocument parse:   %.2fx\n", records / qtParse);
-    out << QString::asprintf("records+free / texts floor:      %.2fx\n", recordsWithFree / textFloor);
+    out << QString::asprintf("records / texts floor:           %.2fx\n", records / textFloor);
+    out << QString::asprintf("masking the body for the request log:   %8.3f ms\n", masking);
     out << "(checksum " << sink << ")\n";
     return 0;
 }

@@ -132,6 +132,10 @@ void TestRequestLog::maskHelpers_data()
     QTest::newRow("any case") << QString(Mask::body(R"({"Token":"x"})")) << R"({"Token":"<masked>"})";
     QTest::newRow("form body") << QString(Mask::body("email=a%40b&auth=KEY&code=123456&x=1"))
                                << "email=a%40b&auth=<masked>&code=<masked>&x=1";
+    QTest::newRow("form body starting with a secret") << QString(Mask::body("auth=KEY&page=1")) << "auth=<masked>&page=1";
+    QTest::newRow("names that merely contain a secret's")
+        << QString(Mask::body(R"({"tokens":"x","auth_method":"y","url":"https://h/?token"})"))
+        << R"({"tokens":"x","auth_method":"y","url":"https://h/?token"})";
     QTest::newRow("bearer") << Mask::header("Authorization", "Bearer abc") << "Bearer <masked>";
     QTest::newRow("empty bearer") << Mask::header("authorization", "Bearer ") << "Bearer <empty>";
     QTest::newRow("plain header") << Mask::header("accept", "application/json") << "application/json";
