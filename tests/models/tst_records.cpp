@@ -225,6 +225,12 @@ void TestRecords::signInAnswer()
     QVERIFY(answer.errors);
     QVERIFY(!answer.errors->username && !answer.errors->mobile && !answer.errors->email && !answer.errors->phone);
 
+    // A repeated key gives its first value, to both readings of "data".
+    const auto twice = mustRead<SignResponseModel>(
+        R"({"data":{"access_token":"a","email":["first"]},"data":{"access_token":"b","email":["second"]}})");
+    QCOMPARE(twice.data->accessToken, QStringLiteral("a"));
+    QCOMPARE(std::get<QString>(twice.errors->email->first()), QStringLiteral("first"));
+
     const auto bare = mustRead<SignResponseModel>(R"({"success":false,"message":"no"})");
     QVERIFY(!bare.data && !bare.errors);
     QCOMPARE(bare.message, QStringLiteral("no"));
