@@ -1,6 +1,8 @@
 #include "binding.h"
 
+#include "controllers/about_controller.h"
 #include "controllers/auth_controller.h"
+#include "controllers/contact_us_controller.h"
 #include "controllers/phone_verification_controller.h"
 #include "controllers/plans_controller.h"
 #include "controllers/profile_controller.h"
@@ -13,6 +15,7 @@ void Binding::dependencies(ControllerRegistry &registry)
     registry.lazyPut<SplashController>([] { return new SplashController; });
     registry.lazyPut<AuthController>([] { return new AuthController; });
     registry.lazyPut<ProfileController>([] { return new ProfileController; });
+    registry.lazyPut<AboutController>([] { return new AboutController; });
 }
 
 void Binding::makers(ControllerRegistry &registry)
@@ -25,4 +28,6 @@ void Binding::makers(ControllerRegistry &registry)
     add("SignupController", [] { return new SignupController; });
     add("ProfileController", [] { return new ProfileController; });
     add("PlansController", [] { return new PlansController; });
+    add("AboutController", [] { return new AboutController; });
+    add("ContactUsController", [] { return new ContactUsController; });
 }

@@ -14,5 +14,8 @@ void registerScreens(Navigator &navigator)
     add("RegisterScreen", "view/auth/RegisterScreen.qml");
     add("ProfileScreen", "view/home/tabs/ProfileScreen.qml");
     add("PlansScreen", "view/plans/PlansScreen.qml");
+    add("AboutScreen", "view/info/AboutScreen.qml");
+    add("PrivacyScreen", "view/info/PrivacyScreen.qml");
+    add("ContactUsView", "view/home/tabs/ContactUsView.qml");
     add("HomeScreen", "view/home/HomeScreen.qml");
 }

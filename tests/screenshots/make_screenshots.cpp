@@ -70,5 +70,17 @@ int main(int argc, char *argv[])
     client.navigator().push("ProfileScreen");
     client.waitForScreen("ProfileScreen");
     shot(client, "profile");
+
+    client.navigator().push("AboutScreen");
+    client.waitForScreen("AboutScreen");
+    shot(client, "about");
+    client.navigator().push("ContactUsView");
+    client.waitForScreen("ContactUsView");
+    client.type("contactName", "سارة");
+    client.clickButton("contactSend");
+    shot(client, "contact");
+    client.navigator().push("PrivacyScreen");
+    client.waitForScreen("PrivacyScreen");
+    shot(client, "privacy");
     return 0;
 }
