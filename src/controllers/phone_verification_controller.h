@@ -4,6 +4,8 @@
 #include <QVariant>
 #include "models/account_models.h"
 
+#include <QVariant>
+
 // The code screen: sends the six characters the user typed with the address
 // they were mailed to.
 class PhoneVerificationController : public Controller

@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include <QStringList>
+#include <QVariant>
 
 // The registration form: checks the fields, sends them, and opens the code
 // screen for the new address.

@@ -143,13 +143,14 @@ void ControllerRegistry::releaseOwnedBy(QObject *ownerItem)
     });
 }
 
-void ControllerRegistry::screensRemoved(const QList<int> &screenIds, bool replacing)
+void ControllerRegistry::screensRemoved(const QList<int> &screenIds)
 {
-    if (replacing) {
-        for (Entry &entry : m_entries) {
-            if (entry.controller && !entry.permanent && screenIds.contains(entry.owner))
-                entry.leaving = true;
-        }
+    // The entries of a screen that went count as removed at once, whichever
+    // operation took it off: a screen shown right after (a back followed by a
+    // push, say) must not be handed a controller that is about to be closed.
+    for (Entry &entry : m_entries) {
+        if (entry.controller && !entry.permanent && screenIds.contains(entry.owner))
+            entry.leaving = true;
     }
     // After the frame in which the screens went, so their last bindings still resolve.
     QTimer::singleShot(0, this, [this, screenIds] { cleanUp(screenIds); });

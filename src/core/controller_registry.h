@@ -66,10 +66,10 @@ public:
     void setMaker(const QByteArray &type, Factory maker) { m_makers.insert(type, std::move(maker)); }
     Q_INVOKABLE bool isRegistered(const QString &typeName) const;
 
-    // Called by the navigator when screens leave the stack. With replacing true the
-    // entries they own count as removed at once, so the incoming screen's
-    // registrations take effect; the controllers are closed after the frame.
-    void screensRemoved(const QList<int> &screenIds, bool replacing);
+    // Called by the navigator when screens leave the stack. The entries they own
+    // count as removed at once, so the incoming screen's registrations take
+    // effect; the controllers are closed after the frame.
+    void screensRemoved(const QList<int> &screenIds);
 
     static ControllerRegistry *create(QQmlEngine *, QJSEngine *);
     static void setInstance(ControllerRegistry *registry);

@@ -75,7 +75,7 @@ void Navigator::replace(const QString &kind, const QVariantMap &properties, bool
         return;
     qCInfo(lcNav).noquote() << "replace with /" + kind;
     if (!m_stack.isEmpty())
-        removeScreens(int(m_stack.size()) - 1, 1, true);
+        removeScreens(int(m_stack.size()) - 1, 1);
     addScreen(kind, properties, withBinding);
 }
 
@@ -83,7 +83,7 @@ void Navigator::replaceAll(const QString &kind, const QVariantMap &properties, b
 {
     qCInfo(lcNav).noquote() << "replace all with /" + kind;
     if (!m_stack.isEmpty())
-        removeScreens(0, int(m_stack.size()), true);
+        removeScreens(0, int(m_stack.size()));
     addScreen(kind, properties, withBinding);
 }
 
@@ -94,18 +94,18 @@ void Navigator::back()
     if (m_stack.size() < 2)
         return;
     qCInfo(lcNav).noquote() << "back from" << topRoute();
-    removeScreens(int(m_stack.size()) - 1, 1, false);
+    removeScreens(int(m_stack.size()) - 1, 1);
     topChanged(-1);
 }
 
-void Navigator::removeScreens(int first, int count, bool replacing)
+void Navigator::removeScreens(int first, int count)
 {
     QList<int> ids;
     beginRemoveRows({}, first, first + count - 1);
     for (int i = 0; i < count; ++i)
         ids.append(m_stack.takeAt(first).id);
     endRemoveRows();
-    m_registry->screensRemoved(ids, replacing);
+    m_registry->screensRemoved(ids);
 }
 
 void Navigator::addScreen(const QString &kind, const QVariantMap &properties, bool withBinding)

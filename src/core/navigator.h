@@ -63,7 +63,7 @@ private:
         QVariantMap properties;
     };
     bool isOnTop(const QString &kind) const;
-    void removeScreens(int first, int count, bool replacing);
+    void removeScreens(int first, int count);
     void addScreen(const QString &kind, const QVariantMap &properties, bool withBinding);
     void topChanged(int previousTopRow);
 

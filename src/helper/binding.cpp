@@ -1,8 +1,10 @@
 #include "binding.h"
 
+#include "controllers/about_controller.h"
 #include "controllers/auth_controller.h"
 #include "controllers/book_controller.h"
 #include "controllers/classes_controller.h"
+#include "controllers/contact_us_controller.h"
 #include "controllers/phone_verification_controller.h"
 #include "controllers/plans_controller.h"
 #include "controllers/profile_controller.h"
@@ -18,6 +20,7 @@ void Binding::dependencies(ControllerRegistry &registry)
     registry.lazyPut<ClassesController>([] { return new ClassesController; });
     registry.lazyPut<ProfileController>([] { return new ProfileController; });
     registry.lazyPut<UserBooksController>([] { return new UserBooksController; });
+    registry.lazyPut<AboutController>([] { return new AboutController; });
     registry.lazyPut<BookController>([] { return new BookController; });
 }
 
@@ -31,4 +34,6 @@ void Binding::makers(ControllerRegistry &registry)
     add("SignupController", [] { return new SignupController; });
     add("ProfileController", [] { return new ProfileController; });
     add("PlansController", [] { return new PlansController; });
+    add("AboutController", [] { return new AboutController; });
+    add("ContactUsController", [] { return new ContactUsController; });
 }

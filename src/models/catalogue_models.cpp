@@ -99,3 +99,12 @@ QByteArray UserClassData::toJson() const
         w.addRaw("data", data->toJson());
     return w.finish();
 }
+
+ClassListData ClassListData::fromJson(JsonReader &r)
+{
+    ClassListData d;
+    d.status = r.text("status");
+    d.classes = r.objects<ClassModel>("classes");
+    d.teachers = r.objects<Teacher>("teachers");
+    return d;
+}

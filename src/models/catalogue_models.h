@@ -59,3 +59,13 @@ struct UserClassData
     static UserClassData fromJson(JsonReader &r);
     QByteArray toJson() const;
 };
+
+// The answer of "ListClasses": the classes and their teachers, in order.
+struct ClassListData
+{
+    std::optional<QString> status;
+    std::optional<QList<ClassModel>> classes;
+    std::optional<QList<Teacher>> teachers;
+
+    static ClassListData fromJson(JsonReader &r);
+};

@@ -113,9 +113,40 @@ JsonReader::JsonReader(JsonReader *parent, std::string_view key, qsizetype index
     if (!m_valid || failed())                                                 \
         return std::nullopt;                                                  \
     dom::element var;                                                         \
-    if (load<dom::object>(m_object).at_key(key).get(var) != simdjson::SUCCESS \
-        || var.is_null())                                                     \
+    if (!find(key, &var) || var.is_null())                                    \
         return std::nullopt;
+
+static_assert(sizeof(dom::object::iterator) <= 2 * sizeof(void *));
+static_assert(std::is_trivially_copyable_v<dom::object::iterator>);
+
+bool JsonReader::find(std::string_view key, void *out)
+{
+    // Records read their members in the order the service writes them, so the
+    // member after the last one found is tried before a search from the start.
+    // A member read twice running is searched from the start again, so that a
+    // repeated key always gives its first value.
+    const dom::object object = load<dom::object>(m_object);
+    auto *element = static_cast<dom::element *>(out);
+    const bool again = key == m_lastKey;
+    m_lastKey = key;
+    if (m_hasNext && !again) {
+        auto next = load<dom::object::iterator>(m_next);
+        if (next != object.end() && next.key_equals(key)) {
+            *element = next.value();
+            store(m_next, ++next);
+            return true;
+        }
+    }
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.key_equals(key)) {
+            *element = it.value();
+            store(m_next, ++it);
+            m_hasNext = true;
+            return true;
+        }
+    }
+    return false;
+}
 
 std::optional<QString> JsonReader::text(std::string_view key)
 {

@@ -130,6 +130,8 @@ private:
     };
 
     JsonReader(JsonReader *parent, std::string_view key, qsizetype index = -1);
+    // The member's value; false when the member is missing.
+    bool find(std::string_view key, void *element);
     bool enterObject(std::string_view key, JsonReader &child);
     bool enterArray(std::string_view key, Cursor &cursor);
     bool nextObject(Cursor &cursor, JsonReader &child);
@@ -143,6 +145,9 @@ private:
     std::string_view m_key;
     qsizetype m_index = -1;
     Raw m_object{}; // the object this reader reads
+    Raw m_next{};   // where the member after the last one found sits
+    bool m_hasNext = false;
+    std::string_view m_lastKey; // the member found last
     bool m_valid = false;
 
 };

@@ -58,16 +58,13 @@ QString url(const QUrl &address)
 {
     if (!address.hasQuery())
         return address.toString();
-    QUrlQuery query(address);
-    auto items = query.queryItems(QUrl::FullyEncoded);
-    for (auto &item : items) {
-        if (isSecretName(QUrl::fromPercentEncoding(item.first.toUtf8())))
-            item.second = secret(item.second);
+    QStringList items;
+    const auto pairs = QUrlQuery(address).queryItems(QUrl::FullyEncoded);
+    for (const auto &item : pairs) {
+        const bool hide = isSecretName(QUrl::fromPercentEncoding(item.first.toUtf8()));
+        items += item.first + QLatin1Char('=') + (hide ? secret(item.second) : item.second);
     }
-    query.setQueryItems(items);
-    QUrl masked = address;
-    masked.setQuery(query);
-    return masked.toString();
+    return address.toString(QUrl::RemoveQuery | QUrl::RemoveFragment) + QLatin1Char('?') + items.join(QLatin1Char('&'));
 }
 
 QString fields(const FormFields &list)
@@ -80,6 +77,42 @@ QString fields(const FormFields &list)
     return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
 
+// True when a secret's name follows a quote (a JSON member), an ampersand or the
+// start (a form field), followed by a quote or an equals sign: a superset of what
+// the expressions of body() replace.
+static bool namesSecret(const QByteArray &text)
+{
+    static const QByteArrayList names = {"access_token", "token", "secret_key", "auth", "code", "password"};
+    const char *begin = text.constData();
+    const char *end = begin + text.size();
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; };
+    auto secretAt = [&](const char *p) {
+        if (p >= end)
+            return false;
+        const char first = lower(*p);
+        if (first != 'a' && first != 't' && first != 's' && first != 'c' && first != 'p')
+            return false;
+        for (const QByteArray &name : names) {
+            const qsizetype n = name.size();
+            if (name[0] != first || end - p <= n || (p[n] != '"' && p[n] != '='))
+                continue;
+            qsizetype k = 1;
+            while (k < n && lower(p[k]) == name[k])
+                ++k;
+            if (k == n)
+                return true;
+        }
+        return false;
+    };
+    if (secretAt(begin))
+        return true;
+    for (const char *p = begin; p < end; ++p) {
+        if ((*p == '"' || *p == '&') && secretAt(p + 1))
+            return true;
+    }
+    return false;
+}
+
 QByteArray body(const QByteArray &text)
 {
     static const QString names = QStringLiteral("(?i:access_token|token|secret_key|auth|code|password)");
@@ -89,6 +122,10 @@ QByteArray body(const QByteArray &text)
     // Form fields: name=value
     static const QRegularExpression form(
         QStringLiteral(R"re((^|&)(%1=)[^&]*)re").arg(names));
+    // Most bodies (a list of books, say) name no secret at all: leave those as they
+    // are, found in one pass without converting the text.
+    if (!namesSecret(text))
+        return text;
     QString s = QString::fromUtf8(text);
     s.replace(json, QStringLiteral("\\1\"<masked>\""));
     s.replace(form, QStringLiteral("\\1\\2<masked>"));

@@ -14,9 +14,10 @@ void registerScreens(Navigator &navigator)
     add("RegisterScreen", "view/auth/RegisterScreen.qml");
     add("ProfileScreen", "view/home/tabs/ProfileScreen.qml");
     add("PlansScreen", "view/plans/PlansScreen.qml");
+    add("AboutScreen", "view/info/AboutScreen.qml");
+    add("PrivacyScreen", "view/info/PrivacyScreen.qml");
+    add("ContactUsView", "view/home/tabs/ContactUsView.qml");
     add("HomeScreen", "view/home/HomeScreen.qml");
-    add("AboutScreen", "view/about/AboutScreen.qml");
-    add("PrivacyScreen", "view/privacy/PrivacyScreen.qml");
     add("SemesterScreen", "view/books/SemesterScreen.qml");
     add("ClassBooksScreen", "view/books/ClassBooksScreen.qml");
     add("BookScreen", "view/books/BookScreen.qml");

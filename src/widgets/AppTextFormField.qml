@@ -119,7 +119,8 @@ Column {
         }
         Rectangle { // the floating label, on the border when focused or filled
             readonly property bool floating: input.activeFocus || input.length > 0
-            x: 16
+            anchors.left: parent.left // the start edge once mirrored
+            anchors.leftMargin: 16
             y: floating ? 0 : frame.y + 16 + (field.lines > 1 ? 0 : (scroller.height - height) / 2)
             width: labelText.implicitWidth + 8
             height: labelText.implicitHeight
@@ -144,7 +145,8 @@ Column {
 
     Text {
         visible: field.errorText !== ""
-        x: 16
+        anchors.left: parent.left
+        anchors.leftMargin: 16
         text: field.errorText
         color: "red"
         font.family: AppTheme.fontFamily

@@ -110,7 +110,9 @@ private slots:
         registry->lazyPut<FirstController>([] { return new FirstController; });
         QPointer<FirstController> owned = registry->find<FirstController>();
         navigator->back();
-        QVERIFY(registry->isRegistered<FirstController>()); // removed only after the frame
+        QVERIFY(!registry->isRegistered<FirstController>()); // counts as removed at once...
+        QVERIFY(!owned.isNull());                            // ...and is closed after the frame
+        QVERIFY(!g_log.events.contains(QStringLiteral("first:close")));
         settle();
         QVERIFY(!registry->isRegistered<FirstController>()); // lazy factory included
         QVERIFY(owned.isNull() || g_log.events.contains(QStringLiteral("first:close")));

@@ -43,6 +43,7 @@ QString readFailure(const QString &record, const QByteArray &json)
         {"SignResponseModel", [](const QByteArray &j) { return failureOf(readRecord<SignResponseModel>(j)); }},
         {"ProfileResModel", [](const QByteArray &j) { return failureOf(readRecord<ProfileResModel>(j)); }},
         {"UserClassData", [](const QByteArray &j) { return failureOf(readRecord<UserClassData>(j)); }},
+        {"ClassListData", [](const QByteArray &j) { return failureOf(readRecord<ClassListData>(j)); }},
         {"PlansResponseModel", [](const QByteArray &j) { return failureOf(readRecord<PlansResponseModel>(j)); }},
         {"VerifyCouponModel", [](const QByteArray &j) { return failureOf(readRecord<VerifyCouponModel>(j)); }},
         {"LahzaSettingsResponse", [](const QByteArray &j) { return failureOf(readRecord<LahzaSettingsResponse>(j)); }},
@@ -69,6 +70,7 @@ private slots:
     void userToJsonOrder();
     void catalogueWritesBackAsRead_data();
     void catalogueWritesBackAsRead();
+    void classesAndTeachers();
     void plansAndPayment();
     void settingsAnswer();
     void pageTextIsBare_data();
@@ -83,6 +85,7 @@ void TestRecords::fixturesRead_data()
     QTest::newRow("register refused") << "register_refused.json" << "SignResponseModel";
     QTest::newRow("profile") << "profile.json" << "ProfileResModel";
     QTest::newRow("user books") << "list_user_books.json" << "UserClassData";
+    QTest::newRow("classes") << "list_classes.json" << "ClassListData";
     QTest::newRow("plans") << "plans.json" << "PlansResponseModel";
     QTest::newRow("pay") << "pay.json" << "VerifyCouponModel";
     QTest::newRow("settings") << "settings.json" << "LahzaSettingsResponse";
@@ -132,6 +135,10 @@ void TestRecords::strictTypes_data()
                                         << "\"first\": {}, \"x\": [" << "data.first: expected array, got object";
     QTest::newRow("data not an object") << "list_user_books.json" << "UserClassData" << "\"data\": {"
                                         << "\"data\": true, \"x\": {" << "data: expected object, got boolean";
+    QTest::newRow("class id as number") << "list_classes.json" << "ClassListData" << "\"id\": \"4\"" << "\"id\": 4"
+                                        << "classes[1].id: expected text, got integer";
+    QTest::newRow("teacher title as object") << "list_classes.json" << "ClassListData" << "\"title\": \"أ. سعاد\""
+                                             << "\"title\": {}" << "teachers[0].title: expected text, got object";
     QTest::newRow("plan price with fraction") << "plans.json" << "PlansResponseModel" << "\"price\": 150" << "\"price\": 150.0"
                                               << "data[0].price: expected integer, got number with fraction or exponent";
     QTest::newRow("plan price with exponent") << "plans.json" << "PlansResponseModel" << "\"price\": 150" << "\"price\": 15e1"
@@ -218,6 +225,12 @@ void TestRecords::signInAnswer()
     QVERIFY(answer.errors);
     QVERIFY(!answer.errors->username && !answer.errors->mobile && !answer.errors->email && !answer.errors->phone);
 
+    // A repeated key gives its first value, to both readings of "data".
+    const auto twice = mustRead<SignResponseModel>(
+        R"({"data":{"access_token":"a","email":["first"]},"data":{"access_token":"b","email":["second"]}})");
+    QCOMPARE(twice.data->accessToken, QStringLiteral("a"));
+    QCOMPARE(std::get<QString>(twice.errors->email->first()), QStringLiteral("first"));
+
     const auto bare = mustRead<SignResponseModel>(R"({"success":false,"message":"no"})");
     QVERIFY(!bare.data && !bare.errors);
     QCOMPARE(bare.message, QStringLiteral("no"));
@@ -276,6 +289,19 @@ void TestRecords::catalogueWritesBackAsRead()
     QFETCH(QByteArray, json);
     QFETCH(QByteArray, written);
     QCOMPARE(mustRead<UserClassData>(json).toJson(), written);
+}
+
+void TestRecords::classesAndTeachers()
+{
+    const auto answer = mustRead<ClassListData>(fixture("list_classes.json"));
+    QCOMPARE(answer.classes->size(), 2);
+    QCOMPARE(answer.classes->at(0).title, QStringLiteral("الصف الثالث"));
+    QVERIFY(!answer.classes->at(1).title);
+    QCOMPARE(answer.classes->at(1).toJson(), QByteArray(R"({"id":"4","title":null})"));
+    QCOMPARE(answer.teachers->at(0).toJson(), QByteArray(R"({"id":"9","title":"أ. سعاد"})"));
+    const auto empty = mustRead<ClassListData>(R"({"status":"success","classes":[],"teachers":null})");
+    QVERIFY(empty.classes && empty.classes->isEmpty());
+    QVERIFY(!empty.teachers);
 }
 
 void TestRecords::plansAndPayment()

@@ -17,6 +17,18 @@ TestApp::TestApp(const QString &dataDir)
     : config(testConfig(dataDir.isEmpty() ? dir.path() : dataDir))
     , context(std::make_unique<AppContext>(config))
 {
+    open();
+}
+
+TestApp::TestApp(const AppConfig &settings)
+    : config(settings)
+    , context(std::make_unique<AppContext>(config))
+{
+    open();
+}
+
+void TestApp::open()
+{
     QSignalSpy opened(context.get(), &AppContext::storeOpened);
     context->openStore();
     if (!opened.wait(5000) || !opened.constFirst().constFirst().toBool())

@@ -9,11 +9,16 @@
 struct TestApp
 {
     explicit TestApp(const QString &dataDir = {});
+    // With given settings (e.g. those of a stand-in service).
+    explicit TestApp(const AppConfig &settings);
     ~TestApp();
 
     QTemporaryDir dir;
     AppConfig config;
     std::unique_ptr<AppContext> context;
+
+private:
+    void open();
 };
 
 // Demo settings with the given data folder.

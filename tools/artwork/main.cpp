@@ -94,20 +94,18 @@ int main(int argc, char *argv[])
         text(p, QRectF(0, 170, 800, 150), QStringLiteral("RUVO"), purple, 130, 800);
     });
     save(out, "presentation.png", {512, 400}, [](QPainter &p) {
-        p.setPen(QPen(purple, 10, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(256, 330), QPointF(180, 390));
-        p.drawLine(QPointF(256, 330), QPointF(332, 390));
-        p.setBrush(white);
-        p.drawRoundedRect(QRectF(40, 30, 432, 300), 16, 16);
+        // A presentation board drawn in outline, so it also reads well tinted in one colour.
+        p.setPen(QPen(purple, 18, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(40, 30, 432, 290), 18, 18);
+        p.drawLine(QPointF(256, 320), QPointF(180, 385));
+        p.drawLine(QPointF(256, 320), QPointF(332, 385));
         p.setPen(Qt::NoPen);
-        p.setBrush(orchid);
-        p.drawRect(QRectF(110, 200, 50, 90));
         p.setBrush(purple);
-        p.drawRect(QRectF(190, 140, 50, 150));
-        p.setBrush(peach);
-        p.drawRect(QRectF(270, 90, 50, 200));
-        p.setBrush(orchid);
-        p.drawRect(QRectF(350, 170, 50, 120));
+        p.drawRoundedRect(QRectF(120, 200, 50, 85), 6, 6);
+        p.drawRoundedRect(QRectF(200, 150, 50, 135), 6, 6);
+        p.drawRoundedRect(QRectF(280, 100, 50, 185), 6, 6);
+        p.drawRoundedRect(QRectF(360, 175, 50, 110), 6, 6);
     });
     save(out, "placeholder.png", {400, 560}, [](QPainter &p) {
         p.setPen(Qt::NoPen);

@@ -214,9 +214,10 @@ QNetworkAccessManager *network()
 
 QUrl resolve(const HttpOptions &options, const QString &pathOrUrl)
 {
-    const QUrl given(pathOrUrl);
-    if (given.isValid() && !given.isRelative())
-        return given;
+    // Absolute addresses (the payment gateway's) are taken as they are.
+    if (pathOrUrl.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)
+        || pathOrUrl.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
+        return QUrl(pathOrUrl);
     return QUrl(options.baseUrl.toString() + pathOrUrl);
 }
 

@@ -1,18 +1,91 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Ruvo
 
-// The contact form: a stand-in until the form is in place.
+// The contact form tab. Its controller goes with the view, so each showing starts empty.
 Rectangle {
-    id: screen
+    id: view
+
     property bool showAppBar: false
+    readonly property var controller: Registry.acquire("ContactUsController", view)
+
+    function send() {
+        let valid = true
+        for (const f of [nameField, emailField, phoneField, messageField])
+            valid = f.check() && valid
+        if (valid)
+            controller.sendMessage()
+    }
+
     color: AppTheme.background
     Accessible.role: Accessible.Pane
     Accessible.name: "تواصل معنا"
-    AppBarWidget { id: bar; width: parent.width; title: "تواصل معنا"; showAppBar: screen.showAppBar }
-    AppText {
-        anchors.centerIn: parent
-        text: "تواصل معنا"
-        color: AppTheme.brandPurple
-        font.pixelSize: 22
+
+    AppBarWidget {
+        id: bar
+        width: parent.width
+        title: "تواصل معنا"
+        showAppBar: view.showAppBar
+    }
+
+    Flickable {
+        anchors.top: bar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        contentHeight: Math.max(height, form.implicitHeight + 48)
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: form
+            anchors.centerIn: parent
+            width: view.Window.width * 0.5
+            spacing: 16
+
+            AppTextFormField {
+                id: nameField
+                objectName: "contactName"
+                width: parent.width
+                label: "الاسم"
+                requiredMessage: "الاسم مطلوب"
+                keyboardType: SharedMethods.Name
+                onTextChanged: view.controller.name = text
+            }
+            AppTextFormField {
+                id: emailField
+                objectName: "contactEmail"
+                width: parent.width
+                label: "البريد الالكتروني"
+                requiredMessage: "البريد الالكتروني مطلوب"
+                keyboardType: SharedMethods.EmailAddress
+                onTextChanged: view.controller.email = text
+            }
+            AppTextFormField {
+                id: phoneField
+                objectName: "contactPhone"
+                width: parent.width
+                label: "رقم الهاتف"
+                requiredMessage: "رقم الهاتف مطلوب"
+                keyboardType: SharedMethods.Phone
+                onTextChanged: view.controller.phone = text
+            }
+            AppTextFormField {
+                id: messageField
+                objectName: "contactMessage"
+                width: parent.width
+                label: "الرسالة"
+                requiredMessage: "نص الرسالة مطلوب"
+                keyboardType: SharedMethods.PlainText
+                maxLines: 4
+                onTextChanged: view.controller.message = text
+            }
+            DefaultButton {
+                objectName: "contactSend"
+                width: parent.width
+                label: "إرسال"
+                color: AppTheme.brandPurple
+                onPressedAction: view.send()
+            }
+        }
     }
 }

@@ -1,0 +1,39 @@
+#include "about_controller.h"
+
+#include "api_answer.h"
+#include "services/online_database/laravel_impl.h"
+#include "utils/app_config.h"
+
+AboutController::AboutController(QObject *parent)
+    : Controller(parent)
+{
+    updateLoading(true);
+}
+
+void AboutController::getAbout()
+{
+    m_failure.clear();
+    updateLoading(true);
+    const FormFields fields = LaravelImpl::actionFields(QStringLiteral("Page"), {{QStringLiteral("page"), "1"}});
+    diag(QStringLiteral("Body:: "), QStringLiteral("{Action: Page, auth: %1, page: 1}")
+                                        .arg(Mask::secret(AppConfig::current().legacyKey)));
+    LaravelImpl().postData(fields, this, [this](const LegacyResult &result) {
+        const auto *answer = std::get_if<std::optional<HttpResponse>>(&result);
+        if (!answer || !*answer || !(*answer)->isJson()) {
+            // No answer, an unreachable server, or not a JSON object.
+            m_failure = std::holds_alternative<NetworkFailure>(result)
+                ? ApiAnswer::failureText(HttpFailure{HttpFailure::Kind::Connection, {}, {}})
+                : QStringLiteral("تعذر تحميل الصفحة، يرجى المحاولة مرة أخرى");
+            updateLoading(false);
+            return;
+        }
+        ReadResult<AboutModel> about = (*answer)->read<AboutModel>();
+        if (const auto *error = std::get_if<ReadError>(&about)) {
+            qCWarning(lcHttp).noquote() << "the page cannot be read:" << error->toString();
+            m_failure = ApiAnswer::unreadableText();
+        } else if (std::get<AboutModel>(about).status == QStringLiteral("success")) {
+            m_page = std::get<AboutModel>(about).page.value_or(Page());
+        }
+        updateLoading(false);
+    });
+}

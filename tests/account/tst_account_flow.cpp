@@ -1,0 +1,215 @@
+// The account roads against the stand-in service, in the real client window:
+// start-up check, sign-in with the mailed code, registration, profile and sign-out.
+#include "client_window.h"
+#include "standin_process.h"
+
+#include "controllers/account_actions.h"
+#include "services/local_DB/local_storage.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QJsonObject>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(RuvoPlugin)
+
+class TestAccountFlow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<StandinProcess> standin;
+    QTemporaryDir clientData;
+
+    std::unique_ptr<ClientWindow> openClient(const QString &dataDir = {})
+    {
+        return std::make_unique<ClientWindow>(standin->clientConfig(dataDir.isEmpty() ? clientData.path() : dataDir));
+    }
+
+    QString latestCode(const QString &email) const
+    {
+        QNetworkAccessManager nam;
+        const QJsonArray mails = QJsonDocument::fromJson(
+                                     [&] {
+                                         QEventLoop loop;
+                                         QNetworkReply *r = nam.get(QNetworkRequest(
+                                             standin->serviceUrl(QStringLiteral("/dev/outbox?email=") + email)));
+                                         QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+                                         loop.exec();
+                                         r->deleteLater();
+                                         return r->readAll();
+                                     }())
+                                     .array();
+        return mails.isEmpty() ? QString() : mails.last().toObject().value("code").toString();
+    }
+
+    // Sign-in screen → code screen → the code from the outbox.
+    void signIn(ClientWindow &client, const QString &email, bool typeCode = true)
+    {
+        QVERIFY(client.waitForScreen("PhoneLoginScreen", 6000));
+        client.type("emailField", "  " + email + " ");
+        client.clickButton("signInButton");
+        QVERIFY(client.waitForScreen("PhoneVerificationScreen"));
+        QVERIFY(!client.notices().loadingVisible());
+        if (typeCode) {
+            client.click(client.item("codeField"));
+            client.typeText(latestCode(email));
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        standin = std::make_unique<StandinProcess>();
+        QVERIFY2(standin->start(), qPrintable(standin->error()));
+    }
+
+    void init()
+    {
+        for (const QString &f : QDir(clientData.path()).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(clientData.filePath(f));
+    }
+
+    void freshStartGoesToSignInWithoutARequest()
+    {
+        const int before = standin->requestCount("/api/users/auth/profile");
+        auto client = openClient();
+        QTest::qWait(3000);
+        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/SplashScreen"));
+        QVERIFY(client->waitForScreen("PhoneLoginScreen", 2000));
+        QCOMPARE(standin->requestCount("/api/users/auth/profile"), before);
+        QVERIFY(client->showsText("تسجيل الدخول"));
+    }
+
+    void inactiveAccountSignsInToThePlansAndTheSessionSurvives()
+    {
+        {
+            auto client = openClient();
+            signIn(*client, "inactive@example.com");
+            QVERIFY(client->waitForScreen("PlansScreen"));
+            QCOMPARE(client->navigator().routes(), (QStringList{"/PhoneLoginScreen", "/PlansScreen"}));
+            QVERIFY(client->store().getBool(SessionStore::isLoginKey));
+            QCOMPARE(client->store().getString(SessionStore::emailKey), std::optional<QString>("inactive@example.com"));
+            QTRY_VERIFY(client->showsText("الباقة السنوية ₪ 150"));
+            QTRY_COMPARE(client->store().pendingWrites(), 0);
+        }
+        // Restart: splash, profile, plans again.
+        auto client = openClient();
+        QVERIFY(client->waitForScreen("PlansScreen", 8000));
+        QCOMPARE(client->navigator().depth(), 1);
+    }
+
+    void activeAccountSignsInToTheHomeScreenAlone()
+    {
+        auto client = openClient();
+        signIn(*client, "active@example.com");
+        QVERIFY(client->waitForScreen("HomeScreen"));
+        QCOMPARE(client->navigator().depth(), 1);
+        QVERIFY(client->notices().toastVisible());
+        QCOMPARE(client->notices().toastText(), QStringLiteral("تم الدخول بنجاح"));
+    }
+
+    void refusalsShowTheServiceMessage()
+    {
+        auto client = openClient();
+        QVERIFY(client->waitForScreen("PhoneLoginScreen", 6000));
+        client->clickButton("signInButton"); // empty: the form refuses, nothing is sent
+        QVERIFY(client->showsText("البريد الالكتروني مطلوب"));
+        QVERIFY(client->navigator().topRoute() == "/PhoneLoginScreen");
+
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("\\[Error\\] البريد الالكتروني غير مسجل لدينا"));
+        client->type("emailField", "nobody@example.com");
+        client->clickButton("signInButton");
+        QTRY_COMPARE(client->notices().snackMessage(), QStringLiteral("البريد الالكتروني غير مسجل لدينا"));
+        QVERIFY(!client->notices().loadingVisible());
+    }
+
+    void wrongOrIncompleteCode()
+    {
+        auto client = openClient();
+        signIn(*client, "inactive@example.com", false);
+        client->click(client->item("codeField"));
+        client->typeText("12345");
+        client->clickButton("sendCodeButton");
+        QCOMPARE(client->notices().toastText(), QStringLiteral("يجب إدخال الكود أولا"));
+
+        // A sixth character that makes a wrong code sends it at once.
+        const QString right = latestCode("inactive@example.com");
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("\\[Error\\] "));
+        client->click(client->item("codeField"));
+        client->typeText(right == "123459" ? "0" : "9");
+        QVERIFY(client->notices().loadingVisible() || client->notices().snackPresent());
+        QTRY_VERIFY(client->notices().snackPresent());
+        QVERIFY(!client->notices().snackMessage().isEmpty());
+        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/PhoneVerificationScreen"));
+        QVERIFY(!client->notices().loadingVisible());
+    }
+
+    void registrationJoinsTheServiceFieldErrors()
+    {
+        auto client = openClient();
+        QVERIFY(client->waitForScreen("PhoneLoginScreen", 6000));
+        client->clickButton("registerButton");
+        QVERIFY(client->waitForScreen("RegisterScreen"));
+        client->type("usernameField", "inactive_user");   // taken
+        client->type("nameField", "طالب جديد");
+        client->type("emailField", "new.pupil@example.com");
+        client->type("mobileField", "0592222222");         // taken
+        client->type("passwordField", "secret-pass");
+        client->clickButton("registerSubmit");
+        QCOMPARE(client->notices().toastText(), QStringLiteral("أختر المدينة اولا!"));
+
+        client->item("cityMenu")->setProperty("selectedItem", "القدس");
+        QMetaObject::invokeMethod(client->item("cityMenu"), "changed", Q_ARG(QVariant, "القدس"));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("\\[Error\\] .+, .+"));
+        client->clickButton("registerSubmit");
+        QTRY_VERIFY(client->notices().snackMessage().contains(", "));
+        QVERIFY(!client->notices().loadingVisible());
+    }
+
+    void registrationOpensTheCodeScreen()
+    {
+        auto client = openClient();
+        QVERIFY(client->waitForScreen("PhoneLoginScreen", 6000));
+        client->clickButton("registerButton");
+        QVERIFY(client->waitForScreen("RegisterScreen"));
+        client->type("usernameField", "pupil_two");
+        client->type("nameField", "طالبة");
+        client->type("emailField", "pupil.two@example.com");
+        client->type("mobileField", "059-333-4444");
+        client->type("passwordField", "secret-pass");
+        QMetaObject::invokeMethod(client->item("cityMenu"), "changed", Q_ARG(QVariant, "غزة"));
+        client->clickButton("registerSubmit");
+        QVERIFY(client->waitForScreen("PhoneVerificationScreen"));
+        QCOMPARE(client->navigator().routes(),
+                 (QStringList{"/PhoneLoginScreen", "/RegisterScreen", "/PhoneVerificationScreen"}));
+        QVERIFY(!client->store().isLoggedIn()); // registration stores nothing
+    }
+
+    void profileAndSignOut()
+    {
+        auto client = openClient();
+        signIn(*client, "active@example.com");
+        QVERIFY(client->waitForScreen("HomeScreen"));
+        client->navigator().push("ProfileScreen");
+        QVERIFY(client->waitForScreen("ProfileScreen"));
+        QTRY_VERIFY(client->showsText("اسم المستخدم : active_user"));
+
+        AccountActions::logOut();
+        QCOMPARE(client->navigator().routes(), QStringList{"/PhoneLoginScreen"});
+        QCOMPARE(client->notices().toastText(), QStringLiteral("تم الخروج بنجاح"));
+        QTRY_COMPARE(client->store().pendingWrites(), 0);
+        QVERIFY(!client->store().isLoggedIn());
+        QFile file(client->store().filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(file.readAll()).object(), QJsonObject());
+        QTest::keyClick(client->window, Qt::Key_Escape);
+        QCOMPARE(client->navigator().routes(), QStringList{"/PhoneLoginScreen"});
+        QVERIFY(client->waitForScreen("PhoneLoginScreen"));
+    }
+};
+
+QTEST_MAIN(TestAccountFlow)
+#include "tst_account_flow.moc"

@@ -1,0 +1,155 @@
+#include "log_capture.h"
+#include "loopback_server.h"
+#include "services/http_helper/api_service.h"
+#include "services/local_DB/local_storage.h"
+#include "services/online_database/laravel_impl.h"
+#include "test_support.h"
+#include "utils/logging.h"
+#include "wait_for.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+QByteArray fixture(const QString &name)
+{
+    QFile file(qEnvironmentVariable("RUVO_TEST_DATA") + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return file.readAll();
+}
+
+const QString storedToken = QStringLiteral("tok-STORED-9d2f61");
+
+} // namespace
+
+// Runs real exchanges with a captured log and looks for every secret in it.
+class TestRequestLog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void secretsNeverLogged_data();
+    void secretsNeverLogged();
+    void maskHelpers_data();
+    void maskHelpers();
+
+private:
+    std::unique_ptr<TestApp> app;
+    std::unique_ptr<LoopbackServer> server;
+};
+
+void TestRequestLog::init()
+{
+    app = std::make_unique<TestApp>();
+    server = std::make_unique<LoopbackServer>();
+    LocalStorage::setString(SessionStore::tokenKey, storedToken);
+    // The legacy endpoint echoes the fields it got, secrets included.
+    server->route("/new-api/App.php", [](const LoopbackServer::Received &r) {
+        QByteArray echo = "{\"status\":\"success\"";
+        for (const auto &f : r.fields)
+            echo += ",\"" + f.first.toUtf8() + "\":\"" + f.second + "\"";
+        return LoopbackServer::Reply(r.field("Action") == "Refused" ? 500 : 200, echo + "}");
+    });
+    server->route("/api/users/auth/login", LoopbackServer::Reply(200, fixture("sign_in.json")));
+    server->route("/api/admins/settings", LoopbackServer::Reply(200, fixture("settings.json")));
+}
+
+void TestRequestLog::cleanup()
+{
+    server.reset();
+    app.reset();
+}
+
+void TestRequestLog::secretsNeverLogged_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QStringList>("expected"); // shows that the log was written
+    QTest::newRow("sign-in answer") << "sign-in"
+                                    << QStringList{"*** Request ***", "*** Response ***", "method: POST",
+                                                   "Authorization: Bearer <masked>", "token==> <masked>",
+                                                   "\"access_token\": \"<masked>\"", "\"token\": \"<masked>\"",
+                                                   "sara@example.org"};
+    QTest::newRow("settings answer") << "settings"
+                                     << QStringList{"method: GET", "statusCode: 200", "\"secret_key\": \"<masked>\"",
+                                                    "pk_test_PUBLIC01"};
+    QTest::newRow("legacy call") << "legacy"
+                                 << QStringList{"inside init...", "Body:: {Action: ListUserBooks, auth: <masked>, id: 3, token: <masked>}",
+                                                "\"auth\":\"<masked>\"", "\"token\":\"<masked>\"", "statusCode: 200"};
+    QTest::newRow("legacy refusal") << "legacy-refused"
+                                    << QStringList{"ex: {\"status\":\"success\",\"Action\":\"Refused\",\"auth\":\"<masked>\"",
+                                                   "*** Failure ***", "statusCode: 500"};
+}
+
+void TestRequestLog::secretsNeverLogged()
+{
+    QFETCH(QString, call);
+    QFETCH(QStringList, expected);
+    const AppConfig &config = AppConfig::current();
+    const ApiService api({server->url("/api/"), 5000, 5000});
+    const LaravelImpl legacy({server->url("/new-api/App.php"), 5000, 5000});
+    const FormFields books = LaravelImpl::actionFields("ListUserBooks", {{"id", "3"}, {"token", config.booksToken}});
+
+    LogCapture capture;
+    bool done = false;
+    if (call == "sign-in") {
+        done = waitForResult<HttpResult>([&](auto cb) {
+                   api.post("users/auth/login", {{"email", "sara@example.org"}, {"uuid", "m-1"}}, nullptr, cb);
+               }).has_value();
+    } else if (call == "settings") {
+        done = waitForResult<HttpResult>([&](auto cb) { api.get("admins/settings", nullptr, cb); }).has_value();
+    } else if (call == "legacy") {
+        diag(QStringLiteral("Body:: "), Mask::fields(books));
+        done = waitForResult<LegacyResult>([&](auto cb) { legacy.postData(books, nullptr, cb); }).has_value();
+    } else {
+        done = waitForResult<LegacyResult>([&](auto cb) {
+                   legacy.postData(LaravelImpl::actionFields("Refused", {{"token", config.booksToken}}), nullptr, cb);
+               }).has_value();
+    }
+    const QString log = capture.text();
+    QVERIFY(done);
+
+    for (const QString &shown : expected)
+        QVERIFY2(log.contains(shown), qPrintable(shown + "\n--- log:\n" + log));
+    const QStringList secrets = {storedToken, "tok-4f9a1c2e7b3d", "usr-token-77e1", "sk_test_S3CR3T9x",
+                                 config.legacyKey, config.booksToken};
+    for (const QString &secret : secrets) {
+        QVERIFY(!secret.isEmpty());
+        QVERIFY2(!log.contains(secret), qPrintable(secret + " was logged:\n" + log));
+    }
+}
+
+void TestRequestLog::maskHelpers_data()
+{
+    QTest::addColumn<QString>("masked");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("json members") << QString(Mask::body(R"({"access_token":"a\"b","token" : "t","secret_key":"s","name":"n"})"))
+                                  << R"({"access_token":"<masked>","token" : "<masked>","secret_key":"<masked>","name":"n"})";
+    QTest::newRow("numeric token") << QString(Mask::body(R"({"token":123456,"id":5})"))
+                                   << R"({"token":"<masked>","id":5})";
+    QTest::newRow("any case") << QString(Mask::body(R"({"Token":"x"})")) << R"({"Token":"<masked>"})";
+    QTest::newRow("form body") << QString(Mask::body("email=a%40b&auth=KEY&code=123456&x=1"))
+                               << "email=a%40b&auth=<masked>&code=<masked>&x=1";
+    QTest::newRow("form body starting with a secret") << QString(Mask::body("auth=KEY&page=1")) << "auth=<masked>&page=1";
+    QTest::newRow("names that merely contain a secret's")
+        << QString(Mask::body(R"({"tokens":"x","auth_method":"y","url":"https://h/?token"})"))
+        << R"({"tokens":"x","auth_method":"y","url":"https://h/?token"})";
+    QTest::newRow("bearer") << Mask::header("Authorization", "Bearer abc") << "Bearer <masked>";
+    QTest::newRow("empty bearer") << Mask::header("authorization", "Bearer ") << "Bearer <empty>";
+    QTest::newRow("plain header") << Mask::header("accept", "application/json") << "application/json";
+    QTest::newRow("query") << Mask::url(QUrl("https://h/p?token=abc&page=1")) << "https://h/p?token=<masked>&page=1";
+    QTest::newRow("fields") << Mask::fields({{"Action", "Page"}, {"auth", "KEY"}, {"page", "1"}, {"x", std::nullopt}})
+                            << "{Action: Page, auth: <masked>, page: 1, x: null}";
+}
+
+void TestRequestLog::maskHelpers()
+{
+    QFETCH(QString, masked);
+    QFETCH(QString, expected);
+    QCOMPARE(masked, expected);
+}
+
+QTEST_MAIN(TestRequestLog)
+#include "tst_request_log.moc"
