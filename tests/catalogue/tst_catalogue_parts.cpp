@@ -1,0 +1,201 @@
+// The catalogue's parts one by one: the book texts, the image cache's policy,
+// CachedImage's three states, and what the books request writes to the log.
+#include "standin_process.h"
+
+#include "controllers/user_books_controller.h"
+#include "core/notices.h"
+#include "core/qml_engine.h"
+#include "log_capture.h"
+#include "models/catalogue_list_models.h"
+#include "widgets/image_cache.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(RuvoPlugin)
+
+class TestCatalogueParts : public QObject
+{
+    Q_OBJECT
+
+    StandinProcess standin;
+    QTemporaryDir clientDir;
+    Notices notices{nullptr};
+
+    QString cover(int id) const { return standin.serviceUrl(QStringLiteral("/covers/%1.png").arg(id)).toString(); }
+
+    // Waits for the cache's answer for url.
+    static QString fetch(ImageCache &cache, const QString &url)
+    {
+        QString outcome;
+        cache.fetch(url, nullptr, [&](const QImage &image, const QString &error) {
+            outcome = image.isNull() ? QStringLiteral("failed: ") + error : QStringLiteral("loaded");
+        });
+        (void)QTest::qWaitFor([&] { return !outcome.isEmpty(); }, 10000);
+        return outcome;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(standin.start(), qPrintable(standin.error()));
+        AppConfig::setCurrent(standin.clientConfig(clientDir.path()));
+        Notices::setInstance(&notices);
+    }
+
+    void bookTexts_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("landscape");
+        QTest::addColumn<QString>("portrait");
+        QTest::newRow("name") << QByteArray("{\"name\":\"الرياضيات\",\"title\":\"الرياضيات - الصف الأول\"}") << "الرياضيات" << "الرياضيات";
+        QTest::newRow("title only") << QByteArray("{\"title\":\"العلوم\"}") << "العلوم" << "";
+        QTest::newRow("null name") << QByteArray("{\"name\":null,\"title\":\"العلوم\"}") << "العلوم" << "";
+        QTest::newRow("empty name") << QByteArray("{\"name\":\"\",\"title\":\"العلوم\"}") << "" << "";
+        QTest::newRow("neither") << QByteArray("{\"url\":\"x\"}") << "" << "";
+    }
+    void bookTexts()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, landscape);
+        QFETCH(QString, portrait);
+        const ReadResult<Book> read = readRecord<Book>(json);
+        QVERIFY(std::holds_alternative<Book>(read));
+        BookListModel model;
+        model.setBooks({std::get<Book>(read)});
+        const QModelIndex row = model.index(0);
+        QCOMPARE(model.data(row, BookListModel::DisplayTextRole).toString(), landscape);
+        QCOMPARE(model.data(row, BookListModel::NameRole).toString(), portrait);
+        QCOMPARE(model.get(0).value(QStringLiteral("displayText")).toString(), landscape);
+    }
+
+    void cacheDownloadsOnceTenAtATimeAndKeepsOnDisk()
+    {
+        QTemporaryDir dir;
+        const int before = standin.requestCount(QStringLiteral("/covers/1.png"));
+        {
+            ImageCache cache(dir.path());
+            // Thirty covers asked at once, one of them twice while on its way.
+            int done = 0;
+            for (int id = 1; id <= 30; ++id)
+                cache.fetch(cover(id), nullptr, [&](const QImage &image, const QString &) { done += image.isNull() ? 0 : 1; });
+            cache.fetch(cover(1), nullptr, [&](const QImage &image, const QString &) { done += image.isNull() ? 0 : 1; });
+            QTRY_COMPARE_WITH_TIMEOUT(done, 31, 20000);
+            QCOMPARE(cache.downloadsStarted(), 30);
+            QVERIFY(cache.peakDownloads() <= ImageCache::maxDownloads);
+            QVERIFY(cache.peakDownloads() > 1);
+            QVERIFY(cache.inMemory(cover(7)));
+            QCOMPARE(fetch(cache, cover(7)), QStringLiteral("loaded"));
+            QCOMPARE(cache.downloadsStarted(), 30);
+        }
+        QCOMPARE(standin.requestCount(QStringLiteral("/covers/1.png")), before + 1);
+
+        // The next run takes them from disk, except one kept longer than 30 days.
+        QFile old(ImageCache(dir.path()).fileFor(cover(2)));
+        QVERIFY(old.open(QIODevice::ReadWrite));
+        QVERIFY(old.setFileTime(QDateTime::currentDateTime().addDays(-31), QFileDevice::FileModificationTime));
+        old.close();
+        ImageCache next(dir.path());
+        QVERIFY(!next.inMemory(cover(1)));
+        QCOMPARE(fetch(next, cover(1)), QStringLiteral("loaded"));
+        QCOMPARE(next.downloadsStarted(), 0);
+        QCOMPARE(fetch(next, cover(2)), QStringLiteral("loaded"));
+        QCOMPARE(next.downloadsStarted(), 1);
+    }
+
+    void cacheFailures_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("no address") << QString();
+        QTest::newRow("malformed") << QStringLiteral("http//covers");
+        QTest::newRow("not found") << standin.serviceUrl(QStringLiteral("/covers/none.png")).toString();
+        QTest::newRow("not a picture") << standin.serviceUrl(QStringLiteral("/books/1")).toString();
+        QTest::newRow("nobody listens") << QStringLiteral("http://127.0.0.1:9/c.png");
+    }
+    void cacheFailures()
+    {
+        QFETCH(QString, url);
+        QTemporaryDir dir;
+        ImageCache cache(dir.path());
+        QVERIFY(fetch(cache, url).startsWith(QLatin1String("failed")));
+        QVERIFY(!QFile::exists(cache.fileFor(url)));
+    }
+
+    void cachedImageStates()
+    {
+        ImageCache::resetInstance();
+        QQmlEngine engine;
+        prepareQmlEngine(engine);
+        QQuickWindow window;
+        window.resize(600, 300);
+        QQmlComponent component(&engine);
+        component.setData(
+            "import QtQuick\n"
+            "import Ruvo\n"
+            "Row {\n"
+            "  property string good\n"
+            "  property string missing\n"
+            "  CachedImage { objectName: 'none'; width: 150; height: 200; imageUrl: ''; backgroundColor: '#ECC9E6'; topRadius: 16 }\n"
+            "  CachedImage { objectName: 'missing'; width: 150; height: 200; imageUrl: parent.missing }\n"
+            "  CachedImage { objectName: 'good'; width: 150; height: 200; imageUrl: parent.good; topRadius: 16 }\n"
+            "}\n", QUrl());
+        std::unique_ptr<QObject> root(component.createWithInitialProperties(
+            {{"good", cover(3)}, {"missing", standin.serviceUrl("/covers/none.png").toString()}}));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *row = qobject_cast<QQuickItem *>(root.get());
+        row->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto part = [&](const char *image, const char *name) {
+            return row->findChild<QQuickItem *>(QLatin1String(image))->findChild<QQuickItem *>(QLatin1String(name));
+        };
+        const auto status = [&](const char *image) {
+            return row->findChild<QQuickItem *>(QLatin1String(image))->property("status").toString();
+        };
+        // While loading: placeholder and spinner.
+        QCOMPARE(status("good"), QStringLiteral("loading"));
+        QVERIFY(part("good", "spinner")->isVisible());
+        QVERIFY(part("good", "placeholder")->isVisible());
+        // No address, or an error: the placeholder alone.
+        QCOMPARE(status("none"), QStringLiteral("failed"));
+        QVERIFY(part("none", "placeholder")->isVisible());
+        QVERIFY(!part("none", "spinner")->isVisible());
+        QTRY_COMPARE(status("missing"), QStringLiteral("failed"));
+        QVERIFY(!part("missing", "spinner")->isVisible());
+        QVERIFY(part("missing", "placeholder")->isVisible());
+        // Loaded: the picture fades in over the placeholder, which then goes.
+        QTRY_COMPARE(status("good"), QStringLiteral("loaded"));
+        QVERIFY(!part("good", "spinner")->isVisible());
+        QVERIFY(part("good", "picture")->opacity() < 1.0);
+        QTRY_COMPARE(part("good", "picture")->opacity(), 1.0);
+        QTRY_VERIFY(!part("good", "placeholder")->isVisible());
+        // Rounded top corners: the picture's corner pixel is transparent, its middle is not.
+        const QImage shot = window.grabWindow();
+        const QPointF topLeft = part("good", "picture")->mapToScene({0, 0});
+        QCOMPARE(qAlpha(shot.pixel(topLeft.toPoint() + QPoint(1, 1))), 255); // window background behind
+        QVERIFY(shot.pixelColor(topLeft.toPoint() + QPoint(1, 1)) != shot.pixelColor(topLeft.toPoint() + QPoint(75, 100)));
+    }
+
+    void booksRequestLogsNeitherTokenNorKey()
+    {
+        LogCapture capture;
+        UserBooksController controller;
+        controller.getLoginUserBooks(QStringLiteral("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.isLoading(), 10000);
+        QVERIFY(controller.firstSemesterBooks()->count() > 0);
+        const QString log = capture.text();
+        QVERIFY2(log.contains(QStringLiteral("userBooks==> {Action: ListUserBooks, id: 1}")), qPrintable(log));
+        QVERIFY(!log.contains(AppConfig::current().booksToken));
+        QVERIFY(!log.contains(AppConfig::current().legacyKey));
+        QCOMPARE(controller.requestsSent(), 1);
+    }
+};
+
+QTEST_MAIN(TestCatalogueParts)
+#include "tst_catalogue_parts.moc"
