@@ -1,0 +1,259 @@
+// Times the catalogue screens with large answers: the home tab with 1,000
+// classes and a class books grid with 1,000 books, from the answer's arrival to
+// the first frame drawn with it; frame times while the grids scroll; and the
+// cover downloads of a first and a second showing of the same grid.
+//   bench_catalogue [runs]   (offscreen by default; under xvfb-run for OpenGL)
+
+#include "controllers/classes_controller.h"
+#include "controllers/user_books_controller.h"
+#include "core/app_context.h"
+#include "core/qml_engine.h"
+#include "loopback_server.h"
+#include "utils/fonts.h"
+#include "widgets/image_cache.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include <algorithm>
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(RuvoPlugin)
+
+namespace {
+
+constexpr int kClasses = 1000;
+constexpr int kBooks = 1000;
+constexpr int kCovers = 60; // distinct cover addresses among the books
+
+QByteArray classesAnswer()
+{
+    QJsonArray classes;
+    for (int i = 0; i < kClasses; ++i)
+        classes.append(QJsonObject{{"id", QString::number(i + 1)}, {"title", QStringLiteral("الصف %1").arg(i + 1)}});
+    return QJsonDocument(QJsonObject{{"status", "success"}, {"classes", classes}, {"teachers", QJsonArray()}}).toJson(QJsonDocument::Compact);
+}
+
+QByteArray booksAnswer(const QUrl &base)
+{
+    QJsonArray first;
+    for (int i = 0; i < kBooks; ++i) {
+        first.append(QJsonObject{{"id", QString::number(i + 1)}, {"url", base.resolved(QUrl(QStringLiteral("/books/%1").arg(i))).toString()},
+                                 {"name", QStringLiteral("كتاب %1").arg(i + 1)}, {"title", QStringLiteral("كتاب")},
+                                 {"class", "1"}, {"semeter", "1"},
+                                 {"img", base.resolved(QUrl(QStringLiteral("/covers/%1.png").arg(i % kCovers))).toString()}});
+    }
+    return QJsonDocument(QJsonObject{{"status", "success"}, {"data", QJsonObject{{"first", first}, {"second", QJsonArray()}}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray coverPng(int n)
+{
+    QImage image(120, 160, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((n * 37) % 360, 120, 220));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QList<QQuickItem *> findAll(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> out;
+    if (!root || !root->isVisible())
+        return out;
+    if (root->objectName() == name)
+        out.append(root);
+    for (QQuickItem *child : root->childItems())
+        out.append(findAll(child, name));
+    return out;
+}
+
+// Milliseconds from now to the next frame the window swaps.
+double untilNextFrame(QQuickWindow *window, const QElapsedTimer &since)
+{
+    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+    window->update();
+    swapped.wait(5000);
+    return since.nsecsElapsed() / 1e6;
+}
+
+// Scrolls the flickable by step per frame for frames frames; the frame intervals.
+QList<double> scrollFrames(QQuickWindow *window, QQuickItem *flickable, int frames)
+{
+    QList<double> intervals;
+    QElapsedTimer timer;
+    qreal y = 0;
+    const qreal max = flickable->property("contentHeight").toReal() - flickable->height();
+    timer.start();
+    for (int i = 0; i < frames; ++i) {
+        y = std::min(max, y + 40);
+        flickable->setProperty("contentY", y);
+        QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+        swapped.wait(1000);
+        intervals.append(timer.nsecsElapsed() / 1e6);
+        timer.restart();
+    }
+    return intervals;
+}
+
+struct Stats
+{
+    double median = 0, max = 0;
+};
+Stats stats(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? Stats{} : Stats{v.at(v.size() / 2), v.constLast()};
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QtWebEngineQuick::initialize();
+    QGuiApplication app(argc, argv);
+    loadPackagedFonts();
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+
+    LoopbackServer server;
+    const QByteArray classes = classesAnswer();
+    const QByteArray books = booksAnswer(server.url());
+    int coverRequests = 0;
+    server.route(QStringLiteral("/new-api/App.php"), [&](const LoopbackServer::Received &r) {
+        const QByteArray action = r.field(QStringLiteral("Action"));
+        if (action == "ListClasses")
+            return LoopbackServer::Reply(200, classes);
+        if (action == "ListUserBooks")
+            return LoopbackServer::Reply(200, books);
+        return LoopbackServer::Reply(200, R"({"status":"success"})");
+    });
+    for (int n = 0; n < kCovers; ++n) {
+        const QByteArray png = coverPng(n);
+        server.route(QStringLiteral("/covers/%1.png").arg(n), [png, &coverRequests](const LoopbackServer::Received &) {
+            ++coverRequests;
+            return LoopbackServer::Reply(200, png, "image/png");
+        });
+    }
+
+    QTemporaryDir data;
+    QProcessEnvironment env;
+    env.insert("RUVO_DATA_DIR", data.path());
+    env.insert("RUVO_SECRET_STORE", "file");
+    env.insert("RUVO_LEGACY_URL", server.url(QStringLiteral("/new-api/App.php")).toString());
+    env.insert("RUVO_API_BASE_URL", server.url(QStringLiteral("/api/")).toString());
+    const AppConfig::Result settings = AppConfig::load({}, env);
+    AppContext context(settings.config);
+    QSignalSpy opened(&context, &AppContext::storeOpened);
+    context.openStore();
+    opened.wait(5000);
+    QQmlApplicationEngine engine;
+    prepareQmlEngine(engine);
+    engine.load(QUrl(QStringLiteral("qrc:/Ruvo/MyApp.qml")));
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+    if (!window)
+        return 1;
+    window->resize(1280, 800);
+    QTest::qWaitForWindowExposed(window);
+    Navigator &nav = context.navigator();
+    ControllerRegistry &registry = context.registry();
+
+    std::printf("platform %s, %d runs\n", qPrintable(QGuiApplication::platformName()), runs);
+
+    // Home tab: answer of 1,000 classes to the first frame with the grid.
+    QList<double> homeFrames;
+    int classCards = 0;
+    for (int run = 0; run < runs; ++run) {
+        nav.replaceAll(QStringLiteral("HomeScreen"), {}, true);
+        auto *controller = registry.find<ClassesController>();
+        QElapsedTimer answered;
+        QObject::connect(controller, &Controller::changed, controller, [&] {
+            if (!controller->isLoading() && !answered.isValid())
+                answered.start();
+        });
+        QTest::qWaitFor([&] { return answered.isValid(); }, 10000);
+        homeFrames.append(untilNextFrame(window, answered));
+        classCards = int(findAll(window->contentItem(), QStringLiteral("classCard")).size());
+        QTest::qWait(100);
+    }
+    QQuickItem *classGrid = findAll(window->contentItem(), QStringLiteral("classesGrid")).value(0);
+    const Stats homeScroll = stats(classGrid ? scrollFrames(window, classGrid, 120) : QList<double>());
+
+    // Class books: answer of 1,000 books, then the grid's first frame.
+    QList<double> semesterFrames, gridFrames;
+    QList<int> coverDownloads;
+    QQuickItem *bookGrid = nullptr;
+    Stats booksScroll;
+    for (int run = 0; run < runs; ++run) {
+        coverRequests = 0; // the first run starts with empty caches; later ones have the covers
+        nav.push(QStringLiteral("SemesterScreen"), {{"classModel", QVariantMap{{"id", "1"}, {"title", "الصف 1"}}}}, true);
+        auto *books = registry.find<UserBooksController>();
+        QElapsedTimer answered;
+        QObject::connect(books, &Controller::changed, books, [&] {
+            if (!books->isLoading() && !answered.isValid())
+                answered.start();
+        });
+        QTest::qWaitFor([&] { return answered.isValid(); }, 10000);
+        semesterFrames.append(untilNextFrame(window, answered));
+
+        // Two showings of the same grid: the covers of the first only.
+        for (int showing = 0; showing < 2; ++showing) {
+            QElapsedTimer pushed;
+            pushed.start();
+            nav.push(QStringLiteral("ClassBooksScreen"), {{"semester", QVariantMap{{"id", "1"}, {"title", "الفصل الأول"}}},
+                                                          {"books", QVariant::fromValue(books->firstSemesterBooks())}});
+            const double frame = untilNextFrame(window, pushed);
+            if (showing == 0)
+                gridFrames.append(frame);
+            QTest::qWaitFor([&] {
+                const QList<QQuickItem *> covers = findAll(window->contentItem(), QStringLiteral("cover"));
+                return !covers.isEmpty() && std::all_of(covers.cbegin(), covers.cend(), [](QQuickItem *c) {
+                    return c->property("status").toString() == QLatin1String("loaded");
+                });
+            }, 10000);
+            coverDownloads.append(coverRequests);
+            if (showing == 0)
+                std::printf("run %d: covers on screen %lld, downloads %d\n", run + 1,
+                            qsizetype(findAll(window->contentItem(), QStringLiteral("cover")).size()), coverRequests);
+            if (run == runs - 1 && showing == 1) {
+                bookGrid = findAll(window->contentItem(), QStringLiteral("booksGrid")).value(0);
+                booksScroll = stats(bookGrid ? scrollFrames(window, bookGrid, 120) : QList<double>());
+                std::printf("book cards made for 1,000 books: %lld\n",
+                            qsizetype(findAll(window->contentItem(), QStringLiteral("bookCard")).size()));
+            }
+            nav.back();
+            QTest::qWait(50);
+        }
+        nav.back();
+        QTest::qWait(50);
+    }
+
+    const Stats home = stats(homeFrames), semester = stats(semesterFrames), grid = stats(gridFrames);
+    std::printf("home tab, 1,000 classes: answer to first frame median %.1f ms, max %.1f ms; class cards made: %d\n",
+                home.median, home.max, classCards);
+    std::printf("home tab scrolling (40 px per frame, 120 frames): frame interval median %.1f ms, max %.1f ms\n",
+                homeScroll.median, homeScroll.max);
+    std::printf("semester screen, 1,000 books: answer to first frame median %.1f ms, max %.1f ms\n", semester.median, semester.max);
+    std::printf("class books grid, 1,000 books: opening to first frame median %.1f ms, max %.1f ms\n", grid.median, grid.max);
+    std::printf("class books scrolling (40 px per frame, 120 frames): frame interval median %.1f ms, max %.1f ms\n",
+                booksScroll.median, booksScroll.max);
+    for (int run = 0; run < runs; ++run)
+        std::printf("covers downloaded, run %d: first showing %d, second showing %d more\n", run + 1,
+                    coverDownloads.at(2 * run), coverDownloads.at(2 * run + 1) - coverDownloads.at(2 * run));
+    return 0;
+}
