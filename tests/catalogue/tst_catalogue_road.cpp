@@ -5,10 +5,12 @@
 #include "standin_process.h"
 
 #include "services/local_DB/local_storage.h"
+#include "utils/functions.h"
 #include "utils/fonts.h"
 #include "widgets/image_cache.h"
 #include "widgets/webview/web_view_window.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -89,6 +91,15 @@ class TestCatalogueRoad : public QObject
         const QJsonDocument doc = QJsonDocument::fromJson(body);
         return int(doc.isArray() ? doc.array().size() : doc.object().value(QStringLiteral("data")).toArray().size());
     }
+    QJsonObject lastPush() const
+    {
+        QNetworkAccessManager nam;
+        QNetworkReply *reply = nam.get(QNetworkRequest(standin.serviceUrl(QStringLiteral("/dev/pushes"))));
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        done.wait(5000);
+        reply->deleteLater();
+        return QJsonDocument::fromJson(reply->readAll()).array().last().toObject();
+    }
     int legacyRequests() const { return standin.requestCount(QStringLiteral("/new-api/App.php")); }
     void fault(const QJsonObject &spec)
     {
@@ -109,6 +120,20 @@ class TestCatalogueRoad : public QObject
         scene->tap(card);
         QVERIFY(scene->waitForScreen(QStringLiteral("ClassBooksScreen")));
     }
+    bool hasAccessible(QAccessible::Role role, const QString &name) const
+    {
+        QList<QPair<QAccessible::Role, QString>> nodes;
+        std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *node, int depth) {
+            if (!node || depth > 60)
+                return;
+            if (!node->state().invisible)
+                nodes.append({node->role(), node->text(QAccessible::Name)});
+            for (int i = 0; i < node->childCount(); ++i)
+                walk(node->child(i), depth + 1);
+        };
+        walk(QAccessible::queryAccessibleInterface(scene->window()), 0);
+        return nodes.contains({role, name});
+    }
     QList<QQuickItem *> covers() const { return scene->items(QStringLiteral("cover")); }
     bool allCoversLoaded() const
     {
@@ -122,6 +147,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(loadPackagedFonts());
+        QAccessible::setActive(true);
         QVERIFY2(standin.start(), qPrintable(standin.error()));
     }
 
@@ -248,6 +274,9 @@ private slots:
         QTest::newRow("not JSON") << QJsonObject{{"status", 200}, {"body", "<html>"}} << noAnswer;
         QTest::newRow("unreachable") << QJsonObject{}
                                      << QStringLiteral("تعذر الاتصال بالخادم. تحقق من اتصالك بالإنترنت ثم أعد المحاولة.");
+        QTest::newRow("unreadable class") << QJsonObject{{"status", 200}, {"body", QJsonObject{{"status", "success"},
+                                              {"classes", QJsonArray{QJsonObject{{"id", "1"}, {"title", "أ"}}, QJsonObject{{"id", 7}}}}}}}
+                                          << noAnswer;
         QTest::newRow("refused status") << QJsonObject{{"status", 200}, {"body", QJsonObject{{"status", "failed"}}}}
                                         << QStringLiteral("لا توجد صفوف متاحة حالياً.");
     }
@@ -272,8 +301,12 @@ private slots:
         if (failure.isEmpty()) {
             AppConfig::setCurrent(good);
         } else {
-            // "RegPush" went once, the class list failing or not.
+            // "RegPush" went once, the class list failing or not, with this machine's identifier.
             QTRY_COMPARE(pushCount(), pushesBefore + 1);
+            const QJsonObject push = lastPush();
+            QCOMPARE(push.value(QStringLiteral("platform")).toString(), QStringLiteral("ios"));
+            QCOMPARE(push.value(QStringLiteral("uuid")).toString(), CommonFunctions::getDeviceID());
+            QVERIFY(push.value(QStringLiteral("model")).isNull());
         }
 
         scene->tap(scene->item(QStringLiteral("classesRetry")));
@@ -408,7 +441,7 @@ private slots:
         };
         QVERIFY(bodyView().startsWith(QLatin1String("HomeView")));
         const char *views[] = {"HomeView", "ContactUsView", "AboutScreen", "ProfileScreen"};
-        for (int tab : {1, 2, 3, 0, 3}) {
+        for (int tab : {1, 2, 3, 0}) {
             QQuickItem *t = scene->item(QStringLiteral("tab%1").arg(tab));
             scene->tap(t);
             QTRY_COMPARE(home->property("selectedTab").toInt(), tab);
@@ -418,6 +451,12 @@ private slots:
             QCOMPARE(ClientScene::findAll(home, [](QQuickItem *i) { return QString::fromLatin1(i->metaObject()->className()).startsWith(QLatin1String("HomeView")); }).size(), tab == 0 ? 1 : 0);
         }
         QCOMPARE(scene->item(QStringLiteral("bottomBar"))->property("color").value<QColor>(), QColor(0x82, 0x44, 0x8C));
+        // What a screen reader is told: the tabs, the menu button, the class cards.
+        QVERIFY(hasAccessible(QAccessible::PageTab, QStringLiteral("تواصل معنا")));
+        QVERIFY(hasAccessible(QAccessible::PageTab, QStringLiteral("الملف الشخصي")));
+        QVERIFY(hasAccessible(QAccessible::Button, QStringLiteral("القائمة")));
+        scene->tap(scene->item(QStringLiteral("tab0")));
+        QTRY_VERIFY_WITH_TIMEOUT(hasAccessible(QAccessible::Button, QStringLiteral("الصف السابع")), 10000);
 
         QObject *drawer = home->findChild<QObject *>(QStringLiteral("mainDrawer"));
         QVERIFY(drawer);
@@ -430,7 +469,13 @@ private slots:
         QVERIFY(row(0)->mapToScene({0, 0}).x() > scene->window()->width() / 2); // from the right
         QCOMPARE(row(0)->property("selectedRow").toBool(), true);
         QCOMPARE(row(0)->property("label").toString(), QStringLiteral("الرئيسية"));
+        QVERIFY(hasAccessible(QAccessible::ListItem, QStringLiteral("تسجيل خروج")));
 
+        QMetaObject::invokeMethod(drawer, "close");
+        QTRY_COMPARE(drawer->property("position").toReal(), 0.0);
+        scene->tap(scene->item(QStringLiteral("tab3")));
+        QTRY_COMPARE(home->property("selectedTab").toInt(), 3);
+        openDrawer();
         // "عن التطبيق": the drawer closes, then the page opens on top.
         scene->tap(row(2));
         QVERIFY(scene->waitForScreen(QStringLiteral("AboutScreen")));

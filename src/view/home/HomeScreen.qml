@@ -108,7 +108,7 @@ Rectangle {
             spacing: 0
             Repeater {
                 model: screen.tabs
-                delegate: AbstractButton {
+                delegate: TabButton {
                     id: tab
                     required property var modelData
                     required property int index
@@ -121,6 +121,7 @@ Rectangle {
                     Accessible.role: Accessible.PageTab
                     Accessible.name: modelData.label
                     Accessible.selected: selected
+                    checkable: false
                     onClicked: screen._onItemTapped(index)
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()

@@ -19,7 +19,7 @@ ItemDelegate {
     padding: 0
     readonly property color foreground: selectedRow ? AppTheme.peach : AppTheme.brandPurple
 
-    Accessible.role: Accessible.MenuItem
+    Accessible.role: Accessible.ListItem
     Accessible.name: label
     Accessible.selected: selectedRow
     onClicked: tapped(position)

@@ -41,7 +41,7 @@ Drawer {
 
     Flickable {
         anchors.fill: parent
-        Accessible.role: Accessible.PopupMenu
+        Accessible.role: Accessible.List
         Accessible.name: "القائمة"
         contentHeight: rows.implicitHeight
         clip: true

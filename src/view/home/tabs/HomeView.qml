@@ -11,6 +11,7 @@ Item {
     readonly property bool landscape: width > height
     readonly property bool hasClasses: controller && controller.classes.count > 0
     readonly property bool loading: controller && controller.isLoading
+    readonly property bool failed: controller && controller.failure !== ""
 
     Accessible.role: Accessible.Pane
     Accessible.name: "الرئيسية"
@@ -26,7 +27,7 @@ Item {
         objectName: "classesMessage"
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 420)
-        visible: !view.loading && !view.hasClasses
+        visible: !view.loading && (view.failed || !view.hasClasses)
         spacing: 16
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -61,7 +62,7 @@ Item {
         id: layoutLoader
         objectName: "classesLayout"
         anchors.fill: parent
-        active: !view.loading && view.hasClasses
+        active: !view.loading && !view.failed && view.hasClasses
         sourceComponent: view.landscape ? gridComponent : listComponent
     }
 
