@@ -15,4 +15,9 @@ void registerScreens(Navigator &navigator)
     add("ProfileScreen", "view/home/tabs/ProfileScreen.qml");
     add("PlansScreen", "view/plans/PlansScreen.qml");
     add("HomeScreen", "view/home/HomeScreen.qml");
+    add("AboutScreen", "view/about/AboutScreen.qml");
+    add("PrivacyScreen", "view/privacy/PrivacyScreen.qml");
+    add("SemesterScreen", "view/books/SemesterScreen.qml");
+    add("ClassBooksScreen", "view/books/ClassBooksScreen.qml");
+    add("BookScreen", "view/books/BookScreen.qml");
 }
