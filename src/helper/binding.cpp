@@ -4,6 +4,7 @@
 #include "controllers/book_controller.h"
 #include "controllers/classes_controller.h"
 #include "controllers/phone_verification_controller.h"
+#include "controllers/payment_controller.h"
 #include "controllers/plans_controller.h"
 #include "controllers/profile_controller.h"
 #include "controllers/signup_controller.h"
@@ -31,4 +32,6 @@ void Binding::makers(ControllerRegistry &registry)
     add("SignupController", [] { return new SignupController; });
     add("ProfileController", [] { return new ProfileController; });
     add("PlansController", [] { return new PlansController; });
+    add("PaymentController", [] { return new PaymentController; });
+    add("CheckCouponsController", [] { return new CheckCouponsController; });
 }

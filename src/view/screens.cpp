@@ -14,6 +14,7 @@ void registerScreens(Navigator &navigator)
     add("RegisterScreen", "view/auth/RegisterScreen.qml");
     add("ProfileScreen", "view/home/tabs/ProfileScreen.qml");
     add("PlansScreen", "view/plans/PlansScreen.qml");
+    add("DottedContainerExample", "view/payment/DottedContainerExample.qml");
     add("HomeScreen", "view/home/HomeScreen.qml");
     add("AboutScreen", "view/about/AboutScreen.qml");
     add("PrivacyScreen", "view/privacy/PrivacyScreen.qml");
