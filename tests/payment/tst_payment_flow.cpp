@@ -252,7 +252,8 @@ private slots:
         QCOMPARE(client->navigator().topRoute(), QStringLiteral("/DottedContainerExample"));
         QCOMPARE(controller(*client)->chosenKey(), QStringLiteral("coupon"));
         QVERIFY(!client->app->context->registry().isRegistered<CheckCouponsController>());
-        client->notices().closeSnack();
+        client->notices().closeSnack(); // it lies over the button
+        QTRY_VERIFY(!client->notices().snackPresent());
         client->clickButton("nextButton");
         QTRY_VERIFY(client->item("couponField"));
         QCOMPARE(client->item("couponField")->property("text").toString(), QStringLiteral("RUVO-SPENT"));

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Ruvo
 
 // The coupon sheet: rises from the bottom of the window; a tap outside or a
@@ -10,7 +11,7 @@ Popup {
 
     property var controller
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     modal: true
     width: parent ? parent.width * 0.6 : 0
     height: 220
@@ -18,10 +19,6 @@ Popup {
     y: parent ? parent.height - height : 0
     padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    LayoutMirroring.enabled: true
-    LayoutMirroring.childrenInherit: true
-    Accessible.role: Accessible.Dialog
-    Accessible.name: "الكوبون"
 
     enter: Transition { NumberAnimation { property: "y"; from: sheet.parent.height; to: sheet.parent.height - sheet.height; duration: 200; easing.type: Easing.OutCubic } }
     exit: Transition { NumberAnimation { property: "y"; to: sheet.parent.height; duration: 150 } }
@@ -38,6 +35,10 @@ Popup {
     }
 
     contentItem: Loader {
+        LayoutMirroring.enabled: true
+        LayoutMirroring.childrenInherit: true
+        Accessible.role: Accessible.Dialog
+        Accessible.name: "الكوبون"
         active: sheet.visible // the content (and its controller) is made each time the sheet is built
         sourceComponent: Item {
             id: content

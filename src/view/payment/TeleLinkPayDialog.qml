@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Ruvo
 
 // The TeleLink order: the order number with which the user pays at a TeleLink
@@ -9,20 +10,20 @@ Dialog {
 
     property var orderNumber: 0
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     modal: true
     anchors.centerIn: parent
     width: Math.min(460, parent ? parent.width - 48 : 460)
     padding: 20
     closePolicy: Popup.NoAutoClose
-    LayoutMirroring.enabled: true
-    LayoutMirroring.childrenInherit: true
-    Accessible.role: Accessible.Dialog
-    Accessible.name: "TeleLink Pay"
 
     background: Rectangle { color: AppTheme.lightPink; radius: 16 }
 
     contentItem: Item {
+        LayoutMirroring.enabled: true
+        LayoutMirroring.childrenInherit: true
+        Accessible.role: Accessible.Dialog
+        Accessible.name: "TeleLink Pay"
         implicitHeight: card.height + 24
 
         Rectangle { // the card, with a shadow below it
