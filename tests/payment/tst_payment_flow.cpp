@@ -8,6 +8,7 @@
 #include "services/local_DB/local_storage.h"
 #include "widgets/webview/web_view_window.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
@@ -56,11 +57,18 @@ class TestPaymentFlow : public QObject
     // "التالي " with the card chosen: the payment window once its page has loaded.
     WebViewWindow *openPaymentWindow(ClientWindow &client)
     {
-        const int before = int(client.engine->findChildren<WebViewWindow *>().size());
+        const QList<WebViewWindow *> before = client.engine->findChildren<WebViewWindow *>();
+        WebViewWindow *window = nullptr;
         client.clickButton("nextButton");
-        if (!QTest::qWaitFor([&] { return client.engine->findChildren<WebViewWindow *>().size() > before; }, 10000))
+        const bool opened = QTest::qWaitFor([&] {
+            for (WebViewWindow *w : client.engine->findChildren<WebViewWindow *>()) {
+                if (!before.contains(w))
+                    window = w;
+            }
+            return window != nullptr;
+        }, 10000);
+        if (!opened)
             return nullptr;
-        WebViewWindow *window = client.engine->findChildren<WebViewWindow *>().constLast();
         QSignalSpy loaded(window, &WebViewWindow::loadFinished);
         if (!loaded.wait(20000))
             return nullptr;
@@ -174,7 +182,10 @@ private slots:
         auto client = openClient(dir);
         QVERIFY(openPaymentScreen(*client, *standin, "inactive@example.com"));
         QCOMPARE(profileActive(), std::optional<qint64>(0));
+        QElapsedTimer clock;
+        clock.start();
         WebViewWindow *window = openPaymentWindow(*client);
+        qInfo("payment page loaded %lld ms after \"التالي \"", clock.elapsed());
         QVERIFY(window);
         QCOMPARE(window->window()->size(), QSize(1100, 760));
 
@@ -186,8 +197,10 @@ private slots:
         QCOMPARE(metadata.value("user_id").toString(), client->store().getString(SessionStore::idKey).value_or("?"));
         QCOMPARE(metadata.value("plan_id").toString(), QString::number(controller(*client)->planId()));
 
+        clock.restart();
         pay(window, "4242 4242 4242 4242");
         QTRY_VERIFY_WITH_TIMEOUT(client->navigator().topRoute() == "/HomeScreen", 15000);
+        qInfo("home screen %lld ms after the card was submitted", clock.elapsed());
         QCOMPARE(client->navigator().depth(), 1);
         QTRY_COMPARE(client->notices().toastText(), QStringLiteral("تم الدفع بنجاح"));
         QCOMPARE(client->notices().toastColor(), QColor(0xFF4CAF50));
@@ -197,6 +210,54 @@ private slots:
         QCOMPARE(profileActive(), std::optional<qint64>(1));
         if (window)
             window->close();
+    }
+
+    void windowClosedEarlyOrVerificationProblems()
+    {
+        QTemporaryDir dir;
+        auto client = openClient(dir);
+        QVERIFY(openPaymentScreen(*client, *standin, "active@example.com", "60"));
+        const int pays = standin->requestCount("/api/users/auth/pay");
+
+        // Closed before paying: nothing verified or shown; "التالي " opens a new transaction.
+        WebViewWindow *first = openPaymentWindow(*client);
+        QVERIFY(first);
+        const QString firstReference = lastTransaction().value("reference").toString();
+        QSignalSpy closed(first, &WebViewWindow::closed);
+        first->close();
+        QTRY_COMPARE(closed.size(), 1);
+        QVERIFY(!client->notices().snackPresent());
+        WebViewWindow *second = openPaymentWindow(*client);
+        QVERIFY(second);
+        const QString reference = lastTransaction().value("reference").toString();
+        QVERIFY(reference != firstReference);
+        QCOMPARE(standin->requestCount("/transaction/verify/" + firstReference), 0);
+
+        // The verification brings no usable answer: the user is told, nothing is recorded.
+        QVERIFY(standin->postJson("/dev/faults", QJsonObject{{"path", "/transaction/verify/" + reference}, {"count", 1},
+                                                              {"status", 500}, {"body", "down"}}));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("verification brought no usable answer"));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("\\[Error\\] تعذر التحقق من عملية الدفع"));
+        pay(second, "4242 4242 4242 4242");
+        QTRY_VERIFY_WITH_TIMEOUT(client->notices().snackMessage().startsWith("تعذر التحقق من عملية الدفع"), 15000);
+        QCOMPARE(standin->requestCount("/api/users/auth/pay"), pays);
+        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/DottedContainerExample"));
+        second->close();
+        client->notices().closeSnack();
+        QTRY_VERIFY(!client->notices().snackPresent());
+
+        // Paid, but the service refuses the subscription: its message, and still the payment toast.
+        WebViewWindow *third = openPaymentWindow(*client);
+        QVERIFY(third);
+        QVERIFY(standin->postJson("/dev/faults", QJsonObject{{"path", "/api/users/auth/pay"}, {"count", 1}, {"status", 200},
+                                                              {"body", QJsonObject{{"success", false}, {"message", "الاشتراك مرفوض"}}}}));
+        QTest::ignoreMessage(QtCriticalMsg, "[Error] الاشتراك مرفوض");
+        pay(third, "4242 4242 4242 4242");
+        QTRY_COMPARE_WITH_TIMEOUT(client->notices().snackMessage(), QStringLiteral("الاشتراك مرفوض"), 15000);
+        QTRY_COMPARE(client->notices().toastText(), QStringLiteral("تم الدفع بنجاح"));
+        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/DottedContainerExample"));
+        QVERIFY(!client->notices().loadingVisible());
+        third->close();
     }
 
     void refusedInitialisationSignsOut()
