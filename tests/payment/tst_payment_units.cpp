@@ -132,9 +132,9 @@ private slots:
         QFETCH(QByteArray, amount);
         // "status" false: nothing further happens, no notice, no window, still signed in.
         server->route("/transaction/initialize", LoopbackServer::Reply{200, R"({"status":false,"message":"no"})"});
+        LogCapture log; // the settings answer and the initialisation, both logged
         auto screen = makeScreen(3, price);
         QVERIFY(screen->hasKeyPair());
-        LogCapture log;
         screen->startCardPayment(nullptr);
         QTRY_COMPARE(server->received().size(), 2);
         QTest::qWait(100);
@@ -147,6 +147,8 @@ private slots:
         const QString written = log.text();
         QVERIFY2(!written.contains(kSecret), qPrintable(written));
         QVERIFY(written.contains("/transaction/initialize"));
+        QVERIFY(written.contains("admins/settings"));
+        QVERIFY(written.contains("pk_test_1")); // the public key is not a secret
         QVERIFY(!notices().toastVisible());
         QVERIFY(!notices().snackPresent());
         QVERIFY(LocalStorage::getString(SessionStore::emailKey).has_value());
