@@ -319,6 +319,22 @@ private slots:
         QTRY_VERIFY(client->item("couponField"));
         QCOMPARE(client->item("couponField")->property("text").toString(), QStringLiteral("RUVO-SPENT"));
 
+        // Dragged down, the sheet closes without sending; the text is still there next time.
+        QTest::qWait(300);
+        QQuickItem *field = client->item("couponField");
+        QPoint at = field->mapToScene(QPointF(field->width() / 2, -20)).toPoint();
+        QTest::mousePress(client->window, Qt::LeftButton, {}, at);
+        for (int step = 0; step < 10; ++step) {
+            at += QPoint(0, 15);
+            QTest::mouseMove(client->window, at, 10);
+        }
+        QTest::mouseRelease(client->window, Qt::LeftButton, {}, at);
+        QTRY_VERIFY(!client->item("couponField"));
+        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/DottedContainerExample"));
+        client->clickButton("nextButton");
+        QTRY_VERIFY(client->item("couponField"));
+        QCOMPARE(client->item("couponField")->property("text").toString(), QStringLiteral("RUVO-SPENT"));
+
         // The demo coupon: subscribed, home as the only screen.
         client->item("couponField")->setProperty("text", QString());
         client->type("couponField", "RUVO-DEMO-2026");
