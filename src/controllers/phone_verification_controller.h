@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/controller.h"
+#include <QVariant>
 #include "models/account_models.h"
 
 #include <QVariant>

@@ -1,6 +1,7 @@
 #include "qml_engine.h"
 
 #include "tinted_image_provider.h"
+#include "widgets/cached_image_provider.h"
 
 #include <QQmlEngine>
 
@@ -9,4 +10,5 @@ void prepareQmlEngine(QQmlEngine &engine)
     // The module's qmldir lives in the resources, not beside the program.
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImageProvider(QStringLiteral("tinted"), new TintedImageProvider);
+    engine.addImageProvider(QStringLiteral("cached"), new CachedImageProvider);
 }

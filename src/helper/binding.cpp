@@ -3,19 +3,26 @@
 #include "controllers/about_controller.h"
 #include "controllers/auth_controller.h"
 #include "controllers/contact_us_controller.h"
+#include "controllers/book_controller.h"
+#include "controllers/classes_controller.h"
 #include "controllers/phone_verification_controller.h"
+#include "controllers/payment_controller.h"
 #include "controllers/plans_controller.h"
 #include "controllers/profile_controller.h"
 #include "controllers/signup_controller.h"
 #include "controllers/splash_controller.h"
+#include "controllers/user_books_controller.h"
 #include "core/controller_registry.h"
 
 void Binding::dependencies(ControllerRegistry &registry)
 {
     registry.lazyPut<SplashController>([] { return new SplashController; });
     registry.lazyPut<AuthController>([] { return new AuthController; });
+    registry.lazyPut<ClassesController>([] { return new ClassesController; });
     registry.lazyPut<ProfileController>([] { return new ProfileController; });
     registry.lazyPut<AboutController>([] { return new AboutController; });
+    registry.lazyPut<UserBooksController>([] { return new UserBooksController; });
+    registry.lazyPut<BookController>([] { return new BookController; });
 }
 
 void Binding::makers(ControllerRegistry &registry)
@@ -30,4 +37,6 @@ void Binding::makers(ControllerRegistry &registry)
     add("PlansController", [] { return new PlansController; });
     add("AboutController", [] { return new AboutController; });
     add("ContactUsController", [] { return new ContactUsController; });
+    add("PaymentController", [] { return new PaymentController; });
+    add("CheckCouponsController", [] { return new CheckCouponsController; });
 }

@@ -1,15 +1,162 @@
 import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import Ruvo
 
-// Home screen.
+// The signed-in user's main screen: app bar, four tabs in the bottom bar (only
+// the selected view is present) and the drawer from the start edge.
 Rectangle {
+    id: screen
+
+    property int selectedTab: 0
+    // Made with the screen: the home tab's controller, which also keeps the
+    // drawer's highlighted row; registered as permanent (an existing one is kept).
+    readonly property var classesController: CatalogueRegistrations.classesController()
+
     color: AppTheme.background
     Accessible.role: Accessible.Pane
     Accessible.name: "الرئيسية"
-    AppText {
-        anchors.centerIn: parent
-        text: "الرئيسية"
+
+    function _onItemTapped(index) {
+        selectedTab = index
+    }
+    function openDrawer() {
+        if (drawer)
+            drawer.open()
+    }
+
+    readonly property var tabs: [
+        { label: "الرئيسية", glyph: "\uf015", solid: true },
+        { label: "تواصل معنا", glyph: "\uf4ad", solid: false },
+        { label: "من نحن", glyph: "\uf05a", solid: true },
+        { label: "الملف الشخصي", glyph: "\uf007", solid: true }
+    ]
+
+    Rectangle {
+        id: appBar
+        objectName: "homeAppBar"
+        width: parent.width
+        height: 60
+        color: AppTheme.appBarBackground
+        Accessible.role: Accessible.TitleBar
+        Accessible.name: "الرئيسية"
+
+        ToolButton {
+            id: menuButton
+            objectName: "menuButton"
+            anchors.left: parent.left // the start edge when mirrored
+            anchors.verticalCenter: parent.verticalCenter
+            width: 56
+            height: 56
+            Accessible.role: Accessible.Button
+            Accessible.name: "القائمة"
+            onClicked: screen.openDrawer()
+            contentItem: Text {
+                text: "\uf0c9"
+                font.family: AppTheme.iconFamily
+                font.weight: 900
+                font.pixelSize: 24
+                color: AppTheme.peach
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                radius: width / 2
+                color: menuButton.down ? "#33FFFFFF" : "transparent"
+                border.width: menuButton.visualFocus ? 2 : 0
+                border.color: AppTheme.peach
+            }
+        }
+        Text {
+            objectName: "homeTitle"
+            anchors.centerIn: parent
+            text: "الرئيسية"
+            color: AppTheme.peach
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 24
+            font.weight: 600
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+    }
+
+    Loader {
+        id: body
+        objectName: "homeBody"
+        anchors.top: appBar.bottom
+        anchors.bottom: bottomBar.top
+        width: parent.width
+        sourceComponent: [homeTab, contactTab, aboutTab, profileTab][screen.selectedTab]
+    }
+    Component { id: homeTab; HomeView { controller: screen.classesController } }
+    Component { id: contactTab; ContactUsView { showAppBar: false } }
+    Component { id: aboutTab; AboutScreen { showAppBar: false } }
+    Component { id: profileTab; ProfileScreen { showAppBar: false } }
+
+    Rectangle {
+        id: bottomBar
+        objectName: "bottomBar"
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 64
         color: AppTheme.brandPurple
-        font.pixelSize: 22
+        Accessible.role: Accessible.PageTabList
+        Accessible.name: "الأقسام"
+
+        RowLayout {
+            anchors.fill: parent
+            spacing: 0
+            Repeater {
+                model: screen.tabs
+                delegate: AbstractButton {
+                    id: tab
+                    required property var modelData
+                    required property int index
+                    readonly property bool selected: screen.selectedTab === index
+                    readonly property color tint: selected ? AppTheme.peach : AppTheme.lightPink
+                    objectName: "tab" + index
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    focusPolicy: Qt.StrongFocus
+                    Accessible.role: Accessible.PageTab
+                    Accessible.name: modelData.label
+                    Accessible.selected: selected
+                    onClicked: screen._onItemTapped(index)
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    background: Rectangle {
+                        color: tab.down ? "#22FFFFFF" : "transparent"
+                        border.width: tab.visualFocus ? 2 : 0
+                        border.color: AppTheme.peach
+                    }
+                    contentItem: Column {
+                        spacing: 2
+                        topPadding: 6
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: tab.modelData.glyph
+                            font.family: AppTheme.iconFamily
+                            font.weight: tab.modelData.solid ? 900 : Font.Normal
+                            font.pixelSize: 22
+                            color: tab.tint
+                        }
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: tab.modelData.label
+                            font.family: AppTheme.fontFamily
+                            font.pixelSize: 13
+                            font.weight: tab.selected ? 700 : 400
+                            color: tab.tint
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    MainDrawer {
+        id: drawer
+        objectName: "mainDrawer"
+        controller: screen.classesController
     }
 }

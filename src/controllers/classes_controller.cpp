@@ -1,0 +1,87 @@
+#include "classes_controller.h"
+
+#include "catalogue_requests.h"
+#include "utils/functions.h"
+#include "utils/logging.h"
+
+#include <QPointer>
+
+ClassesController::ClassesController(QObject *parent)
+    : Controller(parent)
+{
+    updateLoading(true);
+}
+
+void ClassesController::onInit()
+{
+    getClasses();
+    registerNotification();
+}
+
+void ClassesController::getClasses()
+{
+    updateLoading(true);
+    LaravelImpl().postData(CatalogueRequests::actionFields(QStringLiteral("ListClasses")), this, [this](LegacyResult result) {
+        QString failure;
+        const HttpResponse *answer = CatalogueRequests::answerObject(result, &failure);
+        if (!answer) {
+            m_failure = failure;
+            updateLoading(false);
+            return;
+        }
+        JsonReader reader(*answer->json);
+        if (reader.text("status") == QLatin1String("success")) {
+            // Whatever was read before a faulty element stays appended.
+            const std::optional<QList<ClassModel>> classes = reader.objects<ClassModel>("classes");
+            if (classes)
+                m_classes.append(*classes);
+            if (!reader.failed()) {
+                if (const auto teachers = reader.objects<Teacher>("teachers"))
+                    m_teachers.append(*teachers);
+            }
+            if (reader.failed()) {
+                diag(QStringLiteral("_classes==> "), reader.error()->toString());
+                m_failure = CatalogueRequests::kNoAnswer;
+                updateLoading(false);
+                return;
+            }
+            diag(QStringLiteral("_classes==> "), QString::number(m_classes.count()));
+            diag(QStringLiteral("teachers==> "), QString::number(m_teachers.size()));
+        }
+        updateLoading(false);
+    });
+}
+
+void ClassesController::registerNotification()
+{
+    // The machine's identifier, so the service can tell this device from others.
+    CommonFunctions::getDeviceID(this, [this](const QString &deviceId) {
+        const FormFields fields = CatalogueRequests::actionFields(
+            QStringLiteral("RegPush"),
+            {{QStringLiteral("uuid"), deviceId}, {QStringLiteral("model"), std::nullopt}, {QStringLiteral("platform"), QStringLiteral("ios")}});
+        LaravelImpl().postData(fields, nullptr, [](LegacyResult result) {
+            QString text;
+            if (const auto *answer = std::get_if<std::optional<HttpResponse>>(&result))
+                text = answer->has_value() ? (*answer)->text() : QStringLiteral("null");
+            else
+                text = QStringLiteral("NetworkFailure");
+            diag(QStringLiteral("registerNotificationsRes=> "), text);
+        });
+    });
+}
+
+void ClassesController::retry()
+{
+    if (isLoading())
+        return;
+    m_failure.clear();
+    m_classes.clear();
+    m_teachers.clear();
+    getClasses();
+}
+
+void ClassesController::setSelectedDrawerIndex(int index)
+{
+    m_selectedDrawerIndex = index;
+    emit changed();
+}

@@ -1,0 +1,71 @@
+#include "user_books_controller.h"
+
+#include "catalogue_requests.h"
+#include "utils/app_config.h"
+#include "utils/logging.h"
+
+UserBooksController::UserBooksController(QObject *parent)
+    : Controller(parent)
+    , m_semesters{ClassModel{QStringLiteral("1"), QStringLiteral("الفصل الأول")},
+                  ClassModel{QStringLiteral("2"), QStringLiteral("الفصل الثاني")}}
+{
+    updateLoading(true);
+}
+
+QVariantList UserBooksController::semesterList() const
+{
+    QVariantList out;
+    for (const ClassModel &s : m_semesters)
+        out.append(ClassListModel::toVariant(s));
+    return out;
+}
+
+void UserBooksController::getLoginUserBooks(const QVariant &id)
+{
+    if (!id.isValid() || id.isNull() || id.typeId() != QMetaType::QString) {
+        // Nothing to ask for: both semesters show that they have no books.
+        diag(QStringLiteral("userBooks==> "), QStringLiteral("the class has no id; no request"));
+        m_classId.reset();
+        updateLoading(false);
+        return;
+    }
+    m_classId = id.toString();
+    updateLoading(true);
+    const FormFields fields = CatalogueRequests::actionFields(
+        QStringLiteral("ListUserBooks"),
+        {{QStringLiteral("id"), *m_classId}, {QStringLiteral("token"), AppConfig::current().booksToken}});
+    diag(QStringLiteral("userBooks==> "),
+         QStringLiteral("{Action: ListUserBooks, id: %1}").arg(*m_classId)); // token and auth left out
+    ++m_requests;
+    LaravelImpl().postData(fields, this, [this](LegacyResult result) {
+        QString failure;
+        const HttpResponse *answer = CatalogueRequests::answerObject(result, &failure);
+        if (!answer) {
+            m_failure = failure;
+            updateLoading(false);
+            return;
+        }
+        m_failure.clear();
+        updateLoading(false);
+        JsonReader status(*answer->json);
+        if (status.text("status") != QLatin1String("success"))
+            return;
+        const ReadResult<UserClassData> read = answer->read<UserClassData>();
+        if (const auto *error = std::get_if<ReadError>(&read)) {
+            diag(QStringLiteral("userBooks==> "), error->toString());
+            return;
+        }
+        const UserClassData &data = std::get<UserClassData>(read);
+        m_first.setBooks(data.data && data.data->first ? *data.data->first : QList<Book>());
+        m_second.setBooks(data.data && data.data->second ? *data.data->second : QList<Book>());
+        emit changed();
+    });
+}
+
+void UserBooksController::retry()
+{
+    if (isLoading() || !m_classId)
+        return;
+    m_failure.clear();
+    getLoginUserBooks(*m_classId);
+}

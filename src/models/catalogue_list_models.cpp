@@ -1,0 +1,124 @@
+#include "catalogue_list_models.h"
+
+void ClassListModel::append(const QList<ClassModel> &classes)
+{
+    if (classes.isEmpty())
+        return;
+    beginInsertRows({}, int(m_items.size()), int(m_items.size() + classes.size() - 1));
+    m_items.append(classes);
+    endInsertRows();
+    emit countChanged();
+}
+
+void ClassListModel::clear()
+{
+    beginResetModel();
+    m_items.clear();
+    endResetModel();
+    emit countChanged();
+}
+
+QVariantMap ClassListModel::toVariant(const ClassModel &c)
+{
+    return {{QStringLiteral("id"), c.id ? QVariant(*c.id) : QVariant()},
+            {QStringLiteral("title"), c.title.value_or(QString())},
+            {QStringLiteral("hasId"), c.id.has_value()}};
+}
+
+QVariantMap ClassListModel::get(int row) const
+{
+    return row >= 0 && row < m_items.size() ? toVariant(m_items.at(row)) : QVariantMap();
+}
+
+int ClassListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
+
+QVariant ClassListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_items.size())
+        return {};
+    const ClassModel &c = m_items.at(index.row());
+    switch (role) {
+    case TitleRole:
+        return c.title.value_or(QString());
+    case ClassIdRole:
+        return c.id.value_or(QString());
+    case HasIdRole:
+        return c.id.has_value();
+    case ClassRole:
+        return toVariant(c);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ClassListModel::roleNames() const
+{
+    return {{TitleRole, "title"}, {ClassIdRole, "classId"}, {HasIdRole, "hasId"}, {ClassRole, "classModel"}};
+}
+
+void BookListModel::setBooks(const QList<Book> &books)
+{
+    beginResetModel();
+    m_items = books;
+    endResetModel();
+    emit countChanged();
+}
+
+QString BookListModel::displayText(const Book &book)
+{
+    if (book.name)
+        return *book.name;
+    return book.title.value_or(QString());
+}
+
+QVariantMap BookListModel::toVariant(const Book &book)
+{
+    return {{QStringLiteral("id"), book.id.value_or(QString())},
+            {QStringLiteral("url"), book.url.value_or(QString())},
+            {QStringLiteral("name"), book.name.value_or(QString())},
+            {QStringLiteral("title"), book.title.value_or(QString())},
+            {QStringLiteral("img"), book.img.value_or(QString())},
+            {QStringLiteral("displayText"), displayText(book)}};
+}
+
+QVariantMap BookListModel::get(int row) const
+{
+    return row >= 0 && row < m_items.size() ? toVariant(m_items.at(row)) : QVariantMap();
+}
+
+int BookListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
+
+QVariant BookListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_items.size())
+        return {};
+    const Book &b = m_items.at(index.row());
+    switch (role) {
+    case DisplayTextRole:
+        return displayText(b);
+    case NameRole:
+        return b.name.value_or(QString());
+    case UrlRole:
+        return b.url.value_or(QString());
+    case ImgRole:
+        return b.img.value_or(QString());
+    case BookIdRole:
+        return b.id.value_or(QString());
+    case BookRole:
+        return toVariant(b);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> BookListModel::roleNames() const
+{
+    return {{DisplayTextRole, "displayText"}, {NameRole, "name"}, {UrlRole, "url"},
+            {ImgRole, "img"}, {BookIdRole, "bookId"}, {BookRole, "book"}};
+}

@@ -1,0 +1,127 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Ruvo
+
+// The books of one semester: a four-column grid of cards that open the book
+// window when the area is wider than high, else a two-column grid of portrait
+// cards that open the book screen.
+Rectangle {
+    id: screen
+
+    property var semester: ({})
+    property var books: null // the controller's own list
+
+    readonly property bool landscape: body.width > body.height
+    readonly property bool hasBooks: books !== null && books.count > 0
+
+    color: "#F5F5F5"
+    Accessible.role: Accessible.Pane
+    Accessible.name: bar.title
+
+    AppBarWidget {
+        id: bar
+        width: parent.width
+        title: " كتب " + (screen.semester && screen.semester.title ? screen.semester.title : "")
+    }
+
+    Item {
+        id: body
+        anchors.top: bar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+
+        Column {
+            objectName: "noBooks"
+            anchors.centerIn: parent
+            visible: !screen.hasBooks
+            spacing: 12
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "\uf02d"
+                font.family: AppTheme.iconFamily
+                font.weight: 900
+                font.pixelSize: 64
+                color: AppTheme.deepPurple
+                Accessible.ignored: true
+            }
+            AppText {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "لا توجد كتب بهذا الفصل!"
+                color: "black"
+                centered: true
+                font.pixelSize: AppTheme.titleLargeSize
+            }
+        }
+
+        Loader {
+            objectName: "booksLayout"
+            anchors.fill: parent
+            active: screen.hasBooks
+            sourceComponent: screen.landscape ? landscapeGrid : portraitGrid
+        }
+    }
+
+    Component {
+        id: landscapeGrid
+        GridView {
+            id: grid
+            objectName: "booksGrid"
+            readonly property real mainSpacing: 20
+            readonly property real crossSpacing: 16
+            anchors.fill: parent
+            anchors.leftMargin: 24 - crossSpacing / 2
+            anchors.rightMargin: 24 - crossSpacing / 2
+            anchors.topMargin: 24 - mainSpacing / 2
+            model: screen.books
+            cellWidth: width / 4
+            cellHeight: cellWidth - crossSpacing + mainSpacing // square cards
+            boundsBehavior: Flickable.DragAndOvershootBounds
+            clip: true
+            reuseItems: true
+            ScrollBar.vertical: ScrollBar {}
+            delegate: Item {
+                required property var book
+                width: grid.cellWidth
+                height: grid.cellHeight
+                BookItem {
+                    objectName: "bookCard"
+                    x: grid.crossSpacing / 2
+                    y: grid.mainSpacing / 2
+                    width: parent.width - grid.crossSpacing
+                    height: parent.height - grid.mainSpacing
+                    book: parent.book
+                }
+            }
+        }
+    }
+
+    Component {
+        id: portraitGrid
+        GridView {
+            id: grid
+            objectName: "booksGrid"
+            readonly property real spacing: 10
+            anchors.fill: parent
+            anchors.margins: 16 - spacing / 2
+            model: screen.books
+            cellWidth: width / 2
+            cellHeight: (cellWidth - spacing) / 0.85 + spacing
+            clip: true
+            ScrollBar.vertical: ScrollBar {}
+            delegate: Item {
+                required property var book
+                required property int index
+                width: grid.cellWidth
+                height: grid.cellHeight
+                PortraitBookItem {
+                    objectName: "bookCard"
+                    x: grid.spacing / 2
+                    width: parent.width - grid.spacing
+                    height: parent.height - grid.spacing
+                    book: parent.book
+                    delayMs: 60 * (parent.index % 6)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,124 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Ruvo
+
+// The two semesters of a class; the books of both come with one request when
+// the screen is made.
+Rectangle {
+    id: screen
+
+    property var classModel: ({})
+    readonly property var controller: CatalogueRegistrations.userBooksController()
+
+    color: AppTheme.background
+    Accessible.role: Accessible.Pane
+    Accessible.name: bar.title
+
+    Component.onCompleted: controller.getLoginUserBooks(classModel ? classModel.id : undefined)
+
+    AppBarWidget {
+        id: bar
+        width: parent.width
+        title: screen.classModel && screen.classModel.title ? screen.classModel.title : ""
+    }
+
+    Item {
+        anchors.top: bar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+
+        LoadingWidget {
+            anchors.centerIn: parent
+            visible: screen.controller.isLoading
+            color: AppTheme.brandPurple
+        }
+
+        Column { // the request failed: say so and offer another try
+            objectName: "booksFailure"
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 420)
+            visible: !screen.controller.isLoading && screen.controller.failure !== ""
+            spacing: 16
+            AppText {
+                width: parent.width
+                text: screen.controller.failure
+                color: AppTheme.brandPurple
+                centered: true
+                maximumLineCount: 3
+                font.pixelSize: 18
+            }
+            DefaultButton {
+                objectName: "booksRetry"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 200
+                label: "إعادة المحاولة"
+                color: AppTheme.brandPurple
+                onPressedAction: screen.controller.retry()
+            }
+        }
+
+        Flickable {
+            anchors.fill: parent
+            visible: !screen.controller.isLoading && screen.controller.failure === ""
+            contentHeight: column.implicitHeight + 48
+            clip: true
+            ScrollBar.vertical: ScrollBar {}
+
+            Column {
+                id: column
+                y: 24
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: screen.width * 0.6
+                spacing: 20
+
+                Image {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: parent.width
+                    height: Math.min(220, width * 0.45)
+                    source: "qrc:/Ruvo/assets/images/ruvopurelogo.png"
+                    fillMode: Image.PreserveAspectFit
+                    Accessible.role: Accessible.Graphic
+                    Accessible.name: "RUVO"
+                }
+
+                Repeater {
+                    model: screen.controller.semesters
+                    delegate: AbstractButton {
+                        id: semesterCard
+                        required property var modelData
+                        required property int index
+                        objectName: "semesterCard" + index
+                        width: column.width
+                        height: 96
+                        focusPolicy: Qt.StrongFocus
+                        Accessible.role: Accessible.Button
+                        Accessible.name: modelData.title
+                        onClicked: Navigator.push("ClassBooksScreen", {
+                            semester: modelData,
+                            books: modelData.id === "1" ? screen.controller.firstSemesterBooks
+                                                        : screen.controller.secondSemesterBooks
+                        })
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        opacity: 0
+                        SequentialAnimation on opacity {
+                            PauseAnimation { duration: 100 }
+                            NumberAnimation { from: 0; to: 1; duration: 700 }
+                        }
+                        contentItem: ThemeItemWidget {
+                            position: semesterCard.index
+                            text: semesterCard.modelData.title
+                        }
+                        background: Rectangle {
+                            radius: 12
+                            color: semesterCard.down ? "#26000000" : "transparent"
+                            border.width: semesterCard.visualFocus ? 2 : 0
+                            border.color: AppTheme.peach
+                            z: 1
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Ruvo
+
+// One class card: a coloured square with the presentation picture at the start,
+// then a band in the other colour with the class title. Tapping opens its semesters.
+AbstractButton {
+    id: card
+
+    property int position: 0
+    property var classModel: ({})
+    readonly property string title: classModel && classModel.title ? classModel.title : ""
+
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+    onClicked: Navigator.push("SemesterScreen", { classModel: card.classModel }, true)
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
+    contentItem: Item {}
+    background: Item {
+        Rectangle {
+            id: square
+            objectName: "classSquare"
+            anchors.left: parent.left // the start edge when mirrored
+            width: 100
+            height: parent.height
+            radius: 12
+            color: CardColors.at(card.position)
+            Image {
+                anchors.fill: parent
+                anchors.margins: 14
+                source: "image://tinted/white/presentation.png"
+                fillMode: Image.PreserveAspectFit
+                Accessible.ignored: true
+            }
+        }
+        Rectangle {
+            id: band
+            objectName: "classBand"
+            anchors.left: square.right
+            anchors.leftMargin: 6
+            anchors.right: parent.right
+            height: parent.height
+            radius: 12
+            color: CardColors.other(card.position)
+            Text {
+                anchors.fill: parent
+                anchors.margins: 10
+                text: card.title
+                color: "white"
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 18
+                font.bold: true
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                Accessible.ignored: true
+            }
+        }
+        Rectangle { // tap feedback and keyboard focus
+            anchors.fill: parent
+            radius: 12
+            color: card.down ? "#26000000" : "transparent"
+            border.width: card.visualFocus ? 2 : 0
+            border.color: AppTheme.peach
+        }
+    }
+}

@@ -1,0 +1,103 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Ruvo
+
+// The home screen's side drawer, opened from the start edge (the right).
+Drawer {
+    id: drawer
+
+    property var controller
+    // Run once the drawer has closed.
+    property var pendingAction: null
+
+    edge: Qt.LeftEdge // the start edge: mirrored to the right
+    width: Math.min(360, parent ? parent.width * 0.8 : 360)
+    height: parent ? parent.height : 0
+    Accessible.role: Accessible.PopupMenu
+    Accessible.name: "القائمة"
+
+    readonly property real gap: SizeConfig.screenHeight / 1000
+
+    function _run(position, action) {
+        pendingAction = function () {
+            drawer.controller.setSelectedDrawerIndex(position)
+            if (action)
+                action()
+        }
+        close()
+    }
+    function _logoutConfirmDialog() {
+        logoutDialog.open()
+    }
+    onClosed: {
+        const action = pendingAction
+        pendingAction = null
+        if (action)
+            action()
+    }
+
+    LogoutConfirmDialog {
+        id: logoutDialog
+        parent: Overlay.overlay
+    }
+
+    background: Rectangle { color: AppTheme.lightPink }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: rows.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        Column {
+            id: rows
+            width: parent.width
+
+            Rectangle { // header
+                width: parent.width
+                height: 160
+                color: AppTheme.brandPurple
+                Image {
+                    anchors.fill: parent
+                    anchors.margins: 16
+                    source: "qrc:/Ruvo/assets/images/ruvopurelogo.png"
+                    fillMode: Image.PreserveAspectFit
+                    Accessible.role: Accessible.Graphic
+                    Accessible.name: "RUVO"
+                }
+            }
+            Rectangle { width: parent.width; height: 1; color: AppTheme.brandPurple }
+
+            Repeater {
+                model: [
+                    { label: "الرئيسية", glyph: "\uf015", solid: true, action: null },
+                    { label: "الصفحة الشخصية", glyph: "\uf007", solid: false,
+                      action: function () { Navigator.push("ProfileScreen", { showAppBar: true }) } },
+                    { label: "عن التطبيق", glyph: "\uf129", solid: true,
+                      action: function () { Navigator.push("AboutScreen", { showAppBar: true }) } },
+                    { label: "سياسة الخصوصية", glyph: "\uf013", solid: true,
+                      action: function () { Navigator.push("PrivacyScreen") } },
+                    { label: "تغيير الاشتراك", glyph: "\uf013", solid: true,
+                      action: function () { Navigator.push("PlansScreen") } },
+                    { label: "تسجيل خروج", glyph: "\uf2f5", solid: true,
+                      action: function () { drawer._logoutConfirmDialog() } }
+                ]
+                delegate: Column {
+                    required property var modelData
+                    required property int index
+                    width: rows.width
+                    Item { width: 1; height: drawer.gap * (index === 5 ? 2 : 1) }
+                    DrawerItem {
+                        objectName: "drawerItem" + index
+                        label: modelData.label
+                        glyph: modelData.glyph
+                        solid: modelData.solid
+                        position: index
+                        highlighted: drawer.controller && drawer.controller.selectedDrawerIndex === index
+                        onTapped: position => drawer._run(position, modelData.action)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Ruvo
+
+// A book card of the portrait grid: the cover with rounded top corners and a
+// purple band with the name. It slides up while fading in; tapping it opens
+// the book screen.
+AbstractButton {
+    id: card
+
+    property var book: ({})
+    property int delayMs: 0
+    readonly property string name: book && book.name ? book.name : ""
+
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: name
+    onClicked: Navigator.push("BookScreen", { book: card.book }, true)
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+    padding: 0
+
+    opacity: 0
+    transform: Translate { id: slide; y: 60 }
+    ParallelAnimation {
+        running: true
+        SequentialAnimation {
+            PauseAnimation { duration: card.delayMs }
+            ParallelAnimation {
+                NumberAnimation { target: card; property: "opacity"; from: 0; to: 1; duration: 800; easing.type: Easing.InOutQuad }
+                NumberAnimation { target: slide; property: "y"; from: 60; to: 0; duration: 800; easing.type: Easing.InOutQuad }
+            }
+        }
+    }
+
+    contentItem: Item {
+        CachedImage {
+            objectName: "cover"
+            anchors.top: parent.top
+            anchors.bottom: band.top
+            width: parent.width
+            imageUrl: card.book && card.book.img ? card.book.img : ""
+            fit: Image.Stretch
+            topRadius: 16
+            backgroundColor: AppTheme.lightPink
+            accessibleName: card.name
+        }
+        Item { // the band, bottom corners rounded
+            id: band
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 48
+            clip: true
+            Rectangle {
+                width: parent.width
+                y: -16
+                height: parent.height + 16
+                radius: 16
+                color: card.down ? Qt.darker(AppTheme.brandPurple, 1.2) : AppTheme.brandPurple
+                border.width: card.visualFocus ? 2 : 0
+                border.color: AppTheme.peach
+            }
+            Text {
+                anchors.fill: parent
+                anchors.margins: 6
+                text: card.name
+                color: AppTheme.peach
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 16
+                font.bold: true
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                Accessible.ignored: true
+            }
+        }
+    }
+    background: Item {}
+}

@@ -1,0 +1,126 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Ruvo
+
+// The home tab: the classes as cards, a three-column grid when the area is
+// wider than high and a list otherwise; switching shapes makes no request.
+Item {
+    id: view
+
+    property var controller: Registry.find("ClassesController")
+    readonly property bool landscape: width > height
+    readonly property bool hasClasses: controller && controller.classes.count > 0
+    readonly property bool loading: controller && controller.isLoading
+
+    Accessible.role: Accessible.Pane
+    Accessible.name: "الرئيسية"
+
+    LoadingWidget {
+        anchors.centerIn: parent
+        visible: view.loading
+        color: AppTheme.brandPurple
+    }
+
+    // Loading finished without classes: a failed request, or an answer without any.
+    Column {
+        objectName: "classesMessage"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 420)
+        visible: !view.loading && !view.hasClasses
+        spacing: 16
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: view.controller && view.controller.failure !== "" ? "\uf071" : "\uf02d"
+            font.family: AppTheme.iconFamily
+            font.weight: 900
+            font.pixelSize: 48
+            color: AppTheme.brandPurple
+            Accessible.ignored: true
+        }
+        AppText {
+            objectName: "classesMessageText"
+            width: parent.width
+            text: view.controller && view.controller.failure !== "" ? view.controller.failure
+                                                                     : "لا توجد صفوف متاحة حالياً."
+            color: AppTheme.brandPurple
+            centered: true
+            maximumLineCount: 3
+            font.pixelSize: 18
+        }
+        DefaultButton {
+            objectName: "classesRetry"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 200
+            label: "إعادة المحاولة"
+            color: AppTheme.brandPurple
+            onPressedAction: view.controller.retry()
+        }
+    }
+
+    Loader {
+        id: layoutLoader
+        objectName: "classesLayout"
+        anchors.fill: parent
+        active: !view.loading && view.hasClasses
+        sourceComponent: view.landscape ? gridComponent : listComponent
+    }
+
+    Component {
+        id: gridComponent
+        GridView {
+            id: grid
+            objectName: "classesGrid"
+            readonly property real spacing: 28
+            anchors.fill: parent
+            anchors.margins: spacing / 2
+            model: view.controller.classes
+            cellWidth: width / 3
+            cellHeight: (cellWidth - spacing) / 2 + spacing
+            boundsBehavior: Flickable.DragAndOvershootBounds
+            clip: true
+            reuseItems: true
+            ScrollBar.vertical: ScrollBar {}
+            delegate: Item {
+                required property int index
+                required property var classModel
+                width: grid.cellWidth
+                height: grid.cellHeight
+                ClassItem {
+                    objectName: "classCard"
+                    anchors.fill: parent
+                    anchors.margins: grid.spacing / 2
+                    position: parent.index
+                    classModel: parent.classModel
+                }
+            }
+        }
+    }
+
+    Component {
+        id: listComponent
+        ListView {
+            id: list
+            objectName: "classesList"
+            anchors.fill: parent
+            anchors.margins: 16
+            spacing: 16
+            model: view.controller.classes
+            clip: true
+            ScrollBar.vertical: ScrollBar {}
+            delegate: ClassItem {
+                id: card
+                required property int index
+                required property var classModel
+                objectName: "classCard"
+                width: ListView.view.width
+                height: 120
+                position: index
+                opacity: 0
+                SequentialAnimation on opacity {
+                    PauseAnimation { duration: 100 }
+                    NumberAnimation { from: 0; to: 1; duration: 700; easing.type: Easing.OutQuart }
+                }
+            }
+        }
+    }
+}

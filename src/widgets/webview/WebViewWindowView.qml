@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Window
+import QtWebEngine
+
+// The window of WebViewWindow: one web view filling it. The C++ handle (host)
+// answers prompts, receives posted messages and is told of every new address.
+Window {
+    id: win
+
+    property QtObject host
+    property alias profile: view.profile
+
+    visible: false
+    color: "white"
+
+    function addDocumentScript(name, source) {
+        const script = WebEngine.script()
+        script.name = name
+        script.sourceCode = source
+        script.injectionPoint = WebEngineScript.DocumentCreation
+        script.worldId = WebEngineScript.MainWorld
+        view.userScripts.insert(script)
+    }
+    function launch(address) {
+        view.url = address
+        win.visible = true
+        win.raise()
+    }
+    function runScript(source, token) {
+        view.runJavaScript(source, function (result) {
+            if (win.host)
+                win.host.scriptResult(token, result)
+        })
+    }
+
+    onClosing: if (host) host.windowClosed()
+
+    WebEngineView {
+        id: view
+        objectName: "webView"
+        anchors.fill: parent
+        Accessible.name: win.title
+
+        onJavaScriptDialogRequested: request => {
+            if (request.type === JavaScriptDialogRequest.DialogTypePrompt && win.host && win.host.hasPromptHandler()) {
+                request.accepted = true
+                request.dialogAccept(win.host.answerPrompt(request.message, request.defaultText))
+            }
+        }
+        onJavaScriptConsoleMessage: (level, message, lineNumber, sourceId) => {
+            if (win.host)
+                win.host.consoleMessage(message)
+        }
+        onUrlChanged: if (win.host) win.host.urlChanged(url.toString())
+        onLoadingChanged: loadingInfo => {
+            if (win.host && loadingInfo.status !== WebEngineView.LoadStartedStatus)
+                win.host.pageLoaded(loadingInfo.status === WebEngineView.LoadSucceededStatus)
+        }
+    }
+}

@@ -1,0 +1,219 @@
+#include "web_view_window.h"
+
+#include "utils/logging.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QWebEngineCookieStore>
+#include <QtWebEngineQuick/QQuickWebEngineProfile>
+
+namespace {
+
+const QString kMessageMarker = QStringLiteral("\u2063ruvo-message\u2063");
+
+struct ProfileKey
+{
+    QPointer<QQmlEngine> engine;
+    QString folder;
+    QPointer<QQuickWebEngineProfile> profile;
+    QString baseUserAgent;
+};
+// One profile per engine and data folder: windows that share a folder share its profile.
+QList<ProfileKey> &profiles()
+{
+    static QList<ProfileKey> list;
+    return list;
+}
+
+QString jsString(const QString &text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+} // namespace
+
+QQuickWebEngineProfile *WebViewWindow::profileFor(QQmlEngine *engine, const QString &folder)
+{
+    auto &list = profiles();
+    list.removeIf([](const ProfileKey &k) { return !k.engine || !k.profile; });
+    for (const ProfileKey &k : std::as_const(list)) {
+        if (k.engine == engine && k.folder == folder)
+            return k.profile;
+    }
+    auto *profile = new QQuickWebEngineProfile(engine);
+    if (!folder.isEmpty()) {
+        profile->setStorageName(QStringLiteral("ruvo-web"));
+        profile->setPersistentStoragePath(folder);
+        profile->setCachePath(folder + QStringLiteral("/cache"));
+        profile->setHttpCacheType(QQuickWebEngineProfile::DiskHttpCache);
+    }
+    list.append({engine, folder, profile, profile->httpUserAgent()});
+    return profile;
+}
+
+WebViewWindow *WebViewWindow::create(QQmlEngine *engine, const CreateConfiguration &config)
+{
+    if (!engine)
+        return nullptr;
+    QQuickWebEngineProfile *profile = profileFor(engine, config.userDataFolder);
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Ruvo/widgets/webview/WebViewWindowView.qml")));
+    QObject *window = component.createWithInitialProperties({
+        {QStringLiteral("width"), config.windowWidth},
+        {QStringLiteral("height"), config.windowHeight},
+        {QStringLiteral("title"), config.title},
+        {QStringLiteral("profile"), QVariant::fromValue(profile)},
+    });
+    if (!window) {
+        qCWarning(lcApp).noquote() << "web view window:" << component.errorString();
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
+    auto *handle = new WebViewWindow(window, profile, config);
+    handle->setParent(engine);
+    window->setProperty("host", QVariant::fromValue(static_cast<QObject *>(handle)));
+    return handle;
+}
+
+WebViewWindow::WebViewWindow(QObject *window, QQuickWebEngineProfile *profile, const CreateConfiguration &config)
+    : m_window(window)
+    , m_profile(profile)
+    , m_config(config)
+{
+}
+
+QQuickWindow *WebViewWindow::window() const
+{
+    return qobject_cast<QQuickWindow *>(m_window.data());
+}
+
+QString WebViewWindow::userAgent() const
+{
+    return m_profile ? m_profile->httpUserAgent() : QString();
+}
+
+void WebViewWindow::registerJavaScriptMessageHandler(const QString &name, MessageHandler handler)
+{
+    const bool known = m_messageHandlers.contains(name);
+    m_messageHandlers.insert(name, std::move(handler));
+    if (known)
+        return;
+    // The page posts through window.webkit.messageHandlers[name]; the bridge hands
+    // the message to the client as a marked console line.
+    const QString bridge = QStringLiteral(
+        "(function(){var w=window;w.webkit=w.webkit||{};w.webkit.messageHandlers=w.webkit.messageHandlers||{};"
+        "var n=%1,m=%2;w.webkit.messageHandlers[n]={postMessage:function(b){"
+        "console.debug(m+JSON.stringify([n,typeof b==='string'?b:JSON.stringify(b)]));}};})();")
+        .arg(jsString(name), jsString(kMessageMarker));
+    addScriptToExecuteOnDocumentCreated(bridge);
+}
+
+void WebViewWindow::setApplicationNameForUserAgent(const QString &name)
+{
+    if (!m_profile)
+        return;
+    for (const ProfileKey &k : std::as_const(profiles())) {
+        if (k.profile == m_profile)
+            m_profile->setHttpUserAgent(name.isEmpty() ? k.baseUserAgent : k.baseUserAgent + QLatin1Char(' ') + name);
+    }
+}
+
+void WebViewWindow::setPromptHandler(PromptHandler handler)
+{
+    m_promptHandler = std::move(handler);
+}
+
+void WebViewWindow::addScriptToExecuteOnDocumentCreated(const QString &script)
+{
+    if (m_window)
+        QMetaObject::invokeMethod(m_window, "addDocumentScript",
+                                  Q_ARG(QVariant, QStringLiteral("ruvo-script-%1").arg(++m_scriptCount)),
+                                  Q_ARG(QVariant, script));
+}
+
+void WebViewWindow::addOnUrlRequestCallback(UrlRequestCallback callback)
+{
+    m_urlCallbacks.append(std::move(callback));
+}
+
+void WebViewWindow::launch(const QString &url)
+{
+    if (m_window)
+        QMetaObject::invokeMethod(m_window, "launch", Q_ARG(QVariant, url));
+}
+
+void WebViewWindow::close()
+{
+    if (QQuickWindow *w = window())
+        w->close();
+}
+
+void WebViewWindow::runJavaScript(const QString &script, std::function<void(const QVariant &)> done)
+{
+    if (!m_window)
+        return;
+    const int token = m_nextToken++;
+    m_pendingScripts.insert(token, std::move(done));
+    QMetaObject::invokeMethod(m_window, "runScript", Q_ARG(QVariant, script), Q_ARG(QVariant, token));
+}
+
+void WebViewWindow::clearAll()
+{
+    for (const ProfileKey &k : std::as_const(profiles())) {
+        if (!k.profile)
+            continue;
+        k.profile->clearHttpCache();
+        if (QWebEngineCookieStore *cookies = k.profile->cookieStore())
+            cookies->deleteAllCookies();
+    }
+}
+
+QString WebViewWindow::answerPrompt(const QString &prompt, const QString &defaultText)
+{
+    return m_promptHandler ? m_promptHandler(prompt, defaultText) : QString();
+}
+
+void WebViewWindow::consoleMessage(const QString &message)
+{
+    if (!message.startsWith(kMessageMarker))
+        return;
+    const QJsonArray parts = QJsonDocument::fromJson(message.mid(kMessageMarker.size()).toUtf8()).array();
+    if (parts.size() != 2)
+        return;
+    const QString name = parts.at(0).toString();
+    const auto it = m_messageHandlers.constFind(name);
+    if (it != m_messageHandlers.cend() && *it)
+        (*it)(name, parts.at(1).toString());
+}
+
+void WebViewWindow::urlChanged(const QString &url)
+{
+    for (const UrlRequestCallback &callback : std::as_const(m_urlCallbacks))
+        callback(url);
+}
+
+void WebViewWindow::scriptResult(int token, const QVariant &result)
+{
+    if (auto done = m_pendingScripts.take(token))
+        done(result);
+}
+
+void WebViewWindow::pageLoaded(bool ok)
+{
+    emit loadFinished(ok);
+}
+
+void WebViewWindow::windowClosed()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    emit closed();
+    // The page and its renderer go with the window.
+    if (m_window)
+        m_window->deleteLater();
+    deleteLater();
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class QQmlEngine;
+class QQuickWindow;
+class QQuickWebEngineProfile;
+
+// A web-view window opened beside the main window. The book viewer and the
+// payment window use it through the operations below, which are all in place
+// before launch() loads the first page. Chromium starts with the first window.
+class WebViewWindow : public QObject
+{
+    Q_OBJECT
+public:
+    struct CreateConfiguration
+    {
+        int windowWidth = 1280;
+        int windowHeight = 720;
+        QString title;
+        int titleBarHeight = 40;
+        int titleBarTopPadding = 0;
+        QString userDataFolder;
+    };
+    using MessageHandler = std::function<void(const QString &name, const QString &body)>;
+    using PromptHandler = std::function<QString(const QString &prompt, const QString &defaultText)>;
+    using UrlRequestCallback = std::function<void(const QString &url)>;
+
+    // A new window, not yet showing a page; nullptr when it cannot be made.
+    static WebViewWindow *create(QQmlEngine *engine, const CreateConfiguration &config);
+
+    // A page posts with window.webkit.messageHandlers[name].postMessage(body).
+    void registerJavaScriptMessageHandler(const QString &name, MessageHandler handler);
+    // Added to the user agent of every request the window makes.
+    void setApplicationNameForUserAgent(const QString &name);
+    // Answers the page's prompt() calls instead of showing a dialog.
+    void setPromptHandler(PromptHandler handler);
+    // Runs in every document the window creates, before the page's own scripts.
+    void addScriptToExecuteOnDocumentCreated(const QString &script);
+    // Runs with the address each time the window goes to a new address.
+    void addOnUrlRequestCallback(UrlRequestCallback callback);
+    // Loads url and shows the window.
+    void launch(const QString &url);
+    void close();
+    // Runs script in the page; done gets its result.
+    void runJavaScript(const QString &script, std::function<void(const QVariant &)> done);
+
+    // Discards the cookies and the HTTP cache kept for every window of this run.
+    static void clearAll();
+
+    const CreateConfiguration &configuration() const { return m_config; }
+    QQuickWindow *window() const;
+    QString userAgent() const;
+
+    // Called by the window's QML.
+    Q_INVOKABLE bool hasPromptHandler() const { return bool(m_promptHandler); }
+    Q_INVOKABLE QString answerPrompt(const QString &prompt, const QString &defaultText);
+    Q_INVOKABLE void consoleMessage(const QString &message);
+    Q_INVOKABLE void urlChanged(const QString &url);
+    Q_INVOKABLE void scriptResult(int token, const QVariant &result);
+    Q_INVOKABLE void windowClosed();
+    Q_INVOKABLE void pageLoaded(bool ok);
+
+signals:
+    // Emitted once, when the window has closed.
+    void closed();
+    void loadFinished(bool ok);
+
+private:
+    WebViewWindow(QObject *window, QQuickWebEngineProfile *profile, const CreateConfiguration &config);
+    static QQuickWebEngineProfile *profileFor(QQmlEngine *engine, const QString &folder);
+
+    QPointer<QObject> m_window;
+    QPointer<QQuickWebEngineProfile> m_profile;
+    CreateConfiguration m_config;
+    QHash<QString, MessageHandler> m_messageHandlers;
+    PromptHandler m_promptHandler;
+    QList<UrlRequestCallback> m_urlCallbacks;
+    QHash<int, std::function<void(const QVariant &)>> m_pendingScripts;
+    int m_nextToken = 1;
+    bool m_closed = false;
+    int m_scriptCount = 0;
+};

@@ -1,0 +1,175 @@
+// The book viewer window against the stand-in's book pages: the context script,
+// the prompt answers, the message handler, the user agent and the data folder.
+#include "standin_process.h"
+#include "test_support.h"
+
+#include "book_launcher.h"
+#include "core/qml_engine.h"
+#include "widgets/webview/web_view_window.h"
+
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+Q_IMPORT_QML_PLUGIN(RuvoPlugin)
+
+namespace {
+
+QVariant evaluate(WebViewWindow *window, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    window->runJavaScript(script, [&](const QVariant &value) {
+        result = value;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        return QStringLiteral("<no answer>");
+    return result;
+}
+
+} // namespace
+
+class TestBookWindow : public QObject
+{
+    Q_OBJECT
+
+    StandinProcess standin;
+    QTemporaryDir clientDir;
+    std::unique_ptr<QQmlEngine> engine;
+
+    WebViewWindow *openBook(const QString &path, const QQuickWindow *main = nullptr)
+    {
+        WebViewWindow *w = BookLauncher::launchWebView(engine.get(), main, standin.serviceUrl(path).toString());
+        if (!w)
+            return nullptr;
+        QSignalSpy loaded(w, &WebViewWindow::loadFinished);
+        if (!loaded.wait(20000) || !loaded.constLast().constFirst().toBool())
+            return nullptr;
+        return w;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(standin.start(), qPrintable(standin.error()));
+        AppConfig::setCurrent(standin.clientConfig(clientDir.path()));
+        engine = std::make_unique<QQmlEngine>();
+        prepareQmlEngine(*engine);
+    }
+
+    void cleanupTestCase()
+    {
+        engine.reset();
+    }
+
+    void sizeIsRoundedHalvesAwayFromZero_data()
+    {
+        QTest::addColumn<QSizeF>("logical");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("1280.4 x 720.5") << QSizeF(1280.4, 720.5) << QSize(1280, 721);
+        QTest::newRow("whole") << QSizeF(1024, 768) << QSize(1024, 768);
+        QTest::newRow("halves up") << QSizeF(799.5, 600.49) << QSize(800, 600);
+    }
+    void sizeIsRoundedHalvesAwayFromZero()
+    {
+        QFETCH(QSizeF, logical);
+        QFETCH(QSize, expected);
+        QCOMPARE(BookLauncher::roundedSize(logical), expected);
+    }
+
+    void pageSeesContextAndPromptFromItsFirstLine()
+    {
+        QQuickWindow main;
+        main.resize(900, 640);
+        WebViewWindow *w = openBook(QStringLiteral("/books/1"), &main);
+        QVERIFY(w);
+        QCOMPARE(w->window()->title(), QStringLiteral("RUVO"));
+        QCOMPARE(w->window()->size(), QSize(900, 640));
+        QVERIFY(w->window()->isVisible());
+        QCOMPARE(w->configuration().titleBarHeight, 0);
+        QCOMPARE(w->configuration().userDataFolder, clientDir.filePath(QStringLiteral("ruvo_webview")));
+
+        // The stand-in's page asks for both in its very first script line.
+        const QString context = evaluate(w, QStringLiteral("document.getElementById('context').textContent")).toString();
+        const QJsonObject json = QJsonDocument::fromJson(context.toUtf8()).object();
+        QCOMPARE(json.value("platform").toString(), QStringLiteral("Desktop"));
+        QCOMPARE(json.value("appearance").toString(), QStringLiteral("dark"));
+        QCOMPARE(json.value("conversation_id").toString(), QStringLiteral("conversationId"));
+        QCOMPARE(json.value("immersive").toBool(true), false);
+        QCOMPARE(json.value("app_version").toString(), QStringLiteral("1.0.0"));
+        QCOMPARE(json.keys().size(), 5);
+        QVERIFY(context.startsWith(QStringLiteral("{\"platform\":\"Desktop\",\"conversation_id\"")));
+        QCOMPARE(evaluate(w, QStringLiteral("document.getElementById('prompt').textContent")).toString(),
+                 QStringLiteral("initial prompt"));
+        w->close();
+    }
+
+    void promptsAreAnsweredWithoutADialog_data()
+    {
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("test") << "test" << "Hello World!";
+        QTest::newRow("init") << "init" << "initial prompt";
+        QTest::newRow("other") << "something else" << "";
+        QTest::newRow("default text is not used") << "x', 'fallback" << "";
+    }
+    void promptsAreAnsweredWithoutADialog()
+    {
+        QFETCH(QString, prompt);
+        QFETCH(QString, answer);
+        static WebViewWindow *w = nullptr;
+        if (!w)
+            w = openBook(QStringLiteral("/books/2"));
+        QVERIFY(w);
+        const QVariant reply = evaluate(w, QStringLiteral("prompt('%1')").arg(prompt));
+        QCOMPARE(reply.toString(), answer);
+    }
+
+    void messagesUserAgentAndEveryTapOpensAWindow()
+    {
+        WebViewWindow *first = openBook(QStringLiteral("/books/3"));
+        WebViewWindow *second = openBook(QStringLiteral("/books/3"));
+        QVERIFY(first && second && first != second);
+        QVERIFY(first->window()->isVisible() && second->window()->isVisible());
+
+        const QString agent = evaluate(first, QStringLiteral("navigator.userAgent")).toString();
+        QVERIFY2(agent.endsWith(QStringLiteral(" RUVO")), qPrintable(agent));
+
+        QTest::ignoreMessage(QtDebugMsg, "on javaScipt message: test hello from the page");
+        evaluate(first, QStringLiteral("window.webkit.messageHandlers.test.postMessage('hello from the page'); 1"));
+        QTest::qWait(300);
+
+        QSignalSpy closed(first, &WebViewWindow::closed);
+        first->close();
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(second->window()->isVisible());
+        second->close();
+    }
+
+    void noDataFolderNoWindow()
+    {
+        AppConfig config = AppConfig::current();
+        const AppConfig saved = config;
+        config.documentsDir.clear();
+        AppConfig::setCurrent(config);
+        QVERIFY(!BookLauncher::launchWebView(engine.get(), nullptr, standin.serviceUrl("/books/1").toString()));
+        AppConfig::setCurrent(saved);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QtWebEngineQuick::initialize();
+    QGuiApplication app(argc, argv);
+    TestBookWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_book_window.moc"
