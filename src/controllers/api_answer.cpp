@@ -1,5 +1,7 @@
 #include "api_answer.h"
 
+#include "utils/ui.h"
+
 QString ApiAnswer::failureText(const HttpFailure &failure)
 {
     switch (failure.kind) {
@@ -13,6 +15,11 @@ QString ApiAnswer::failureText(const HttpFailure &failure)
         break;
     }
     return QStringLiteral("تعذر إتمام الطلب، يرجى المحاولة مرة أخرى");
+}
+
+void ApiAnswer::showError(const QString &text)
+{
+    Ui::ErrorSnackBar(text);
 }
 
 QString ApiAnswer::unreadableText()

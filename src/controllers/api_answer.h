@@ -4,10 +4,13 @@
 #include "utils/logging.h"
 
 #include <QString>
+#include <optional>
 #include <variant>
 
 // What the user is told when a request brought no usable answer.
 namespace ApiAnswer {
+
+void showError(const QString &text);
 
 QString failureText(const HttpFailure &failure);
 QString unreadableText();
@@ -26,6 +29,24 @@ std::variant<T, QString> read(const HttpResult &result, const char *what)
         return unreadableText();
     }
     return std::move(std::get<T>(record));
+}
+
+// For answers in the envelope: the record when its "success" is true; otherwise
+// shows the error notice (the service's "message" on a refusal) and yields nothing.
+template<class T>
+std::optional<T> accepted(const HttpResult &result, const char *what)
+{
+    auto answer = read<T>(result, what);
+    if (const QString *problem = std::get_if<QString>(&answer)) {
+        showError(*problem);
+        return std::nullopt;
+    }
+    T record = std::move(std::get<T>(answer));
+    if (record.success != true) {
+        showError(record.message.value_or(QString()));
+        return std::nullopt;
+    }
+    return record;
 }
 
 } // namespace ApiAnswer

@@ -27,16 +27,10 @@ void AuthController::signIn()
 
     ApiService().post(QStringLiteral("users/auth/login"), fields, this, [this, email](const HttpResult &result) {
         Notices::instance()->closeLoadings();
-        auto answer = ApiAnswer::read<SignResponseModel>(result, "sign-in");
-        if (const QString *problem = std::get_if<QString>(&answer)) {
-            Ui::ErrorSnackBar(*problem);
+        const std::optional<SignResponseModel> accepted = ApiAnswer::accepted<SignResponseModel>(result, "sign-in");
+        if (!accepted)
             return;
-        }
-        const SignResponseModel response = std::get<SignResponseModel>(answer);
-        if (response.success != true) {
-            Ui::ErrorSnackBar(response.message.value_or(QString()));
-            return;
-        }
+        const SignResponseModel response = *accepted;
         const std::optional<User> user = response.data ? response.data->user : std::nullopt;
         const QString token = response.data ? response.data->accessToken.value_or(QString()) : QString();
         // Each write waits for the one before it; then the code screen opens.

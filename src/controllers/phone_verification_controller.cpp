@@ -27,18 +27,12 @@ void PhoneVerificationController::verifyCode()
             Ui::ErrorSnackBar(failure->message);
             return;
         }
-        auto answer = ApiAnswer::read<SignResponseModel>(result, "code verification");
-        if (const QString *problem = std::get_if<QString>(&answer)) {
-            Ui::ErrorSnackBar(*problem);
+        const std::optional<SignResponseModel> response =
+            ApiAnswer::accepted<SignResponseModel>(result, "code verification");
+        if (!response)
             return;
-        }
-        const SignResponseModel response = std::get<SignResponseModel>(answer);
-        if (response.success != true) {
-            Ui::ErrorSnackBar(response.message.value_or(QString()));
-            return;
-        }
         Notices::instance()->showToast(QStringLiteral("تم الدخول بنجاح"), QColor(0xFF4CAF50));
-        const std::optional<User> user = response.data ? response.data->user : std::nullopt;
+        const std::optional<User> user = response->data ? response->data->user : std::nullopt;
         // The response that opened the screen decides, not this one.
         const bool active = m_userResponse.data && m_userResponse.data->user && m_userResponse.data->user->isActive();
         LocalStorage::setString(SessionStore::isLoginKey, true, [user, active](bool) {

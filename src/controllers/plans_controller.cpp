@@ -1,6 +1,7 @@
 #include "plans_controller.h"
 
 #include "api_answer.h"
+#include "payment_controller.h"
 #include "services/http_helper/api_service.h"
 #include "utils/functions.h"
 #include "utils/ui.h"
@@ -57,6 +58,7 @@ QVariantList PlansController::plansForView() const
         const PlanColors &pair = colors.at(i % colors.size());
         out.append(QVariantMap{
             {QStringLiteral("index"), int(i)},
+            {QStringLiteral("plan"), QVariant::fromValue(plan)}, // handed to the payment screen
             {QStringLiteral("name"), plan.name.value_or(QString())},
             {QStringLiteral("description"), plan.description.value_or(QString())},
             {QStringLiteral("price"), QString::number(plan.price.value_or(0))},

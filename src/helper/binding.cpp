@@ -6,6 +6,7 @@
 #include "controllers/classes_controller.h"
 #include "controllers/contact_us_controller.h"
 #include "controllers/phone_verification_controller.h"
+#include "controllers/payment_controller.h"
 #include "controllers/plans_controller.h"
 #include "controllers/profile_controller.h"
 #include "controllers/signup_controller.h"
@@ -36,4 +37,6 @@ void Binding::makers(ControllerRegistry &registry)
     add("PlansController", [] { return new PlansController; });
     add("AboutController", [] { return new AboutController; });
     add("ContactUsController", [] { return new ContactUsController; });
+    add("PaymentController", [] { return new PaymentController; });
+    add("CheckCouponsController", [] { return new CheckCouponsController; });
 }

@@ -31,3 +31,34 @@ QByteArray LahzaSettingsResponse::toJson() const
         w.addRaw("data", data->toJson());
     return w.finish();
 }
+
+LahzaTransaction LahzaTransaction::fromJson(JsonReader &r)
+{
+    LahzaTransaction t;
+    t.authorizationUrl = r.text("authorization_url");
+    t.reference = r.text("reference");
+    return t;
+}
+
+LahzaInitializeResponse LahzaInitializeResponse::fromJson(JsonReader &r)
+{
+    LahzaInitializeResponse m;
+    m.status = r.boolean("status");
+    m.data = r.object<LahzaTransaction>("data");
+    return m;
+}
+
+LahzaVerifyData LahzaVerifyData::fromJson(JsonReader &r)
+{
+    LahzaVerifyData d;
+    d.status = r.text("status");
+    return d;
+}
+
+LahzaVerifyResponse LahzaVerifyResponse::fromJson(JsonReader &r)
+{
+    LahzaVerifyResponse m;
+    m.status = r.boolean("status");
+    m.data = r.object<LahzaVerifyData>("data");
+    return m;
+}

@@ -3,6 +3,7 @@
 #include "utils/json_reader.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <optional>
 
@@ -43,3 +44,6 @@ struct PlansResponseModel
     static PlansResponseModel fromJson(JsonReader &r);
     QByteArray toJson() const;
 };
+
+// Handed from the plans screen to the payment screen as a QVariant.
+Q_DECLARE_METATYPE(PlanModel)

@@ -17,6 +17,7 @@ void registerScreens(Navigator &navigator)
     add("AboutScreen", "view/info/AboutScreen.qml");
     add("PrivacyScreen", "view/info/PrivacyScreen.qml");
     add("ContactUsView", "view/home/tabs/ContactUsView.qml");
+    add("DottedContainerExample", "view/payment/DottedContainerExample.qml");
     add("HomeScreen", "view/home/HomeScreen.qml");
     add("SemesterScreen", "view/books/SemesterScreen.qml");
     add("ClassBooksScreen", "view/books/ClassBooksScreen.qml");

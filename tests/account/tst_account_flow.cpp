@@ -1,6 +1,7 @@
 // The account roads against the stand-in service, in the real client window:
 // start-up check, sign-in with the mailed code, registration, profile and sign-out.
 #include "client_window.h"
+#include "loopback_server.h"
 #include "standin_process.h"
 
 #include "controllers/account_actions.h"
@@ -15,6 +16,17 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(RuvoPlugin)
+
+namespace {
+
+void writeSignedInSession(const QString &folder)
+{
+    QFile file(QDir(folder).filePath("session.json"));
+    file.open(QIODevice::WriteOnly);
+    file.write(R"({"/is_login-key": true, "/token-key": "stored-token"})");
+}
+
+} // namespace
 
 class TestAccountFlow : public QObject
 {
@@ -109,6 +121,59 @@ private slots:
         QCOMPARE(client->navigator().depth(), 1);
         QVERIFY(client->notices().toastVisible());
         QCOMPARE(client->notices().toastText(), QStringLiteral("تم الدخول بنجاح"));
+    }
+
+    void startUpCheckDecides_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("active") << 200 << QByteArray(R"({"success":true,"data":{"active":1}})") << "HomeScreen";
+        QTest::newRow("success false but active") << 200 << QByteArray(R"({"success":false,"data":{"active":1}})")
+                                                  << "HomeScreen";
+        QTest::newRow("not active") << 200 << QByteArray(R"({"success":true,"data":{"active":0}})") << "PlansScreen";
+        QTest::newRow("no data") << 200 << QByteArray(R"({"success":true})") << "PlansScreen";
+        QTest::newRow("refused") << 401 << QByteArray(R"({"success":false,"message":"Unauthenticated"})")
+                                 << "PhoneLoginScreen";
+    }
+
+    void startUpCheckDecides()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, screen);
+        LoopbackServer api;
+        api.route("/api/users/auth/profile", LoopbackServer::Reply(status, body));
+        QTemporaryDir dir;
+        writeSignedInSession(dir.path());
+        AppConfig config = testConfig(dir.path());
+        config.apiBaseUrl = api.url("/api/");
+        ClientWindow client(config);
+        QVERIFY(client.waitForScreen(screen, 8000));
+        QCOMPARE(api.received().first().header("authorization"), QByteArray("Bearer stored-token"));
+        QCOMPARE(client.navigator().depth(), 1);
+        QVERIFY(client.store().isLoggedIn()); // a refusal leaves the session as it was
+    }
+
+    void startUpCheckWithoutAUsableAnswerOffersRetry()
+    {
+        LoopbackServer api;
+        int calls = 0;
+        api.route("/api/users/auth/profile", [&calls](const LoopbackServer::Received &) {
+            return ++calls == 1 ? LoopbackServer::Reply(503, "busy", "text/plain")
+                                : LoopbackServer::Reply(200, R"({"success":true,"data":{"active":1}})");
+        });
+        QTemporaryDir dir;
+        writeSignedInSession(dir.path());
+        AppConfig config = testConfig(dir.path());
+        config.apiBaseUrl = api.url("/api/");
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("\\[Error\\] "));
+        ClientWindow client(config);
+        QTRY_VERIFY_WITH_TIMEOUT(client.item("splashRetry"), 8000);
+        QCOMPARE(client.navigator().topRoute(), QStringLiteral("/SplashScreen"));
+        QVERIFY(client.showsText("الخدمة غير متاحة حاليا، يرجى المحاولة لاحقا"));
+        client.clickButton("splashRetry");
+        QVERIFY(client.waitForScreen("HomeScreen"));
     }
 
     void refusalsShowTheServiceMessage()

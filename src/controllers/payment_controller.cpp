@@ -1,0 +1,244 @@
+#include "payment_controller.h"
+
+#include "api_answer.h"
+#include "core/navigator.h"
+#include "core/notices.h"
+#include "models/coupon_models.h"
+#include "services/http_helper/api_service.h"
+#include "services/http_helper/lahza_gateway.h"
+#include "services/local_DB/local_storage.h"
+#include "utils/app_config.h"
+#include "utils/json_text.h"
+#include "utils/ui.h"
+#include "view/home/components/book_launcher.h"
+#include "widgets/webview/web_view_window.h"
+
+#include <QColor>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+namespace {
+
+const QColor kGreen(0xFF4CAF50);
+
+QString messageOr(const std::optional<QString> &message, const QString &fallback)
+{
+    return message && !message->isEmpty() ? *message : fallback;
+}
+
+// users/auth/pay for every method. done(true) once the service recorded it.
+void recordSubscription(qint64 planId, const QString &type, const QString &code, const QString &payDetails,
+                        QPointer<PaymentController> screen, std::function<void()> done = {})
+{
+    Notices *notices = Notices::instance();
+    notices->showLoading();
+    const FormFields fields{
+        {QStringLiteral("plan_id"), FormValue(planId)},
+        {QStringLiteral("code"), code},
+        {QStringLiteral("payment_details"), payDetails},
+        {QStringLiteral("type"), type},
+    };
+    diag(QStringLiteral("payBody=> "), QStringLiteral("plan_id: %1, type: %2").arg(planId).arg(type));
+    // The notice overlay outlives every screen, so the answer is handled even
+    // when the payment screen has gone meanwhile.
+    ApiService().post(QStringLiteral("users/auth/pay"), fields, notices, [=](const HttpResult &result) {
+        auto answer = ApiAnswer::read<VerifyCouponModel>(result, "pay");
+        if (const QString *problem = std::get_if<QString>(&answer)) {
+            Ui::ErrorSnackBar(*problem);
+        } else {
+            const VerifyCouponModel &response = std::get<VerifyCouponModel>(answer);
+            if (response.success != true) {
+                Ui::ErrorSnackBar(messageOr(response.message, QStringLiteral("تعذر إتمام الاشتراك، يرجى المحاولة مرة أخرى")));
+            } else if (type == QLatin1String("visa") || type == QLatin1String("coupon")) {
+                Ui::SuccessSnackBar(QStringLiteral("تم الاشتراك بنجاح"));
+                Navigator::instance()->replaceAll(QStringLiteral("HomeScreen"), {}, true);
+            } else if (screen) {
+                const qint64 order = response.data ? response.data->id.value_or(0) : 0;
+                emit screen->teleLinkOrdered(order);
+            }
+        }
+        Notices::instance()->closeLoadings();
+        if (done)
+            done();
+    });
+}
+
+} // namespace
+
+PaymentController::PaymentController(QObject *parent)
+    : Controller(parent)
+{
+}
+
+void PaymentController::setPlan(const QVariant &plan)
+{
+    if (plan.canConvert<PlanModel>())
+        setPlan(plan.value<PlanModel>());
+}
+
+void PaymentController::setCouponText(const QString &text)
+{
+    if (text == m_couponText)
+        return;
+    m_couponText = text;
+    emit changed();
+}
+
+void PaymentController::changeChoose(const QString &key)
+{
+    m_chosenKey = key;
+    emit changed();
+}
+
+void PaymentController::fetchLahzaSettings()
+{
+    Notices::instance()->showLoading();
+    ApiService().get(QStringLiteral("admins/settings"), this, [this](const HttpResult &result) {
+        auto answer = ApiAnswer::read<LahzaSettingsResponse>(result, "settings");
+        Notices::instance()->closeLoadings();
+        if (const QString *problem = std::get_if<QString>(&answer)) {
+            Ui::ErrorSnackBar(*problem);
+            return;
+        }
+        LahzaSettingsResponse &response = std::get<LahzaSettingsResponse>(answer);
+        if (response.success != true) {
+            Ui::ErrorSnackBar(messageOr(response.message, QStringLiteral("تعذر تحميل إعدادات الدفع، يرجى المحاولة لاحقا")));
+            return;
+        }
+        m_keys = std::move(response.data);
+    });
+}
+
+void PaymentController::next(QQuickWindow *mainWindow)
+{
+    if (m_chosenKey == QLatin1String("coupon"))
+        emit couponSheetRequested();
+    else if (m_chosenKey == QLatin1String("telelink"))
+        applyPayment(planId(), QStringLiteral("telelink"));
+    else
+        startCardPayment(mainWindow);
+}
+
+bool PaymentController::submitCoupon()
+{
+    if (m_couponText.trimmed().isEmpty()) {
+        Notices::instance()->showToast(QStringLiteral("Enter coupon first!"));
+        return false;
+    }
+    applyPayment(planId(), QStringLiteral("coupon"));
+    return true;
+}
+
+void PaymentController::applyPayment(qint64 planId, const QString &type, const QString &payDetails)
+{
+    const QString code = type == QLatin1String("coupon") ? m_couponText : QString();
+    recordSubscription(planId, type, code, payDetails, this);
+}
+
+void PaymentController::startCardPayment(QQuickWindow *mainWindow)
+{
+    LahzaGateway::Transaction transaction;
+    transaction.email = LocalStorage::getString(SessionStore::emailKey).value_or(QString());
+    transaction.userId = LocalStorage::getString(SessionStore::idKey).value_or(QString());
+    transaction.amount = LahzaGateway::amountFor(m_plan.price);
+    transaction.planId = planId();
+    const QPointer<QQuickWindow> window(mainWindow);
+    const qint64 plan = planId();
+    const std::optional<LahzaData> keys = m_keys;
+    LahzaGateway::initialize(
+        AppConfig::current().gatewayBase, keys ? keys->secretKey : std::nullopt, transaction, this,
+        [this, window, plan, keys](const HttpResult &result) {
+            if (const auto *failure = std::get_if<HttpFailure>(&result))
+                return cardInitialisationFailed(failure->message);
+            auto read = std::get<HttpResponse>(result).read<LahzaInitializeResponse>();
+            if (const auto *error = std::get_if<ReadError>(&read))
+                return cardInitialisationFailed(error->toString());
+            const LahzaInitializeResponse &answer = std::get<LahzaInitializeResponse>(read);
+            if (!answer.status)
+                return cardInitialisationFailed(QStringLiteral("no boolean status"));
+            if (*answer.status == false)
+                return; // the gateway declined to start: the user stays here
+            if (!answer.data || !answer.data->authorizationUrl || !answer.data->reference)
+                return cardInitialisationFailed(QStringLiteral("no payment page or reference"));
+            QQmlEngine *engine = window ? qmlEngine(window.data()) : nullptr;
+            if (!engine)
+                engine = qmlEngine(this);
+            if (!launchWebView(engine, window, *answer.data->authorizationUrl, *answer.data->reference, plan, keys))
+                cardInitialisationFailed(QStringLiteral("the payment window could not be opened"));
+        });
+}
+
+void PaymentController::cardInitialisationFailed(const QString &reason)
+{
+    qCWarning(lcApp).noquote() << "card payment could not start:" << reason;
+    Notices::instance()->showToast(QStringLiteral("Token expired, plz try again"));
+    LocalStorage::setString(SessionStore::isLoginKey, false);
+    LocalStorage::signOut();
+    Navigator::instance()->replaceAll(QStringLiteral("PhoneLoginScreen"));
+}
+
+WebViewWindow *PaymentController::launchWebView(QQmlEngine *engine, const QQuickWindow *mainWindow,
+                                                const QString &url, const QString &reference, qint64 planId,
+                                                const std::optional<LahzaData> &keys)
+{
+    const QString folder = BookLauncher::_getWebViewPath();
+    if (!engine || folder.isEmpty())
+        return nullptr;
+    const QSize size = mainWindow ? BookLauncher::roundedSize(QSizeF(mainWindow->width(), mainWindow->height()))
+                                  : QSize(1280, 720);
+    WebViewWindow::CreateConfiguration config;
+    config.windowWidth = size.width();
+    config.windowHeight = size.height();
+    config.title = QStringLiteral("RUVO");
+    config.titleBarHeight = 0;
+#ifdef Q_OS_MACOS
+    config.titleBarTopPadding = 20;
+#else
+    config.titleBarTopPadding = 0;
+#endif
+    config.userDataFolder = folder;
+    WebViewWindow *window = WebViewWindow::create(engine, config);
+    if (!window)
+        return nullptr;
+    window->registerJavaScriptMessageHandler(QStringLiteral("test"), [](const QString &name, const QString &body) {
+        diag(QStringLiteral("on javaScipt message: "), name + QLatin1Char(' ') + body);
+    });
+    window->setApplicationNameForUserAgent(QStringLiteral("RUVO"));
+    window->setPromptHandler([](const QString &prompt, const QString &) { return BookLauncher::answerPrompt(prompt); });
+    window->addScriptToExecuteOnDocumentCreated(BookLauncher::contextScript());
+
+    const QUrl base = AppConfig::current().gatewayBase;
+    const std::optional<QString> secret = keys ? keys->secretKey : std::nullopt;
+    window->addOnUrlRequestCallback([base, reference, planId, secret](const QString &address) {
+        if (!LahzaGateway::isClosingAddress(base, address))
+            return;
+        LahzaGateway::verify(base, reference, secret, Notices::instance(), [planId](const HttpResult &result) {
+            const HttpResponse *response = std::get_if<HttpResponse>(&result);
+            std::optional<LahzaVerifyResponse> answer;
+            if (response) {
+                auto read = response->read<LahzaVerifyResponse>();
+                if (auto *value = std::get_if<LahzaVerifyResponse>(&read); value && value->status)
+                    answer = *value;
+            }
+            if (!answer) {
+                // No usable answer: nothing is recorded, and the user is told to check back.
+                qCWarning(lcApp) << "payment verification brought no usable answer";
+                Ui::ErrorSnackBar(QStringLiteral("تعذر التحقق من عملية الدفع، يرجى المحاولة لاحقا أو التواصل معنا"));
+                return;
+            }
+            if (!answer->paid()) {
+                WebViewWindow::clearAll();
+                Ui::ErrorSnackBar(QStringLiteral("عملية الدفع غير مقبولة، برجاء تحقق من البيانات المدخلة"));
+                return;
+            }
+            const QString details = JsonText::write(response->body).value_or(QString());
+            recordSubscription(planId, QStringLiteral("visa"), QString(), details, nullptr, [] {
+                WebViewWindow::clearAll();
+                Notices::instance()->showToast(QStringLiteral("تم الدفع بنجاح"), kGreen);
+            });
+        });
+    });
+    QObject::connect(window, &WebViewWindow::closed, [] { diag(QString(), QStringLiteral("on close")); });
+    window->launch(url);
+    return window;
+}
