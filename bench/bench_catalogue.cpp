@@ -169,7 +169,7 @@ int main(int argc, char *argv[])
     if (!window)
         return 1;
     window->resize(1280, 800);
-    QTest::qWaitForWindowExposed(window);
+    (void)QTest::qWaitForWindowExposed(window);
     Navigator &nav = context.navigator();
     ControllerRegistry &registry = context.registry();
 
@@ -186,7 +186,7 @@ int main(int argc, char *argv[])
             if (!controller->isLoading() && !answered.isValid())
                 answered.start();
         });
-        QTest::qWaitFor([&] { return answered.isValid(); }, 10000);
+        (void)QTest::qWaitFor([&] { return answered.isValid(); }, 10000);
         homeFrames.append(untilNextFrame(window, answered));
         classCards = int(findAll(window->contentItem(), QStringLiteral("classCard")).size());
         QTest::qWait(100);
@@ -208,7 +208,7 @@ int main(int argc, char *argv[])
             if (!books->isLoading() && !answered.isValid())
                 answered.start();
         });
-        QTest::qWaitFor([&] { return answered.isValid(); }, 10000);
+        (void)QTest::qWaitFor([&] { return answered.isValid(); }, 10000);
         semesterFrames.append(untilNextFrame(window, answered));
 
         // Two showings of the same grid: the covers of the first only.
@@ -220,7 +220,7 @@ int main(int argc, char *argv[])
             const double frame = untilNextFrame(window, pushed);
             if (showing == 0)
                 gridFrames.append(frame);
-            QTest::qWaitFor([&] {
+            (void)QTest::qWaitFor([&] {
                 const QList<QQuickItem *> covers = findAll(window->contentItem(), QStringLiteral("cover"));
                 return !covers.isEmpty() && std::all_of(covers.cbegin(), covers.cend(), [](QQuickItem *c) {
                     return c->property("status").toString() == QLatin1String("loaded");

@@ -147,7 +147,6 @@ void ImageCache::fetch(const QString &url, QObject *context, Done done)
         return;
     }
     const QString path = fileFor(url);
-    QPointer<ImageCache> self(this);
     QtConcurrent::run([path] { return readFile(path); }).then(this, [this, url](const Decoded &d) {
         if (d.found) {
             m_memory.insert(url, new QImage(d.image), 1);

@@ -42,12 +42,12 @@ int main(int argc, char *argv[])
     window->resize(1280, 800);
     scene.navigator().replaceAll("HomeScreen", {}, true);
     scene.waitForScreen("HomeScreen");
-    QTest::qWaitFor([&] { return scene.items("classCard").size() == 7; }, 10000);
+    (void)QTest::qWaitFor([&] { return scene.items("classCard").size() == 7; }, 10000);
     save(window, "home");
 
     QQuickItem *root = window->contentItem();
     scene.tap(scene.item("menuButton"));
-    QTest::qWaitFor([&] { return scene.item("drawerItem0", root) != nullptr; }, 5000);
+    (void)QTest::qWaitFor([&] { return scene.item("drawerItem0", root) != nullptr; }, 5000);
     save(window, "drawer");
     QObject *drawer = scene.topScreen()->property("item").value<QObject *>()->findChild<QObject *>("mainDrawer");
     QMetaObject::invokeMethod(drawer, "close");
@@ -55,12 +55,12 @@ int main(int argc, char *argv[])
 
     scene.tap(scene.items("classCard").value(0));
     scene.waitForScreen("SemesterScreen");
-    QTest::qWaitFor([&] { return scene.item("semesterCard1") != nullptr; }, 10000);
+    (void)QTest::qWaitFor([&] { return scene.item("semesterCard1") != nullptr; }, 10000);
     save(window, "semesters");
 
     scene.tap(scene.item("semesterCard0"));
     scene.waitForScreen("ClassBooksScreen");
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
         const QList<QQuickItem *> covers = scene.items("cover");
         return !covers.isEmpty() && std::all_of(covers.cbegin(), covers.cend(), [](QQuickItem *c) {
             return c->property("status").toString() == QLatin1String("loaded");
@@ -75,7 +75,7 @@ int main(int argc, char *argv[])
     QTest::qWait(300);
 
     scene.tap(scene.items("bookCard").value(1));
-    QTest::qWaitFor([] {
+    (void)QTest::qWaitFor([] {
         for (QWindow *w : QGuiApplication::topLevelWindows())
             if (w->property("host").value<QObject *>())
                 return true;
