@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -428,6 +429,45 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(allCoversLoaded(), 10000);
         QCOMPARE(standin.getJson(QStringLiteral("/dev/stats")).value(QStringLiteral("covers")).toObject(), first);
         QCOMPARE(ImageCache::instance()->downloadsStarted(), 0);
+    }
+
+    void replacingTheHomeScreenLoadsTheClassesAgain()
+    {
+        startClient();
+        const auto controller = [this] {
+            return scene->topScreen()->property("item").value<QQuickItem *>()->property("classesController").value<QObject *>();
+        };
+        const auto requestsSettled = [this](int expected) {
+            return QTest::qWaitFor([&] { return legacyRequests() == expected; }, 10000);
+        };
+        int requests = legacyRequests();
+        openHome();
+        QVERIFY(requestsSettled(requests += 2)); // "ListClasses" and "RegPush"
+        QTRY_COMPARE_WITH_TIMEOUT(classCards().size(), 7, 10000);
+        QPointer<QObject> first = controller();
+        QMetaObject::invokeMethod(first, "setSelectedDrawerIndex", Q_ARG(int, 2));
+
+        // After a payment: all screens replaced with a fresh Binding; a new controller loads again.
+        openHome();
+        QVERIFY(requestsSettled(requests += 2));
+        QTRY_VERIFY(!first);
+        QCOMPARE(controller()->property("selectedDrawerIndex").toInt(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(classCards().size(), 7, 10000);
+
+        // Without a Binding (after a TeleLink order) the home tab registers its own, as permanent:
+        // a later home screen finds it, with its classes and its highlighted row.
+        scene->navigator().replaceAll(QStringLiteral("HomeScreen"));
+        QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen")));
+        QVERIFY(requestsSettled(requests += 2));
+        QPointer<QObject> permanent = controller();
+        QTRY_COMPARE_WITH_TIMEOUT(classCards().size(), 7, 10000);
+        QMetaObject::invokeMethod(permanent, "setSelectedDrawerIndex", Q_ARG(int, 4));
+        openHome();
+        QTest::qWait(300);
+        QCOMPARE(legacyRequests(), requests);
+        QCOMPARE(controller(), permanent.data());
+        QCOMPARE(controller()->property("selectedDrawerIndex").toInt(), 4);
+        QCOMPARE(classCards().size(), 7);
     }
 
     void homeTabsAndDrawer()
