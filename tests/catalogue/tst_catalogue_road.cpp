@@ -102,9 +102,9 @@ class TestCatalogueRoad : public QObject
         return QJsonDocument::fromJson(reply->readAll()).array().last().toObject();
     }
     int legacyRequests() const { return standin.requestCount(QStringLiteral("/new-api/App.php")); }
-    void fault(const QJsonObject &spec)
+    void fault(const QJsonObject &answer)
     {
-        QJsonObject body = spec;
+        QJsonObject body = answer;
         body.insert(QStringLiteral("path"), QStringLiteral("/new-api/App.php"));
         body.insert(QStringLiteral("count"), 1);
         QVERIFY(standin.postJson(QStringLiteral("/dev/faults"), body));
