@@ -529,11 +529,10 @@ private slots:
 
         // "الرئيسية" while the profile tab is shown: only the highlight moves.
         scene->tap(row(0));
-        QTRY_COMPARE(drawer->property("opened").toBool(), false);
-        QTRY_COMPARE(row(0) ? true : drawer->property("position").toReal() == 0.0, true);
+        QTRY_COMPARE(drawer->property("visible").toBool(), false); // closed, then the row's action ran
+        QTRY_COMPARE(home->property("classesController").value<QObject *>()->property("selectedDrawerIndex").toInt(), 0);
         QCOMPARE(home->property("selectedTab").toInt(), 3);
         QCOMPARE(scene->navigator().topRoute(), QStringLiteral("/HomeScreen"));
-        QCOMPARE(home->property("classesController").value<QObject *>()->property("selectedDrawerIndex").toInt(), 0);
 
         // Sign-out asks first; cancelling leaves its row highlighted.
         openDrawer();
