@@ -2,9 +2,9 @@
 
 #include "controllers/about_controller.h"
 #include "controllers/auth_controller.h"
-#include "controllers/contact_us_controller.h"
 #include "controllers/book_controller.h"
 #include "controllers/classes_controller.h"
+#include "controllers/contact_us_controller.h"
 #include "controllers/phone_verification_controller.h"
 #include "controllers/payment_controller.h"
 #include "controllers/plans_controller.h"
@@ -20,8 +20,8 @@ void Binding::dependencies(ControllerRegistry &registry)
     registry.lazyPut<AuthController>([] { return new AuthController; });
     registry.lazyPut<ClassesController>([] { return new ClassesController; });
     registry.lazyPut<ProfileController>([] { return new ProfileController; });
-    registry.lazyPut<AboutController>([] { return new AboutController; });
     registry.lazyPut<UserBooksController>([] { return new UserBooksController; });
+    registry.lazyPut<AboutController>([] { return new AboutController; });
     registry.lazyPut<BookController>([] { return new BookController; });
 }
 

@@ -19,8 +19,6 @@ void registerScreens(Navigator &navigator)
     add("ContactUsView", "view/home/tabs/ContactUsView.qml");
     add("DottedContainerExample", "view/payment/DottedContainerExample.qml");
     add("HomeScreen", "view/home/HomeScreen.qml");
-    add("AboutScreen", "view/about/AboutScreen.qml");
-    add("PrivacyScreen", "view/privacy/PrivacyScreen.qml");
     add("SemesterScreen", "view/books/SemesterScreen.qml");
     add("ClassBooksScreen", "view/books/ClassBooksScreen.qml");
     add("BookScreen", "view/books/BookScreen.qml");
