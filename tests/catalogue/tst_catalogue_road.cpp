@@ -503,6 +503,7 @@ private slots:
         const auto openDrawer = [&] {
             scene->tap(scene->item(QStringLiteral("menuButton")));
             QTRY_COMPARE(drawer->property("position").toReal(), 1.0);
+            QTRY_COMPARE(drawer->property("opened").toBool(), true);
         };
         const auto row = [&](int i) { return scene->item(QStringLiteral("drawerItem%1").arg(i), root); };
         openDrawer();
@@ -512,7 +513,7 @@ private slots:
         QVERIFY(hasAccessible(QAccessible::ListItem, QStringLiteral("تسجيل خروج")));
 
         QMetaObject::invokeMethod(drawer, "close");
-        QTRY_COMPARE(drawer->property("position").toReal(), 0.0);
+        QTRY_COMPARE(drawer->property("visible").toBool(), false);
         scene->tap(scene->item(QStringLiteral("tab3")));
         QTRY_COMPARE(home->property("selectedTab").toInt(), 3);
         openDrawer();
