@@ -46,11 +46,12 @@ void openBook(QPainter &p, QRectF r, QColor left, QColor right)
     QTransform mirror;
     mirror.translate(r.center().x() * 2, 0);
     mirror.scale(-1, 1);
-    p.setPen(Qt::NoPen);
+    p.setPen(QPen(QColor(0xF3, 0xF3, 0xF3), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(left);
     p.drawPath(leftPage);
     p.setBrush(right);
     p.drawPath(mirror.map(leftPage));
+    p.setPen(Qt::NoPen);
 }
 
 void card(QPainter &p, QRectF r, QColor face)
@@ -88,10 +89,22 @@ int main(int argc, char *argv[])
     QDir().mkpath(out);
 
     save(out, "ruvopurelogo.png", {800, 360}, [](QPainter &p) {
-        openBook(p, QRectF(300, 20, 200, 150), purple, orchid);
+        // A near-white outline keeps the logo readable on the purple drawer header too.
+        const QRectF pages(300, 24, 200, 146);
+        openBook(p, pages, purple, orchid);
         p.setBrush(peach);
+        p.setPen(QPen(QColor(0xF3, 0xF3, 0xF3), 4));
         p.drawEllipse(QPointF(400, 40), 14, 14);
-        text(p, QRectF(0, 170, 800, 150), QStringLiteral("RUVO"), purple, 130, 800);
+        QFont f(QStringLiteral("Cairo"));
+        f.setPixelSize(130);
+        f.setWeight(QFont::ExtraBold);
+        QPainterPath word;
+        word.addText(0, 0, f, QStringLiteral("RUVO"));
+        const QRectF bounds = word.boundingRect();
+        word.translate(400 - bounds.center().x(), 250 - bounds.center().y());
+        p.setPen(QPen(QColor(0xF3, 0xF3, 0xF3), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(purple);
+        p.drawPath(word);
     });
     save(out, "presentation.png", {512, 400}, [](QPainter &p) {
         // A presentation board drawn in outline, so it also reads well tinted in one colour.
