@@ -8,10 +8,10 @@ dest="$root/third_party/fonts"
 
 work="$(mktemp -d)"; trap 'rm -rf "$work"' EXIT
 fetch() { # package@version sha256
-  local spec="$1" sum="$2" file
-  file="$(cd "$work" && npm pack --silent "$spec" 2>/dev/null | tail -n 1)"
-  echo "$sum  $work/$file" | sha256sum --check --quiet || { echo "checksum mismatch for $spec" >&2; exit 1; }
-  mkdir -p "$work/${spec%%@[0-9]*}" && tar xzf "$work/$file" -C "$work/${spec%%@[0-9]*}"
+  local pkg="$1" sum="$2" file
+  file="$(cd "$work" && npm pack --silent "$pkg" 2>/dev/null | tail -n 1)"
+  echo "$sum  $work/$file" | sha256sum --check --quiet || { echo "checksum mismatch for $pkg" >&2; exit 1; }
+  mkdir -p "$work/${pkg%%@[0-9]*}" && tar xzf "$work/$file" -C "$work/${pkg%%@[0-9]*}"
 }
 fetch "@expo-google-fonts/cairo@0.4.2" afa72a963e1d35be3e892a45d0bec1eb37be0bc24b8c8fc2f4b9571841a6f3da
 fetch "@fortawesome/fontawesome-free@6.7.2" 794284b4ac7f3e30825bbeea1a073f542c45dff83f8146625f600f1015c9d52b

@@ -10,6 +10,7 @@
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <cstdio>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(RuvoPlugin)
 
@@ -37,16 +38,18 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     loadPackagedFonts();
 
+    const AppConfig::Result settings = AppConfig::load(QGuiApplication::arguments());
+    // Declared before the engine, so the screens go before the parts they bind to.
+    std::optional<AppContext> context;
     QQmlApplicationEngine engine;
     prepareQmlEngine(engine);
-    const AppConfig::Result settings = AppConfig::load(QGuiApplication::arguments());
     if (!settings.error.isEmpty()) {
         showStartupError(engine, QStringLiteral("The settings are not usable: ") + settings.error);
         return engine.rootObjects().isEmpty() ? 1 : QGuiApplication::exec();
     }
 
-    AppContext context(settings.config);
-    QObject::connect(&context, &AppContext::storeOpened, &app, [&](bool ok, const QString &error) {
+    context.emplace(settings.config);
+    QObject::connect(&*context, &AppContext::storeOpened, &app, [&](bool ok, const QString &error) {
         if (!ok) {
             showStartupError(engine, QStringLiteral("The saved session cannot be opened: ") + error);
             return;
@@ -56,8 +59,8 @@ int main(int argc, char *argv[])
             QGuiApplication::exit(1);
             return;
         }
-        context.startUi();
+        context->startUi();
     });
-    context.openStore();
+    context->openStore();
     return QGuiApplication::exec();
 }

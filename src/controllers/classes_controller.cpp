@@ -62,7 +62,7 @@ void ClassesController::registerNotification()
         LaravelImpl().postData(fields, nullptr, [](LegacyResult result) {
             QString text;
             if (const auto *answer = std::get_if<std::optional<HttpResponse>>(&result))
-                text = answer->has_value() ? (*answer)->text() : QStringLiteral("null");
+                text = answer->has_value() ? QString::fromUtf8(Mask::body((*answer)->body)) : QStringLiteral("null");
             else
                 text = QStringLiteral("NetworkFailure");
             diag(QStringLiteral("registerNotificationsRes=> "), text);

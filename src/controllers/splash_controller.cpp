@@ -31,6 +31,8 @@ void SplashController::onTimer()
 
 void SplashController::retry()
 {
+    if (m_failure.isEmpty())
+        return; // a check is already running
     m_failure.clear();
     emit changed();
     checkUserActive();

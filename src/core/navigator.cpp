@@ -89,6 +89,10 @@ void Navigator::replaceAll(const QString &kind, const QVariantMap &properties, b
 
 void Navigator::back()
 {
+    // The loading overlay is modal: a key shortcut must not take its screen away
+    // while the request it covers is still running.
+    if (m_notices && m_notices->loadingVisible())
+        return;
     if (m_notices && m_notices->closeSnack())
         return;
     if (m_stack.size() < 2)

@@ -31,7 +31,7 @@ QString authorizationValue(const QString &value)
 
 static const QStringList secretNames = {
     QStringLiteral("access_token"), QStringLiteral("token"), QStringLiteral("secret_key"),
-    QStringLiteral("auth"), QStringLiteral("code"), QStringLiteral("password")};
+    QStringLiteral("public_key"), QStringLiteral("auth"), QStringLiteral("code"), QStringLiteral("password")};
 
 bool isSecretName(QStringView name)
 {
@@ -82,7 +82,7 @@ QString fields(const FormFields &list)
 // the expressions of body() replace.
 static bool namesSecret(const QByteArray &text)
 {
-    static const QByteArrayList names = {"access_token", "token", "secret_key", "auth", "code", "password"};
+    static const QByteArrayList names = {"access_token", "token", "secret_key", "public_key", "auth", "code", "password"};
     const char *begin = text.constData();
     const char *end = begin + text.size();
     auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; };
@@ -115,7 +115,7 @@ static bool namesSecret(const QByteArray &text)
 
 QByteArray body(const QByteArray &text)
 {
-    static const QString names = QStringLiteral("(?i:access_token|token|secret_key|auth|code|password)");
+    static const QString names = QStringLiteral("(?i:access_token|token|secret_key|public_key|auth|code|password)");
     // JSON members: "name": "value" (or a number, which a token must not be either)
     static const QRegularExpression json(
         QStringLiteral(R"re(("%1"\s*:\s*)(?:"(?:[^"\\]|\\.)*"|-?[0-9][0-9.eE+-]*))re").arg(names));

@@ -17,7 +17,7 @@ start() {
     local out=$1; shift
     "$@" >"$out" 2>"$out.err" &
     PID=$!
-    for _ in $(seq 200); do
+    for _ in $(seq 1000); do
         grep -q '^# ready' "$out" && return 0
         kill -0 "$PID" 2>/dev/null || break
         sleep 0.01
@@ -29,7 +29,8 @@ start() {
 T0=$(date +%s%N)
 start "$DATA/out1" "$BIN" --port 0 --gateway-port 0 --data "$DATA/store"
 MS=$(( ($(date +%s%N) - T0) / 1000000 ))
-(( MS < 2000 )) || fail "start took ${MS} ms"
+# A loose bound: CI machines are shared; the benchmark figure is about 0.1 s.
+(( MS < 10000 )) || fail "start took ${MS} ms"
 ok "started and printed its settings in ${MS} ms"
 
 for name in RUVO_API_BASE_URL RUVO_LEGACY_URL RUVO_LEGACY_KEY RUVO_BOOKS_TOKEN RUVO_CONTACT_URL \

@@ -7,6 +7,7 @@
 #include "controllers/account_actions.h"
 #include "services/local_DB/local_storage.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -87,10 +88,11 @@ private slots:
     void freshStartGoesToSignInWithoutARequest()
     {
         const int before = standin->requestCount("/api/users/auth/profile");
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         auto client = openClient();
-        QTest::qWait(3000);
-        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/SplashScreen"));
-        QVERIFY(client->waitForScreen("PhoneLoginScreen", 2000));
+        QVERIFY(client->waitForScreen("PhoneLoginScreen", 8000));
+        QVERIFY(sinceStart.elapsed() >= 3300); // the splash stayed its 3.5 s
         QCOMPARE(standin->requestCount("/api/users/auth/profile"), before);
         QVERIFY(client->showsText("تسجيل الدخول"));
     }

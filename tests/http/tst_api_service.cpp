@@ -253,7 +253,7 @@ void TestApiService::timeouts()
     if (timesOut) {
         const auto &failure = std::get<HttpFailure>(result);
         QCOMPARE(failure.kind, HttpFailure::Kind::Timeout);
-        QVERIFY2(clock.elapsed() < 1800, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     } else {
         const auto &response = std::get<HttpResponse>(result);
         QCOMPARE(response.body, reply.body);

@@ -74,7 +74,7 @@ void TestRequestLog::secretsNeverLogged_data()
                                                    "sara@example.org"};
     QTest::newRow("settings answer") << "settings"
                                      << QStringList{"method: GET", "statusCode: 200", "\"secret_key\": \"<masked>\"",
-                                                    "pk_test_PUBLIC01"};
+                                                    "\"public_key\": \"<masked>\""};
     QTest::newRow("legacy call") << "legacy"
                                  << QStringList{"inside init...", "Body:: {Action: ListUserBooks, auth: <masked>, id: 3, token: <masked>}",
                                                 "\"auth\":\"<masked>\"", "\"token\":\"<masked>\"", "statusCode: 200"};
@@ -113,7 +113,7 @@ void TestRequestLog::secretsNeverLogged()
 
     for (const QString &shown : expected)
         QVERIFY2(log.contains(shown), qPrintable(shown + "\n--- log:\n" + log));
-    const QStringList secrets = {storedToken, "tok-4f9a1c2e7b3d", "usr-token-77e1", "sk_test_S3CR3T9x",
+    const QStringList secrets = {storedToken, "tok-4f9a1c2e7b3d", "usr-token-77e1", "sk_test_S3CR3T9x", "pk_test_PUBLIC01",
                                  config.legacyKey, config.booksToken};
     for (const QString &secret : secrets) {
         QVERIFY(!secret.isEmpty());

@@ -148,7 +148,7 @@ private slots:
         QVERIFY2(!written.contains(kSecret), qPrintable(written));
         QVERIFY(written.contains("/transaction/initialize"));
         QVERIFY(written.contains("admins/settings"));
-        QVERIFY(written.contains("pk_test_1")); // the public key is not a secret
+        QVERIFY(!written.contains("pk_test_1")); // neither gateway key reaches the log
         QVERIFY(!notices().toastVisible());
         QVERIFY(!notices().snackPresent());
         QVERIFY(LocalStorage::getString(SessionStore::emailKey).has_value());

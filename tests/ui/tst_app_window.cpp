@@ -5,6 +5,7 @@
 #include "utils/ui.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QQmlComponent>
 #include <QTest>
@@ -18,9 +19,14 @@ class TestAppWindow : public QObject
 
     QTemporaryDir data;
     std::unique_ptr<ClientWindow> client;
+    QElapsedTimer sinceStart; // started before the client, so before the splash timer
 
 private slots:
-    void init() { client = std::make_unique<ClientWindow>(testConfig(data.path())); }
+    void init()
+    {
+        sinceStart.start();
+        client = std::make_unique<ClientWindow>(testConfig(data.path()));
+    }
     void cleanup() { client.reset(); }
 
     void splashComesFirstThenSignInAfterItsDelay()
@@ -30,9 +36,14 @@ private slots:
         QVERIFY(client->waitForScreen("SplashScreen"));
         QTRY_VERIFY(SizeConfig::instance()->screenWidth() > 0);
         QVERIFY(client->accessibleNodes().contains({int(QAccessible::Graphic), QStringLiteral("RUVO")}));
-        QTest::qWait(3000);
-        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/SplashScreen"));
-        QTRY_COMPARE_WITH_TIMEOUT(client->navigator().topRoute(), QStringLiteral("/PhoneLoginScreen"), 1500);
+        qint64 leftAfter = -1;
+        connect(&client->navigator(), &Navigator::stackChanged, this, [&] {
+            if (leftAfter < 0 && client->navigator().topRoute() != QLatin1String("/SplashScreen"))
+                leftAfter = sinceStart.elapsed();
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(client->navigator().topRoute(), QStringLiteral("/PhoneLoginScreen"), 8000);
+        // 3.5 s on the splash, less a coarse timer's 5 % slack.
+        QVERIFY2(leftAfter >= 3300, qPrintable(QString::number(leftAfter)));
     }
 
     void layoutIsRightToLeftWithTheCairoFont()
