@@ -83,6 +83,17 @@ private slots:
         QCOMPARE(routes(), QStringList{"/A"});
     }
 
+    void backWaitsWhileALoadingOverlayIsUp()
+    {
+        nav->push(QStringLiteral("B"));
+        notices->showLoading();
+        nav->back(); // the overlay is modal: its request's screen stays
+        QCOMPARE(routes(), (QStringList{"/A", "/B"}));
+        notices->closeLoadings();
+        nav->back();
+        QCOMPARE(routes(), QStringList{"/A"});
+    }
+
     void onlyTheTopScreenIsShown()
     {
         nav->push(QStringLiteral("B"));
