@@ -181,31 +181,10 @@ WebViewWindow *PaymentController::launchWebView(QQmlEngine *engine, const QQuick
                                                 const QString &url, const QString &reference, qint64 planId,
                                                 const std::optional<LahzaData> &keys)
 {
-    const QString folder = BookLauncher::_getWebViewPath();
-    if (!engine || folder.isEmpty())
-        return nullptr;
-    const QSize size = mainWindow ? BookLauncher::roundedSize(QSizeF(mainWindow->width(), mainWindow->height()))
-                                  : QSize(1280, 720);
-    WebViewWindow::CreateConfiguration config;
-    config.windowWidth = size.width();
-    config.windowHeight = size.height();
-    config.title = QStringLiteral("RUVO");
-    config.titleBarHeight = 0;
-#ifdef Q_OS_MACOS
-    config.titleBarTopPadding = 20;
-#else
-    config.titleBarTopPadding = 0;
-#endif
-    config.userDataFolder = folder;
-    WebViewWindow *window = WebViewWindow::create(engine, config);
+    // Configured as the book window is, then watched for the closing address.
+    WebViewWindow *window = BookLauncher::createConfiguredWindow(engine, mainWindow);
     if (!window)
         return nullptr;
-    window->registerJavaScriptMessageHandler(QStringLiteral("test"), [](const QString &name, const QString &body) {
-        diag(QStringLiteral("on javaScipt message: "), name + QLatin1Char(' ') + body);
-    });
-    window->setApplicationNameForUserAgent(QStringLiteral("RUVO"));
-    window->setPromptHandler([](const QString &prompt, const QString &) { return BookLauncher::answerPrompt(prompt); });
-    window->addScriptToExecuteOnDocumentCreated(BookLauncher::contextScript());
 
     const QUrl base = AppConfig::current().gatewayBase;
     const std::optional<QString> secret = keys ? keys->secretKey : std::nullopt;

@@ -40,8 +40,10 @@ QString BookLauncher::answerPrompt(const QString &prompt)
     return {};
 }
 
-WebViewWindow *BookLauncher::launchWebView(QQmlEngine *engine, const QQuickWindow *mainWindow, const QString &url)
+WebViewWindow *BookLauncher::createConfiguredWindow(QQmlEngine *engine, const QQuickWindow *mainWindow)
 {
+    if (!engine)
+        return nullptr;
     const QSize size = mainWindow ? roundedSize(QSizeF(mainWindow->width(), mainWindow->height())) : QSize(1280, 720);
     const QString folder = _getWebViewPath();
     if (folder.isEmpty())
@@ -66,6 +68,14 @@ WebViewWindow *BookLauncher::launchWebView(QQmlEngine *engine, const QQuickWindo
     window->setApplicationNameForUserAgent(QStringLiteral("RUVO"));
     window->setPromptHandler([](const QString &prompt, const QString &) { return answerPrompt(prompt); });
     window->addScriptToExecuteOnDocumentCreated(contextScript());
+    return window;
+}
+
+WebViewWindow *BookLauncher::launchWebView(QQmlEngine *engine, const QQuickWindow *mainWindow, const QString &url)
+{
+    WebViewWindow *window = createConfiguredWindow(engine, mainWindow);
+    if (!window)
+        return nullptr;
     window->launch(url);
     return window;
 }

@@ -23,6 +23,9 @@ public:
     // window; nullptr (and nothing shown) when it cannot be made.
     static WebViewWindow *launchWebView(QQmlEngine *engine, const QQuickWindow *mainWindow, const QString &url);
     Q_INVOKABLE void launchWebView(const QString &url, QQuickWindow *mainWindow);
+    // A new window configured like the book window (size, title, data folder,
+    // message and prompt handlers, user agent, context script), not yet launched.
+    static WebViewWindow *createConfiguredWindow(QQmlEngine *engine, const QQuickWindow *mainWindow);
 
     // The web views' user-data folder, shared by book and payment windows: a
     // fixed sub-folder of the documents folder (the data folder when one is set).
