@@ -17,24 +17,9 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
+#include "web_view_script.h"
+
 Q_IMPORT_QML_PLUGIN(RuvoPlugin)
-
-namespace {
-
-QVariant evaluate(WebViewWindow *window, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    window->runJavaScript(script, [&](const QVariant &value) {
-        result = value;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        return QStringLiteral("<no answer>");
-    return result;
-}
-
-} // namespace
 
 class TestBookWindow : public QObject
 {

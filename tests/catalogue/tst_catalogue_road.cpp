@@ -21,21 +21,11 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
+#include "web_view_script.h"
+
 Q_IMPORT_QML_PLUGIN(RuvoPlugin)
 
 namespace {
-
-QVariant evaluate(WebViewWindow *window, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    window->runJavaScript(script, [&](const QVariant &value) {
-        result = value;
-        done = true;
-    });
-    (void)QTest::qWaitFor([&] { return done; }, 10000);
-    return result;
-}
 
 WebViewWindow *bookWindow()
 {

@@ -14,6 +14,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
+#include "web_view_script.h"
+
 Q_IMPORT_QML_PLUGIN(RuvoPlugin)
 
 using namespace PaymentRoad;
@@ -21,18 +23,6 @@ using namespace PaymentRoad;
 namespace {
 
 const QString kDeclined = QStringLiteral("عملية الدفع غير مقبولة، برجاء تحقق من البيانات المدخلة");
-
-QVariant evaluate(WebViewWindow *window, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    window->runJavaScript(script, [&](const QVariant &value) {
-        result = value;
-        done = true;
-    });
-    (void)QTest::qWaitFor([&] { return done; }, 10000);
-    return result;
-}
 
 } // namespace
 

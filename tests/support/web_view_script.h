@@ -1,0 +1,21 @@
+#pragma once
+
+#include "widgets/webview/web_view_window.h"
+
+#include <QTest>
+#include <QVariant>
+
+// Runs a script in a web-view window's page and waits for its result
+// ("<no answer>" when the page gives none within the time).
+inline QVariant evaluate(WebViewWindow *window, const QString &script, int timeoutMs = 10000)
+{
+    QVariant result;
+    bool done = false;
+    window->runJavaScript(script, [&](const QVariant &value) {
+        result = value;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, timeoutMs))
+        return QStringLiteral("<no answer>");
+    return result;
+}
