@@ -20,12 +20,43 @@ ApplicationWindow {
     LayoutMirroring.enabled: true
     LayoutMirroring.childrenInherit: true
 
+    // The focus of the top screen: where it was when the screen was left or
+    // covered (by the loading overlay, a dialog or a sheet), else the screen's
+    // own first control (its initialFocusItem), else the screen itself.
+    function isInside(item, ancestor) {
+        for (let i = item; i; i = i.parent) {
+            if (i === ancestor)
+                return true
+        }
+        return false
+    }
+    function topScreenLoader() {
+        for (let i = 0; i < screenRepeater.count; ++i) {
+            const loader = screenRepeater.itemAt(i)
+            if (loader && loader.isTop)
+                return loader
+        }
+        return null
+    }
+    function restoreFocus() {
+        const loader = topScreenLoader()
+        if (loader && !Notices.loadingVisible)
+            loader.focusScreen()
+    }
+    onActiveFocusItemChanged: {
+        const loader = topScreenLoader()
+        if (loader && loader.item && activeFocusItem && activeFocusItem !== loader.item
+                && isInside(activeFocusItem, loader.item))
+            loader.lastFocused = activeFocusItem
+    }
+
     Item {
         id: screens
         objectName: "screens"
         anchors.fill: parent
 
         Repeater {
+            id: screenRepeater
             model: Navigator
             delegate: Loader {
                 id: screenLoader
@@ -33,16 +64,43 @@ ApplicationWindow {
                 required property url source
                 required property var screenProperties
                 required property bool isTop
+                property Item lastFocused: null
                 objectName: "screen:" + kind
                 anchors.fill: parent
                 visible: isTop
                 enabled: isTop
                 focus: isTop
+                function focusScreen() {
+                    if (!item)
+                        return
+                    if (lastFocused && lastFocused.visible && lastFocused.enabled
+                            && window.isInside(lastFocused, item)) {
+                        lastFocused.forceActiveFocus(Qt.OtherFocusReason)
+                        return
+                    }
+                    const first = item.initialFocusItem
+                    if (first && first.visible)
+                        first.forceActiveFocus(Qt.TabFocusReason)
+                    else
+                        item.forceActiveFocus()
+                }
                 Component.onCompleted: setSource(source, screenProperties)
-                onIsTopChanged: if (isTop && item) item.forceActiveFocus()
-                onLoaded: if (isTop) item.forceActiveFocus()
+                onIsTopChanged: if (isTop) Qt.callLater(window.restoreFocus)
+                onLoaded: if (isTop) Qt.callLater(window.restoreFocus)
             }
         }
+    }
+
+    Connections {
+        target: Notices
+        function onLoadingChanged() {
+            if (!Notices.loadingVisible)
+                Qt.callLater(window.restoreFocus)
+        }
+    }
+
+    EnterKeyActivation {
+        window: window
     }
 
     NoticeOverlay {

@@ -30,11 +30,16 @@ void showStartupError(QQmlApplicationEngine &engine, const QString &message)
 
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_LINUX
+    // Chromium shows page content to screen readers on Linux only when asked;
+    // a user's own setting wins.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
+#endif
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("RUVO"));
     QGuiApplication::setApplicationName(QStringLiteral("ruvo"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("RUVO المنهاج التفاعلي"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     loadPackagedFonts();
 

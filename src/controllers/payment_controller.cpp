@@ -177,7 +177,7 @@ void PaymentController::cardInitialisationFailed(const QString &reason)
     Navigator::instance()->replaceAll(QStringLiteral("PhoneLoginScreen"));
 }
 
-WebViewWindow *PaymentController::launchWebView(QQmlEngine *engine, const QQuickWindow *mainWindow,
+WebViewWindow *PaymentController::launchWebView(QQmlEngine *engine, QQuickWindow *mainWindow,
                                                 const QString &url, const QString &reference, qint64 planId,
                                                 const std::optional<LahzaData> &keys)
 {
@@ -188,10 +188,17 @@ WebViewWindow *PaymentController::launchWebView(QQmlEngine *engine, const QQuick
 
     const QUrl base = AppConfig::current().gatewayBase;
     const std::optional<QString> secret = keys ? keys->secretKey : std::nullopt;
-    window->addOnUrlRequestCallback([base, reference, planId, secret](const QString &address) {
+    const QPointer<QQuickWindow> main(mainWindow);
+    window->addOnUrlRequestCallback([base, reference, planId, secret, main](const QString &address) {
         if (!LahzaGateway::isClosingAddress(base, address))
             return;
-        LahzaGateway::verify(base, reference, secret, Notices::instance(), [planId](const HttpResult &result) {
+        LahzaGateway::verify(base, reference, secret, Notices::instance(), [planId, main](const HttpResult &result) {
+            // The outcome's notice shows in the main window: bring it forward
+            // (the payment window stays open behind it).
+            if (main) {
+                main->raise();
+                main->requestActivate();
+            }
             const HttpResponse *response = std::get_if<HttpResponse>(&result);
             std::optional<LahzaVerifyResponse> answer;
             if (response) {

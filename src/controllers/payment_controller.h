@@ -50,7 +50,7 @@ public:
     // The card flow: initialise a transaction at the gateway, then open the payment window.
     void startCardPayment(QQuickWindow *mainWindow);
     // Opens the payment window on the gateway's page.
-    static WebViewWindow *launchWebView(QQmlEngine *engine, const QQuickWindow *mainWindow, const QString &url,
+    static WebViewWindow *launchWebView(QQmlEngine *engine, QQuickWindow *mainWindow, const QString &url,
                                         const QString &reference, qint64 planId, const std::optional<LahzaData> &keys);
 
 signals:

@@ -36,6 +36,7 @@ Item {
 
     // Toast: white text on a rounded label, nine tenths down; clicks pass through.
     Rectangle {
+        id: toast
         objectName: "toast"
         visible: Notices.toastVisible
         anchors.horizontalCenter: parent.horizontalCenter
@@ -46,6 +47,14 @@ Item {
         color: Notices.toastColor
         Accessible.role: Accessible.AlertMessage
         Accessible.name: Notices.toastText
+        // Screen readers hear each toast as it appears (a new one replaces the old).
+        Connections {
+            target: Notices
+            function onToastChanged() {
+                if (Notices.toastVisible)
+                    Accessibility.announce(toast)
+            }
+        }
 
         Text {
             id: toastText

@@ -20,6 +20,10 @@ Rectangle {
     Accessible.role: Accessible.AlertMessage
     Accessible.name: Notices.snackTitle + ": " + Notices.snackMessage
 
+    // Screen readers hear each notice as it slides in.
+    readonly property bool showing: Notices.snackShowing
+    onShowingChanged: if (showing) Accessibility.announce(snack)
+
     Behavior on y {
         NumberAnimation { id: slide; duration: 1000; easing.type: Easing.OutCirc }
     }

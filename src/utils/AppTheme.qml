@@ -26,6 +26,10 @@ QtObject {
     readonly property color inputIdleBorder: nearWhite
     readonly property color inputFocusBorder: deepPurple
     readonly property int inputRadius: 24
+    // Keyboard focus rings: at least 3:1 against the surface around them
+    // (brand purple on the pink and white surfaces, white on the purple bars).
+    readonly property color focusRing: brandPurple
+    readonly property color focusRingOnDark: "white"
 
     // Sizes of the toolkit's text styles (Material 2018 scale).
     readonly property int titleLargeSize: 22

@@ -15,8 +15,6 @@ Rectangle {
     implicitHeight: showAppBar ? 60 : 0
     height: implicitHeight
     color: AppTheme.appBarBackground
-    Accessible.role: Accessible.TitleBar
-    Accessible.name: title
 
     AppText {
         anchors.centerIn: parent
@@ -27,6 +25,7 @@ Rectangle {
         maximumLineCount: 1
         font.pixelSize: 22
         font.weight: 800
+        Accessible.role: Accessible.Heading
     }
 
     ToolButton {
@@ -39,12 +38,13 @@ Rectangle {
         Accessible.name: "رجوع"
         onClicked: Navigator.back()
         contentItem: Text {
-            // The forward chevron turned by two quarter turns, pointing to the start edge.
+            // The forward chevron (pointing left in a right-to-left layout) turned
+            // by two quarter turns, so it points to the start edge: the right.
             text: "\uf054"
-            rotation: 180
             font.family: AppTheme.iconFamily
             font.weight: 900
-            font.pixelSize: 24
+            font.pixelSize: 30
+            Accessible.ignored: true
             color: AppTheme.peach
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
@@ -52,6 +52,12 @@ Rectangle {
         background: Rectangle {
             radius: width / 2
             color: backButton.down ? "#33FFFFFF" : "transparent"
+            FocusRing {
+                anchors.margins: 2
+                radius: width / 2
+                onDark: true
+                shown: backButton.visualFocus
+            }
         }
     }
 }

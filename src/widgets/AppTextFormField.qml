@@ -4,6 +4,9 @@ import Ruvo
 
 // The labelled text field of the forms, with its required check and, for
 // passwords, a visibility toggle. The form calls check() when its button is pressed.
+// A field holds one value unless it has a fixed number of lines above one: then
+// Return and Enter move on (or submit, with submitOnReturn) and no line break or
+// tab ever enters the value. Tab and Shift+Tab always move the focus.
 Column {
     id: field
 
@@ -13,24 +16,48 @@ Column {
     property int keyboardType: SharedMethods.PlainText
     property int maxLines: 0 // 0: one line at first, growing with the text
     property bool validate: true
-    property alias text: input.text
+    // Return in this field submits the form (accepted) instead of moving on.
+    property bool submitOnReturn: false
+    property string text
     property string errorText
     // The field's own state: kept across redraws, flipped only by _toggle().
     property bool isObscured: isPassword
     readonly property int lines: isPassword ? 1 : maxLines
-    readonly property alias inputItem: input
+    readonly property bool multiLine: !isPassword && maxLines > 1
+    readonly property Item inputItem: isPassword ? passwordInput : textInput
+    readonly property bool inputFocused: textInput.activeFocus || passwordInput.activeFocus
 
     signal accepted
 
     function check() {
-        errorText = SharedMethods.fieldError(input.text, requiredMessage, keyboardType, validate)
+        errorText = SharedMethods.fieldError(text, requiredMessage, keyboardType, validate)
         return errorText === ""
     }
     function _toggle() { isObscured = !isObscured }
+    function focusInput(reason) {
+        inputItem.forceActiveFocus(reason === undefined ? Qt.OtherFocusReason : reason)
+    }
+    function _moveFocus(forward) {
+        const next = inputItem.nextItemInFocusChain(forward)
+        if (next)
+            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    }
+    function _returnPressed() {
+        if (submitOnReturn)
+            accepted()
+        else
+            _moveFocus(true)
+    }
+    // What a one-value field keeps of typed or pasted text.
+    function _oneValue(value) { return value.replace(/[\r\n\t\u2028\u2029]+/g, " ") }
 
     spacing: 4
-    Accessible.role: Accessible.EditableText
-    Accessible.name: label
+    Component.onCompleted: if (inputItem.text !== text) inputItem.text = text
+    onTextChanged: {
+        const editor = inputItem
+        if (editor.text !== text)
+            editor.text = text
+    }
 
     Item {
         width: parent.width
@@ -44,21 +71,28 @@ Column {
             radius: 24
             color: "transparent"
             border.width: 1
-            border.color: input.activeFocus ? AppTheme.primary : AppTheme.orchid
+            border.color: field.inputFocused ? AppTheme.primary : AppTheme.orchid
+
+            FocusRing {
+                shown: field.inputFocused
+                innerRadius: frame.radius
+            }
 
             ScrollView {
                 id: scroller
+                visible: !field.isPassword
                 x: 16
                 y: 16
-                width: parent.width - 32 - (field.isPassword ? 28 : 0)
-                height: field.lines > 0 ? field.lines * input.lineHeightPx
-                                        : Math.max(input.lineHeightPx, input.contentHeight)
+                width: parent.width - 32
+                height: field.lines > 0 ? field.lines * textInput.lineHeightPx
+                                        : Math.max(textInput.lineHeightPx, textInput.contentHeight)
                 clip: true
 
                 TextArea {
-                    id: input
+                    id: textInput
                     readonly property real lineHeightPx: fontMetrics.height
-                    wrapMode: field.isPassword ? TextEdit.NoWrap : TextEdit.Wrap
+                    enabled: !field.isPassword
+                    wrapMode: TextEdit.Wrap
                     font.family: AppTheme.fontFamily
                     font.pixelSize: 14
                     color: "#1D1B20"
@@ -66,42 +100,90 @@ Column {
                     verticalAlignment: TextEdit.AlignVCenter
                     horizontalAlignment: TextEdit.AlignLeft
                     background: null
+                    textFormat: TextEdit.PlainText
+                    activeFocusOnTab: !field.isPassword
                     Accessible.role: Accessible.EditableText
                     Accessible.name: field.label
-                    Accessible.passwordEdit: field.isPassword
-                    // A password shows as dots while hidden.
-                    textFormat: TextEdit.PlainText
-                    opacity: field.isPassword && field.isObscured ? 0 : 1
-                    KeyNavigation.priority: KeyNavigation.BeforeItem
-                    Keys.onTabPressed: (event) => { event.accepted = false }
-                    Keys.onReturnPressed: (event) => {
-                        if (field.lines === 1 || field.isPassword) {
-                            field.accepted()
-                            nextItemInFocusChain().forceActiveFocus()
-                        } else {
-                            event.accepted = false
+                    Accessible.description: field.errorText
+                    Accessible.multiLine: field.multiLine
+                    onTextChanged: {
+                        if (!field.multiLine && /[\r\n\t\u2028\u2029]/.test(text)) {
+                            const position = cursorPosition
+                            text = field._oneValue(text)
+                            cursorPosition = Math.min(position, length)
                         }
+                        if (field.text !== text)
+                            field.text = text
                     }
-                    FontMetrics { id: fontMetrics; font: input.font }
+                    Keys.onTabPressed: (event) => field._moveFocus(true)
+                    Keys.onBacktabPressed: (event) => field._moveFocus(false)
+                    Keys.onReturnPressed: (event) => {
+                        if (field.multiLine)
+                            event.accepted = false
+                        else
+                            field._returnPressed()
+                    }
+                    Keys.onEnterPressed: (event) => {
+                        if (field.multiLine)
+                            event.accepted = false
+                        else
+                            field._returnPressed()
+                    }
+                    FontMetrics { id: fontMetrics; font: textInput.font }
                 }
             }
-            Text { // the hidden form of a password
-                visible: field.isPassword && field.isObscured
-                anchors.fill: scroller
-                text: "•".repeat(input.length)
+            // A password is one line; hidden, it cannot be copied, cut or dragged
+            // out and assistive technology sees only a named password field.
+            TextInput {
+                id: passwordInput
+                visible: field.isPassword
+                enabled: field.isPassword
+                x: 16
+                width: parent.width - 32 - 28
+                height: parent.height
+                clip: true
+                font.family: AppTheme.fontFamily
                 font.pixelSize: 14
                 color: "#1D1B20"
-                verticalAlignment: Text.AlignVCenter
-                horizontalAlignment: Text.AlignLeft
-                elide: Text.ElideRight
+                verticalAlignment: TextInput.AlignVCenter
+                horizontalAlignment: TextInput.AlignLeft
+                echoMode: field.isObscured ? TextInput.Password : TextInput.Normal
+                passwordCharacter: "•"
+                selectByMouse: true
+                activeFocusOnTab: field.isPassword
+                Accessible.role: Accessible.EditableText
+                Accessible.name: field.label
+                Accessible.description: field.errorText
+                Accessible.passwordEdit: true
+                onTextChanged: {
+                    if (/[\r\n\t\u2028\u2029]/.test(text))
+                        text = field._oneValue(text)
+                    if (field.text !== text)
+                        field.text = text
+                }
+                Keys.onReturnPressed: field._returnPressed()
+                Keys.onEnterPressed: field._returnPressed()
+            }
+            MouseArea { // a press anywhere in the box focuses the field; the press goes on below
+                anchors.fill: parent
+                z: 50
+                cursorShape: Qt.IBeamCursor
+                onPressed: (mouse) => {
+                    if (!field.inputFocused)
+                        field.focusInput(Qt.MouseFocusReason)
+                    mouse.accepted = false
+                }
             }
             ToolButton { // the visibility toggle, at the end of the field
+                id: toggle
                 visible: field.isPassword
                 anchors.right: parent.right
                 anchors.rightMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
                 width: 32
                 height: 32
+                z: 60
+                focusPolicy: Qt.TabFocus
                 Accessible.role: Accessible.Button
                 Accessible.name: field.isObscured ? "إظهار كلمة المرور" : "إخفاء كلمة المرور"
                 onClicked: field._toggle()
@@ -114,11 +196,15 @@ Column {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
-                background: null
+                background: FocusRing {
+                    anchors.margins: 0
+                    radius: width / 2
+                    shown: toggle.visualFocus
+                }
             }
         }
         Rectangle { // the floating label, on the border when focused or filled
-            readonly property bool floating: input.activeFocus || input.length > 0
+            readonly property bool floating: field.inputFocused || field.text.length > 0
             anchors.left: parent.left // the start edge once mirrored
             anchors.leftMargin: 16
             y: floating ? 0 : frame.y + 16 + (field.lines > 1 ? 0 : (scroller.height - height) / 2)
@@ -133,13 +219,9 @@ Column {
                 font.family: AppTheme.fontFamily
                 font.pixelSize: parent.floating ? 12 : 14
                 font.weight: 400
+                Accessible.ignored: true
             }
             Behavior on y { NumberAnimation { duration: 120 } }
-        }
-        MouseArea {
-            anchors.fill: frame
-            z: -1
-            onClicked: input.forceActiveFocus()
         }
     }
 

@@ -26,6 +26,8 @@ Item {
 
     Accessible.role: Accessible.Graphic
     Accessible.name: accessibleName
+    // A picture whose name its card already says is not announced twice.
+    Accessible.ignored: accessibleName === ""
 
     // The box: background colour, a transparent border of 1 and the corners.
     Item {

@@ -8,12 +8,15 @@ Item {
     property alias text: input.text
     signal completed(string code)
 
+    readonly property alias inputItem: input
+    // Return submits the code (the screen's button does the same).
+    signal submitted
+
     implicitHeight: 56
     LayoutMirroring.enabled: false
     LayoutMirroring.childrenInherit: true
-    Accessible.role: Accessible.EditableText
-    Accessible.name: "رمز التحقق"
 
+    // The one focusable input under the boxes; what is typed fills them.
     TextInput {
         id: input
         objectName: "codeInput"
@@ -21,10 +24,17 @@ Item {
         height: 1
         opacity: 0
         maximumLength: 6
+        activeFocusOnTab: true
         inputMethodHints: Qt.ImhDigitsOnly
         Accessible.role: Accessible.EditableText
         Accessible.name: "رمز التحقق"
         onTextChanged: if (length === 6) field.completed(text)
+        Keys.onReturnPressed: field.submitted()
+        Keys.onEnterPressed: field.submitted()
+    }
+    FocusRing {
+        shown: input.activeFocus
+        innerRadius: 8
     }
 
     Row {
@@ -62,6 +72,6 @@ Item {
     }
     MouseArea {
         anchors.fill: parent
-        onClicked: input.forceActiveFocus()
+        onClicked: input.forceActiveFocus(Qt.MouseFocusReason)
     }
 }

@@ -18,14 +18,10 @@ Button {
     Accessible.role: Accessible.Button
     Accessible.name: label
     onClicked: pressedAction()
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
 
     background: Rectangle {
         radius: 24
         color: button.down ? Qt.darker(button.color, 1.15) : button.color
-        border.width: button.visualFocus ? 2 : 0
-        border.color: AppTheme.nearWhite
         layer.enabled: true
         Rectangle { // raised look: a soft shadow under the button
             z: -1
@@ -33,6 +29,10 @@ Button {
             anchors.topMargin: 2
             radius: parent.radius
             color: "#33000000"
+        }
+        FocusRing {
+            shown: button.visualFocus
+            innerRadius: parent.radius
         }
     }
     contentItem: Text {

@@ -11,17 +11,24 @@ Dialog {
     anchors.centerIn: Overlay.overlay
     width: Math.min(420, Overlay.overlay ? Overlay.overlay.width - 48 : 420)
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    LayoutMirroring.enabled: true
-    LayoutMirroring.childrenInherit: true
-    Accessible.role: Accessible.Dialog
-    Accessible.name: titleText.text
+    // The dialog's accessible name; the header below draws it.
+    title: "هل  تريد تسجيل الخروج من التطبيق ؟"
+    focus: true
+    onOpened: cancelButton.forceActiveFocus(Qt.TabFocusReason)
+
+    function choose(confirm) {
+        close()
+        if (confirm)
+            AccountActions.logOut()
+    }
 
     background: Rectangle { radius: 16; color: "white" }
 
     header: Text {
         id: titleText
-        text: "هل  تريد تسجيل الخروج من التطبيق ؟"
+        text: dialog.title
         padding: 24
+        LayoutMirroring.enabled: true
         font.family: AppTheme.fontFamily
         font.pixelSize: 20
         wrapMode: Text.WordWrap
@@ -33,27 +40,31 @@ Dialog {
     footer: Row {
         padding: 12
         spacing: 8
-        Repeater {
-            model: [{ label: "الغاء", confirm: false }, { label: "موافق", confirm: true }]
-            Button {
-                required property var modelData
-                text: modelData.label
-                flat: true
-                Accessible.role: Accessible.Button
-                Accessible.name: modelData.label
-                font.family: AppTheme.fontFamily
-                font.pixelSize: 16
-                contentItem: Text {
-                    text: parent.text
-                    font: parent.font
-                    color: AppTheme.brandPurple
-                }
-                onClicked: {
-                    dialog.close()
-                    if (modelData.confirm)
-                        AccountActions.logOut()
-                }
-            }
+        LayoutMirroring.enabled: true
+        LayoutMirroring.childrenInherit: true
+        DialogButton { id: cancelButton; label: "الغاء"; onClicked: dialog.choose(false) }
+        DialogButton { label: "موافق"; onClicked: dialog.choose(true) }
+    }
+
+    component DialogButton: Button {
+        id: choice
+        property string label
+        text: label
+        flat: true
+        Accessible.role: Accessible.Button
+        Accessible.name: label
+        font.family: AppTheme.fontFamily
+        font.pixelSize: 16
+        contentItem: Text {
+            text: choice.text
+            font: choice.font
+            color: AppTheme.brandPurple
+            Accessible.ignored: true
+        }
+        background: FocusRing {
+            anchors.margins: 0
+            radius: 8
+            shown: choice.visualFocus
         }
     }
 }

@@ -500,7 +500,7 @@ private slots:
         QVERIFY(row(0)->mapToScene({0, 0}).x() > scene->window()->width() / 2); // from the right
         QCOMPARE(row(0)->property("selectedRow").toBool(), true);
         QCOMPARE(row(0)->property("label").toString(), QStringLiteral("الرئيسية"));
-        QVERIFY(hasAccessible(QAccessible::ListItem, QStringLiteral("تسجيل خروج")));
+        QVERIFY(hasAccessible(QAccessible::Button, QStringLiteral("تسجيل خروج")));
 
         QMetaObject::invokeMethod(drawer, "close");
         QTRY_COMPARE(drawer->property("visible").toBool(), false);

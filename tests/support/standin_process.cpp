@@ -147,6 +147,18 @@ int StandinProcess::requestCount(const QString &path) const
     return 0;
 }
 
+QString StandinProcess::mailedCode(const QString &email) const
+{
+    QNetworkAccessManager nam;
+    QString code;
+    const QJsonValue outbox = QJsonDocument::fromJson(waitFor(nam.get(QNetworkRequest(
+        serviceUrl(QStringLiteral("/dev/outbox?email=") + QString::fromUtf8(QUrl::toPercentEncoding(email))))))).toVariant().toJsonValue();
+    const QJsonArray mails = outbox.isArray() ? outbox.toArray() : outbox.toObject().value(QStringLiteral("data")).toArray();
+    for (const QJsonValue &mail : mails)
+        code = mail.toObject().value(QStringLiteral("code")).toString(); // the newest is last
+    return code;
+}
+
 QString StandinProcess::signIn(const QString &email) const
 {
     QNetworkAccessManager nam;
@@ -161,12 +173,7 @@ QString StandinProcess::signIn(const QString &email) const
     const QString token = login.value(QStringLiteral("data")).toObject().value(QStringLiteral("access_token")).toString();
     if (token.isEmpty())
         return {};
-    QString code;
-    const QJsonValue outbox = QJsonDocument::fromJson(waitFor(nam.get(QNetworkRequest(
-        serviceUrl(QStringLiteral("/dev/outbox?email=") + QString::fromUtf8(QUrl::toPercentEncoding(email))))))).toVariant().toJsonValue();
-    const QJsonArray mails = outbox.isArray() ? outbox.toArray() : outbox.toObject().value(QStringLiteral("data")).toArray();
-    for (const QJsonValue &mail : mails)
-        code = mail.toObject().value(QStringLiteral("code")).toString(); // the newest is last
+    const QString code = mailedCode(email);
     if (code.isEmpty())
         return {};
     const QJsonObject verified = post(QStringLiteral("/api/users/auth/verify-email-code"),

@@ -37,6 +37,8 @@ public:
     QJsonObject getJson(const QString &path) const;
     // POST of a JSON object (for /dev/faults, which needs --faults).
     bool postJson(const QString &path, const QJsonObject &body) const;
+    // The newest code the stand-in mailed to the address (its /dev/outbox); empty when none.
+    QString mailedCode(const QString &email) const;
     // Signs the account in through the REST API (login, the mailed code from
     // /dev/outbox, verification); its usable access token, empty on failure.
     QString signIn(const QString &email) const;

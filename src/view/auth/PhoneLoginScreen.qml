@@ -11,10 +11,13 @@ Rectangle {
 
     // After sign-out no registration set is passed: the screen then registers its own controller.
     readonly property var controller: Registry.acquire("AuthController", screen)
+    readonly property Item initialFocusItem: emailField.inputItem
 
     function submit() {
-        if (!emailField.check())
+        if (!emailField.check()) {
+            emailField.focusInput()
             return
+        }
         controller.signIn()
     }
 
@@ -35,17 +38,16 @@ Rectangle {
         Column {
             id: form
             anchors.centerIn: parent
-            width: SizeConfig.screenWidth * 0.48
+            width: Math.min(screen.width - 48, Math.max(320, screen.width * 0.48))
             spacing: 20
 
             Image {
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: SizeConfig.screenWidth * 0.6
+                width: Math.min(SizeConfig.screenWidth * 0.6, screen.width)
                 height: SizeConfig.screenHeight * 0.18
                 source: "qrc:/Ruvo/assets/images/ruvopurelogo.png"
                 fillMode: Image.PreserveAspectFit
-                Accessible.role: Accessible.Graphic
-                Accessible.name: "RUVO"
+                Accessible.ignored: true
             }
             AppTextFormField {
                 id: emailField
@@ -55,6 +57,7 @@ Rectangle {
                 requiredMessage: "البريد الالكتروني مطلوب"
                 keyboardType: SharedMethods.EmailAddress
                 text: screen.controller ? screen.controller.email : ""
+                submitOnReturn: true
                 onTextChanged: if (screen.controller) screen.controller.email = text
                 onAccepted: screen.submit()
             }

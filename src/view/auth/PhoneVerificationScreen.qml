@@ -15,6 +15,14 @@ Rectangle {
     Accessible.name: "رمز التحقق"
 
     readonly property var controller: Registry.acquire("PhoneVerificationController", screen)
+    readonly property Item initialFocusItem: codeField.inputItem
+
+    function send() {
+        if (screen.typedCode.length !== 6)
+            Notices.showToast("يجب إدخال الكود أولا")
+        else
+            screen.controller.verifyCode()
+    }
     Component.onCompleted: controller.start(email, response)
 
     Rectangle { // white flat app bar; a grey circle holding the back arrow
@@ -23,6 +31,7 @@ Rectangle {
         height: 56
         color: "white"
         ToolButton {
+            id: backButton
             objectName: "verificationBack"
             anchors.left: parent.left
             anchors.leftMargin: 8
@@ -32,8 +41,16 @@ Rectangle {
             Accessible.role: Accessible.Button
             Accessible.name: "رجوع"
             onClicked: Navigator.back()
-            background: Rectangle { radius: 20; color: "#E0E0E0" }
+            background: Rectangle {
+                radius: 20
+                color: "#E0E0E0"
+                FocusRing {
+                    innerRadius: 20
+                    shown: backButton.visualFocus
+                }
+            }
             contentItem: Text {
+                Accessible.ignored: true
                 text: "\uf061" // arrow pointing to the start edge in a right-to-left layout
                 font.family: AppTheme.iconFamily
                 font.weight: 900
@@ -60,7 +77,9 @@ Rectangle {
             font.weight: 500
         }
         CodeField {
+            id: codeField
             objectName: "codeField"
+            onSubmitted: screen.send()
             anchors.horizontalCenter: parent.horizontalCenter
             width: screen.width * 0.4
             onTextChanged: screen.typedCode = text
@@ -76,12 +95,7 @@ Rectangle {
             label: "إرسال"
             color: AppTheme.orchid
             labelColor: AppTheme.nearWhite
-            onPressedAction: {
-                if (screen.typedCode.length !== 6)
-                    Notices.showToast("يجب إدخال الكود أولا")
-                else
-                    screen.controller.verifyCode()
-            }
+            onPressedAction: screen.send()
         }
     }
 }

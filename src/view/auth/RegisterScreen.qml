@@ -10,15 +10,21 @@ Rectangle {
     Accessible.name: "تسجيل"
 
     readonly property var controller: Registry.acquire("SignupController", screen)
+    readonly property Item initialFocusItem: username.inputItem
 
     function submit() {
-        let valid = true
-        for (const f of [username, name, email, mobile, phone, password])
-            valid = f.check() && valid
-        if (!valid)
+        let firstInError = null
+        for (const f of [username, name, email, mobile, phone, password]) {
+            if (!f.check() && !firstInError)
+                firstInError = f
+        }
+        if (firstInError) {
+            firstInError.focusInput()
             return
+        }
         if (controller.city === undefined || controller.city === null) {
             Notices.showToast("أختر المدينة اولا!")
+            cityMenu.focusMenu()
             return
         }
         controller.userSign()
@@ -41,17 +47,16 @@ Rectangle {
         Column {
             id: form
             anchors.centerIn: parent
-            width: SizeConfig.screenWidth * 0.5
+            width: Math.min(screen.width - 48, Math.max(320, screen.width * 0.5))
             spacing: 12
 
             Image {
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: SizeConfig.screenWidth * 0.5
+                width: Math.min(SizeConfig.screenWidth * 0.5, screen.width)
                 height: SizeConfig.screenHeight * 0.16
                 source: "qrc:/Ruvo/assets/images/ruvopurelogo.png"
                 fillMode: Image.PreserveAspectFit
-                Accessible.role: Accessible.Graphic
-                Accessible.name: "RUVO"
+                Accessible.ignored: true
             }
             AppTextFormField {
                 id: username
@@ -100,6 +105,7 @@ Rectangle {
                 onTextChanged: screen.controller.phone = text
             }
             AppDropMenu {
+                id: cityMenu
                 objectName: "cityMenu"
                 width: parent.width
                 items: screen.controller.cities
@@ -114,6 +120,8 @@ Rectangle {
                 requiredMessage: "كلمة المرور مطلوبة"
                 keyboardType: SharedMethods.VisiblePassword
                 isPassword: true
+                submitOnReturn: true
+                onAccepted: screen.submit()
                 onTextChanged: screen.controller.password = text
             }
             DefaultButton {

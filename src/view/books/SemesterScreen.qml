@@ -77,8 +77,7 @@ Rectangle {
                     height: Math.min(220, width * 0.45)
                     source: "qrc:/Ruvo/assets/images/ruvopurelogo.png"
                     fillMode: Image.PreserveAspectFit
-                    Accessible.role: Accessible.Graphic
-                    Accessible.name: "RUVO"
+                    Accessible.ignored: true
                 }
 
                 Repeater {
@@ -98,8 +97,6 @@ Rectangle {
                             books: modelData.id === "1" ? screen.controller.firstSemesterBooks
                                                         : screen.controller.secondSemesterBooks
                         })
-                        Keys.onReturnPressed: clicked()
-                        Keys.onEnterPressed: clicked()
                         opacity: 0
                         SequentialAnimation on opacity {
                             PauseAnimation { duration: 100 }
@@ -112,9 +109,11 @@ Rectangle {
                         background: Rectangle {
                             radius: 12
                             color: semesterCard.down ? "#26000000" : "transparent"
-                            border.width: semesterCard.visualFocus ? 2 : 0
-                            border.color: AppTheme.peach
                             z: 1
+                            FocusRing {
+                                innerRadius: 12
+                                shown: semesterCard.visualFocus
+                            }
                         }
                     }
                 }

@@ -38,8 +38,6 @@ Rectangle {
         width: parent.width
         height: 60
         color: AppTheme.appBarBackground
-        Accessible.role: Accessible.TitleBar
-        Accessible.name: "الرئيسية"
 
         ToolButton {
             id: menuButton
@@ -57,14 +55,19 @@ Rectangle {
                 font.weight: 900
                 font.pixelSize: 24
                 color: AppTheme.peach
+                Accessible.ignored: true
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }
             background: Rectangle {
                 radius: width / 2
                 color: menuButton.down ? "#33FFFFFF" : "transparent"
-                border.width: menuButton.visualFocus ? 2 : 0
-                border.color: AppTheme.peach
+                FocusRing {
+                    anchors.margins: 2
+                    radius: width / 2
+                    onDark: true
+                    shown: menuButton.visualFocus
+                }
             }
         }
         Text {
@@ -123,12 +126,14 @@ Rectangle {
                     Accessible.selected: selected
                     checkable: false
                     onClicked: screen._onItemTapped(index)
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
+                    Accessible.onPressAction: screen._onItemTapped(index)
                     background: Rectangle {
                         color: tab.down ? "#22FFFFFF" : "transparent"
-                        border.width: tab.visualFocus ? 2 : 0
-                        border.color: AppTheme.peach
+                        FocusRing {
+                            anchors.margins: 3
+                            onDark: true
+                            shown: tab.visualFocus
+                        }
                     }
                     contentItem: Column {
                         spacing: 2
@@ -140,6 +145,7 @@ Rectangle {
                             font.weight: tab.modelData.solid ? 900 : Font.Normal
                             font.pixelSize: 22
                             color: tab.tint
+                            Accessible.ignored: true
                         }
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter
@@ -148,6 +154,7 @@ Rectangle {
                             font.pixelSize: 13
                             font.weight: tab.selected ? 700 : 400
                             color: tab.tint
+                            Accessible.ignored: true
                         }
                     }
                 }
@@ -160,6 +167,9 @@ Rectangle {
         objectName: "mainDrawer"
         controller: screen.classesController
         logoutDialog: logoutDialog
+        // Only over the home screen itself, never over a screen pushed on it.
+        interactive: screen.visible
+        onInteractiveChanged: if (!interactive) close()
     }
     LogoutConfirmDialog {
         id: logoutDialog

@@ -133,6 +133,7 @@ Rectangle {
             color: "white"
         }
         ToolButton {
+            id: contactButton
             objectName: "contact:" + row.value
             anchors.verticalCenter: parent.verticalCenter
             width: 40
@@ -140,8 +141,17 @@ Rectangle {
             Accessible.role: Accessible.Button
             Accessible.name: row.actionName + " " + row.value
             onClicked: row.activated()
-            background: Rectangle { radius: 8; color: parent.down ? "#EEEEEE" : "white" }
+            background: Rectangle {
+                radius: 8
+                color: contactButton.down ? "#EEEEEE" : "white"
+                FocusRing { // on the orchid panel: white reads at 3:1 and more
+                    onDark: true
+                    innerRadius: 8
+                    shown: contactButton.visualFocus
+                }
+            }
             contentItem: Text {
+                Accessible.ignored: true
                 text: row.icon
                 font.family: AppTheme.iconFamily
                 font.weight: 900

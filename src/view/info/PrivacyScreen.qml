@@ -7,6 +7,7 @@ Rectangle {
     id: screen
 
     property string policyText: AppTexts.privacyPolicy
+    readonly property Item initialFocusItem: scroller
 
     color: AppTheme.background
     Accessible.role: Accessible.Pane
@@ -27,6 +28,21 @@ Rectangle {
         contentHeight: policy.implicitHeight + 48
         clip: true
         ScrollBar.vertical: ScrollBar {}
+        // The long text scrolls with the arrow, page, Home and End keys.
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Document
+        Accessible.name: "سياسة الخصوصية"
+        function scrollTo(y) { contentY = Math.max(0, Math.min(y, contentHeight - height)) }
+        Keys.onUpPressed: scrollTo(contentY - 40)
+        Keys.onDownPressed: scrollTo(contentY + 40)
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_PageUp) scrollTo(contentY - height * 0.9)
+            else if (event.key === Qt.Key_PageDown || event.key === Qt.Key_Space) scrollTo(contentY + height * 0.9)
+            else if (event.key === Qt.Key_Home) scrollTo(0)
+            else if (event.key === Qt.Key_End) scrollTo(contentHeight)
+            else return
+            event.accepted = true
+        }
 
         Text {
             id: policy

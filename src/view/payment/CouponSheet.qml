@@ -6,10 +6,20 @@ import Ruvo
 // The coupon sheet: rises from the bottom of the window; a tap outside or a
 // drag down closes it. The coupon text lives in the payment screen's controller,
 // so it survives closing and reopening the sheet.
-Popup {
+Dialog {
     id: sheet
 
     property var controller
+    // The sheet's accessible name (it draws no title).
+    title: "الكوبون"
+    header: null
+    footer: null
+    focus: true
+    onOpened: {
+        const field = contentItem.item ? contentItem.item.field : null
+        if (field)
+            field.focusInput(Qt.TabFocusReason)
+    }
 
     parent: T.Overlay.overlay
     modal: true
@@ -37,12 +47,11 @@ Popup {
     contentItem: Loader {
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true
-        Accessible.role: Accessible.Dialog
-        Accessible.name: "الكوبون"
         active: sheet.visible // the content (and its controller) is made each time the sheet is built
         sourceComponent: Item {
             id: content
             readonly property var couponsController: Registry.acquire("CheckCouponsController", content)
+            readonly property Item field: couponField
 
             DragHandler { // dragging the sheet down closes it
                 target: null
@@ -73,10 +82,13 @@ Popup {
                     requiredMessage: "الكوبون مطلوب"
                     keyboardType: SharedMethods.PlainText
                     validate: true
+                    submitOnReturn: true
+                    onAccepted: applyButton.clicked()
                     Component.onCompleted: text = sheet.controller.couponText
                     onTextChanged: sheet.controller.couponText = text
                 }
                 DefaultButton {
+                    id: applyButton
                     objectName: "applyCouponButton"
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 260

@@ -76,8 +76,7 @@ Rectangle {
                             Layout.preferredHeight: 40
                             source: "qrc:/Ruvo/assets/images/" + modelData
                             fillMode: Image.PreserveAspectFit
-                            Accessible.role: Accessible.Graphic
-                            Accessible.name: row.modelData.label
+                            Accessible.ignored: true // the radio button says it
                         }
                     }
                     Text {
@@ -86,8 +85,7 @@ Rectangle {
                         font.family: AppTheme.fontFamily
                         font.pixelSize: 18
                         font.bold: true
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
+                        Accessible.ignored: true // the radio button says it
                     }
                     Item { Layout.fillWidth: true }
                     RadioButton {
@@ -114,6 +112,10 @@ Rectangle {
                                 radius: 6
                                 color: AppTheme.brandPurple
                                 visible: radio.checked
+                            }
+                            FocusRing {
+                                innerRadius: 12
+                                shown: radio.visualFocus
                             }
                         }
                     }

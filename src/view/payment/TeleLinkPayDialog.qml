@@ -16,14 +16,16 @@ Dialog {
     width: Math.min(460, parent ? parent.width - 48 : 460)
     padding: 20
     closePolicy: Popup.NoAutoClose
+    // The dialog's accessible name.
+    title: "الدفع من خلال TeleLink"
+    focus: true
+    onOpened: done.forceActiveFocus(Qt.TabFocusReason)
 
     background: Rectangle { color: AppTheme.lightPink; radius: 16 }
 
     contentItem: Item {
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true
-        Accessible.role: Accessible.Dialog
-        Accessible.name: "TeleLink Pay"
         implicitHeight: card.height + 24
 
         Rectangle { // the card, with a shadow below it
@@ -56,8 +58,7 @@ Dialog {
                     font.weight: 900
                     font.pixelSize: 56
                     color: AppTheme.brandPurple
-                    Accessible.role: Accessible.Graphic
-                    Accessible.name: "TeleLink"
+                    Accessible.ignored: true
                 }
                 CustomText {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -121,6 +122,10 @@ Dialog {
                     background: Rectangle {
                         radius: 20
                         color: done.down ? Qt.darker(AppTheme.brandPurple, 1.15) : AppTheme.brandPurple
+                        FocusRing {
+                            innerRadius: 20
+                            shown: done.visualFocus
+                        }
                     }
                 }
             }
@@ -141,6 +146,7 @@ Dialog {
             onClicked: dialog.close()
             contentItem: Text {
                 text: "\uf00d" // close
+                Accessible.ignored: true
                 font.family: AppTheme.iconFamily
                 font.weight: 900
                 font.pixelSize: 18
@@ -148,7 +154,14 @@ Dialog {
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }
-            background: Rectangle { radius: 18; color: AppTheme.orchid }
+            background: Rectangle {
+                radius: 18
+                color: AppTheme.orchid
+                FocusRing {
+                    innerRadius: 18
+                    shown: closeButton.visualFocus
+                }
+            }
         }
     }
 }

@@ -10,18 +10,24 @@ ItemDelegate {
     required property var plan
     signal chosen
 
-    height: 140 + 16
+    readonly property string priceLabel: "₪ " + plan.price
+
+    height: face.height + 16
     padding: 0
+    focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
-    Accessible.name: plan.name + " ₪ " + plan.price
+    Accessible.name: (plan.name ? plan.name + " " : "") + priceLabel
+    Accessible.description: (plan.description ? plan.description + "، " : "") + "اختر الخطة"
     onClicked: chosen()
+    Keys.onDownPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+    Keys.onUpPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.TabFocusReason)
     background: null
 
     contentItem: Item {
         Rectangle {
             id: face
             width: parent.width
-            height: 140
+            height: Math.max(140, texts.implicitHeight + 32) // grows to fit its texts
             radius: 16
             // From the first colour at the right edge to the second at the left.
             gradient: Gradient {
@@ -42,6 +48,10 @@ ItemDelegate {
                 color: "white"
                 opacity: card.down ? 0.15 : 0
             }
+            FocusRing {
+                shown: card.visualFocus
+                innerRadius: face.radius
+            }
 
             Row {
                 anchors.fill: parent
@@ -54,8 +64,10 @@ ItemDelegate {
                     height: 56
                     source: "image://tinted/white/presentation.png"
                     fillMode: Image.PreserveAspectFit
+                    Accessible.ignored: true
                 }
-                Column {
+                Column { // aligned to the start edge
+                    id: texts
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 72
                     spacing: 6
@@ -67,6 +79,7 @@ ItemDelegate {
                             text: card.plan.name
                             color: AppTheme.nearWhite
                             font.family: AppTheme.fontFamily
+                            Accessible.ignored: true
                             font.pixelSize: 20
                             font.bold: true
                             maximumLineCount: 2
@@ -76,9 +89,11 @@ ItemDelegate {
                         }
                         Text {
                             id: priceText
-                            text: "₪ " + card.plan.price
+                            // Read right to left, as written: the sign first, at the right.
+                            text: "\u200F" + card.priceLabel
                             color: "white"
                             font.family: AppTheme.fontFamily
+                            Accessible.ignored: true
                             font.pixelSize: 28
                             font.bold: true
                         }
@@ -88,6 +103,7 @@ ItemDelegate {
                         text: card.plan.description
                         color: AppTheme.nearWhite
                         font.family: AppTheme.fontFamily
+                        Accessible.ignored: true
                         font.pixelSize: 18
                         font.weight: 600
                         maximumLineCount: 1
@@ -95,6 +111,7 @@ ItemDelegate {
                         horizontalAlignment: Text.AlignLeft
                     }
                     Rectangle {
+                        anchors.left: parent.left // the start edge once mirrored
                         width: 116
                         height: 36
                         radius: 18
@@ -104,6 +121,7 @@ ItemDelegate {
                             text: "اختر الخطة"
                             color: AppTheme.brandPurple
                             font.family: AppTheme.fontFamily
+                            Accessible.ignored: true
                             font.bold: true
                             font.pixelSize: 14
                         }

@@ -44,7 +44,8 @@ Rectangle {
                 id: card
                 required property var modelData
                 required property int index
-                width: list.width
+                x: 6 // room for the focus ring inside the clipped list
+                width: list.width - 12
                 plan: modelData
                 opacity: 0
                 onChosen: Navigator.push("DottedContainerExample", { plan: modelData }, true)
@@ -65,6 +66,7 @@ Rectangle {
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "\uf02d"
+                Accessible.ignored: true
                 font.family: AppTheme.iconFamily
                 font.weight: 900
                 font.pixelSize: 48

@@ -25,6 +25,7 @@ Window {
         view.url = address
         win.visible = true
         win.raise()
+        win.requestActivate()
     }
     function runScript(source, token) {
         view.runJavaScript(source, function (result) {
@@ -35,10 +36,18 @@ Window {
 
     onClosing: if (host) host.windowClosed()
 
+    // The keyboard closes the window too (Escape, where wanted, comes from the
+    // page: only when the page itself has not used the key).
+    Shortcut {
+        sequences: [StandardKey.Close, "Ctrl+W"]
+        onActivated: win.close()
+    }
+
     WebEngineView {
         id: view
         objectName: "webView"
         anchors.fill: parent
+        focus: true
         Accessible.name: win.title
 
         onJavaScriptDialogRequested: request => {

@@ -134,6 +134,17 @@ void WebViewWindow::addScriptToExecuteOnDocumentCreated(const QString &script)
                                   Q_ARG(QVariant, script));
 }
 
+void WebViewWindow::closeOnUnhandledEscape()
+{
+    const QString name = QStringLiteral("ruvoEscape");
+    registerJavaScriptMessageHandler(name, [this](const QString &, const QString &) { close(); });
+    // Looked at once every listener of the page has had the key.
+    addScriptToExecuteOnDocumentCreated(QStringLiteral(
+        "window.addEventListener('keydown',function(e){if(e.key!=='Escape')return;"
+        "setTimeout(function(){if(!e.defaultPrevented)window.webkit.messageHandlers[%1].postMessage('');},0);});")
+        .arg(jsString(name)));
+}
+
 void WebViewWindow::addOnUrlRequestCallback(UrlRequestCallback callback)
 {
     m_urlCallbacks.append(std::move(callback));

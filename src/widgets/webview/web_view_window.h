@@ -44,6 +44,8 @@ public:
     void setPromptHandler(PromptHandler handler);
     // Runs in every document the window creates, before the page's own scripts.
     void addScriptToExecuteOnDocumentCreated(const QString &script);
+    // Escape closes the window unless the page handles the key itself.
+    void closeOnUnhandledEscape();
     // Runs with the address each time the window goes to a new address.
     void addOnUrlRequestCallback(UrlRequestCallback callback);
     // Loads url and shows the window.

@@ -18,8 +18,6 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: displayText
     onClicked: launchWebView(book && book.url ? book.url : "")
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
 
     background: Item {
         Rectangle { // a light grey shadow
@@ -35,8 +33,12 @@ AbstractButton {
             anchors.fill: parent
             radius: 12
             color: "white"
-            border.width: card.visualFocus ? 2 : 1
-            border.color: card.visualFocus ? AppTheme.brandPurple : "#DDDDDD"
+            border.width: 1
+            border.color: "#DDDDDD"
+        }
+        FocusRing {
+            innerRadius: 12
+            shown: card.visualFocus
         }
     }
     contentItem: Item {
@@ -53,7 +55,6 @@ AbstractButton {
                 anchors.fill: parent
                 imageUrl: card.book && card.book.img ? card.book.img : ""
                 fit: Image.Stretch
-                accessibleName: card.displayText
             }
         }
         Text {

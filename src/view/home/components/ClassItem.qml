@@ -15,8 +15,6 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: title
     onClicked: Navigator.push("SemesterScreen", { classModel: card.classModel }, true)
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
 
     contentItem: Item {}
     background: Item {
@@ -61,12 +59,14 @@ AbstractButton {
                 Accessible.ignored: true
             }
         }
-        Rectangle { // tap feedback and keyboard focus
+        Rectangle { // tap feedback
             anchors.fill: parent
             radius: 12
             color: card.down ? "#26000000" : "transparent"
-            border.width: card.visualFocus ? 2 : 0
-            border.color: AppTheme.peach
+        }
+        FocusRing {
+            innerRadius: 12
+            shown: card.visualFocus
         }
     }
 }

@@ -19,46 +19,54 @@ ItemDelegate {
     padding: 0
     readonly property color foreground: selectedRow ? AppTheme.peach : AppTheme.brandPurple
 
-    Accessible.role: Accessible.ListItem
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Button
     Accessible.name: label
     Accessible.selected: selectedRow
     onClicked: tapped(position)
-    Keys.onReturnPressed: tapped(position)
-    Keys.onEnterPressed: tapped(position)
+    Keys.onDownPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+    Keys.onUpPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.TabFocusReason)
 
     background: Rectangle {
         color: row.selectedRow ? AppTheme.brandPurple : (row.down ? "#1A82448C" : "transparent")
-        border.width: row.visualFocus ? 2 : 0
-        border.color: AppTheme.brandPurple
-    }
-    contentItem: Row {
-        spacing: 14
-        leftPadding: 16
-        Rectangle { // the icon's ring
-            anchors.verticalCenter: parent.verticalCenter
-            width: 36
-            height: 36
-            radius: 18
-            color: "transparent"
-            border.width: 2
-            border.color: row.foreground
-            Text {
-                anchors.centerIn: parent
-                text: row.glyph
-                font.family: AppTheme.iconFamily
-                font.weight: row.solid ? 900 : Font.Normal
-                font.pixelSize: 18
-                color: row.foreground
-            }
+        FocusRing {
+            anchors.margins: 2
+            onDark: row.selectedRow
+            shown: row.visualFocus
         }
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            text: row.label
-            font.family: AppTheme.fontFamily
-            font.pixelSize: 22
-            font.weight: 700
-            color: row.foreground
-            Accessible.ignored: true
+    }
+    contentItem: Item {
+        Row {
+            anchors.fill: parent
+            anchors.leftMargin: 16 // from the start edge once mirrored
+            spacing: 14
+            Rectangle { // the icon's ring
+                anchors.verticalCenter: parent.verticalCenter
+                width: 36
+                height: 36
+                radius: 18
+                color: "transparent"
+                border.width: 2
+                border.color: row.foreground
+                Text {
+                    anchors.centerIn: parent
+                    text: row.glyph
+                    font.family: AppTheme.iconFamily
+                    font.weight: row.solid ? 900 : Font.Normal
+                    font.pixelSize: 18
+                    color: row.foreground
+                    Accessible.ignored: true
+                }
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.label
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 22
+                font.weight: 700
+                color: row.foreground
+                Accessible.ignored: true
+            }
         }
     }
 }

@@ -11,8 +11,12 @@ Drawer {
     property var logoutDialog: null
     // Run once the drawer has closed.
     property var pendingAction: null
+    property Item firstRow: null
 
     edge: Qt.RightEdge // the start edge of the right-to-left layout
+    focus: true
+    // Keyboard users land on the first row; Tab and the arrow keys walk the rows.
+    onOpened: firstRow.forceActiveFocus(Qt.TabFocusReason)
     width: Math.min(360, parent ? parent.width * 0.8 : 360)
     height: parent ? parent.height : 0
 
@@ -38,7 +42,6 @@ Drawer {
     }
 
     background: Rectangle { color: AppTheme.lightPink }
-
     Flickable {
         anchors.fill: parent
         Accessible.role: Accessible.List
@@ -60,8 +63,7 @@ Drawer {
                     anchors.margins: 16
                     source: "qrc:/Ruvo/assets/images/ruvopurelogo.png"
                     fillMode: Image.PreserveAspectFit
-                    Accessible.role: Accessible.Graphic
-                    Accessible.name: "RUVO"
+                    Accessible.ignored: true
                 }
             }
             Rectangle { width: parent.width; height: 1; color: AppTheme.brandPurple }
@@ -86,7 +88,9 @@ Drawer {
                     width: rows.width
                     Item { width: 1; height: drawer.gap * (index === 5 ? 2 : 1) }
                     DrawerItem {
+                        id: drawerRow
                         objectName: "drawerItem" + index
+                        Component.onCompleted: if (index === 0) drawer.firstRow = drawerRow
                         label: modelData.label
                         glyph: modelData.glyph
                         solid: modelData.solid

@@ -14,10 +14,9 @@ AbstractButton {
 
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
-    Accessible.name: name
+    // A book without a name is named by its title.
+    Accessible.name: book && book.displayText ? book.displayText : ""
     onClicked: Navigator.push("BookScreen", { book: card.book }, true)
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
     padding: 0
 
     opacity: 0
@@ -43,7 +42,6 @@ AbstractButton {
             fit: Image.Stretch
             topRadius: 16
             backgroundColor: AppTheme.lightPink
-            accessibleName: card.name
         }
         Item { // the band, bottom corners rounded
             id: band
@@ -57,8 +55,6 @@ AbstractButton {
                 height: parent.height + 16
                 radius: 16
                 color: card.down ? Qt.darker(AppTheme.brandPurple, 1.2) : AppTheme.brandPurple
-                border.width: card.visualFocus ? 2 : 0
-                border.color: AppTheme.peach
             }
             Text {
                 anchors.fill: parent
@@ -75,5 +71,10 @@ AbstractButton {
             }
         }
     }
-    background: Item {}
+    background: Item {
+        FocusRing {
+            innerRadius: 16
+            shown: card.visualFocus
+        }
+    }
 }

@@ -76,6 +76,7 @@ WebViewWindow *BookLauncher::launchWebView(QQmlEngine *engine, const QQuickWindo
     WebViewWindow *window = createConfiguredWindow(engine, mainWindow);
     if (!window)
         return nullptr;
+    window->closeOnUnhandledEscape();
     window->launch(url);
     return window;
 }

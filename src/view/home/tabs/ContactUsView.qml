@@ -8,12 +8,17 @@ Rectangle {
 
     property bool showAppBar: false
     readonly property var controller: Registry.acquire("ContactUsController", view)
+    readonly property Item initialFocusItem: nameField.inputItem
 
     function send() {
-        let valid = true
-        for (const f of [nameField, emailField, phoneField, messageField])
-            valid = f.check() && valid
-        if (valid)
+        let firstInError = null
+        for (const f of [nameField, emailField, phoneField, messageField]) {
+            if (!f.check() && !firstInError)
+                firstInError = f
+        }
+        if (firstInError)
+            firstInError.focusInput()
+        else
             controller.sendMessage()
     }
 
@@ -39,7 +44,7 @@ Rectangle {
         Column {
             id: form
             anchors.centerIn: parent
-            width: view.Window.width * 0.5
+            width: Math.min(view.width - 48, Math.max(320, view.width * 0.5))
             spacing: 16
 
             AppTextFormField {

@@ -62,6 +62,7 @@ Item {
         id: layoutLoader
         objectName: "classesLayout"
         anchors.fill: parent
+        clip: true
         active: !view.loading && !view.failed && view.hasClasses
         sourceComponent: view.landscape ? gridComponent : listComponent
     }
@@ -106,20 +107,25 @@ Item {
             anchors.margins: 16
             spacing: 16
             model: view.controller.classes
-            clip: true
+            // Clipped by the loader instead, so the focus ring beside a card shows.
+            clip: false
             ScrollBar.vertical: ScrollBar {}
-            delegate: ClassItem {
-                id: card
+            delegate: Item {
+                id: row
                 required property int index
                 required property var classModel
-                objectName: "classCard"
                 width: ListView.view.width
                 height: 120
-                position: index
                 opacity: 0
                 SequentialAnimation on opacity {
                     PauseAnimation { duration: 100 }
                     NumberAnimation { from: 0; to: 1; duration: 700; easing.type: Easing.OutQuart }
+                }
+                ClassItem {
+                    objectName: "classCard"
+                    anchors.fill: parent
+                    position: row.index
+                    classModel: row.classModel
                 }
             }
         }

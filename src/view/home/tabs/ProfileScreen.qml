@@ -64,7 +64,7 @@ Rectangle {
                 id: rows
                 y: 24
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: screen.width * 0.6
+                width: Math.min(screen.width - 48, Math.max(360, screen.width * 0.6))
                 spacing: 8
 
                 Column { // _buildRowIMage
@@ -76,8 +76,7 @@ Rectangle {
                         height: 120
                         source: "qrc:/Ruvo/assets/images/user.png"
                         fillMode: Image.PreserveAspectFit
-                        Accessible.role: Accessible.Graphic
-                        Accessible.name: "صورة المستخدم"
+                        Accessible.ignored: true
                     }
                     AppText {
                         anchors.horizontalCenter: parent.horizontalCenter
@@ -106,7 +105,8 @@ Rectangle {
                             height: 1
                             color: "#BDBDBD"
                         }
-                        Row {
+                        Row { // laid out from the start edge (the right)
+                            width: parent.width
                             height: 56
                             spacing: 12
                             Accessible.role: Accessible.StaticText
@@ -126,19 +126,25 @@ Rectangle {
                                     font.weight: 900
                                     font.pixelSize: 16
                                     color: AppTheme.brandPurple
+                                    Accessible.ignored: true
                                 }
                             }
                             AppText {
+                                id: rowLabel
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: modelData.label + " :"
                                 color: AppTheme.brandPurple
                                 font.pixelSize: AppTheme.titleLargeSize
+                                Accessible.ignored: true
                             }
                             AppText {
                                 anchors.verticalCenter: parent.verticalCenter
+                                // What does not fit the row ends in an ellipsis.
+                                width: Math.min(implicitWidth, parent.width - 36 - rowLabel.width - 24)
                                 text: modelData.value
                                 color: AppTheme.orchid
                                 font.pixelSize: AppTheme.titleMediumSize
+                                Accessible.ignored: true
                             }
                         }
                     }
