@@ -42,6 +42,7 @@ Rectangle {
             ScrollBar.vertical: ScrollBar {}
             delegate: PlanItemWidget {
                 id: card
+                objectName: "planCard"
                 required property var modelData
                 required property int index
                 x: 6 // room for the focus ring inside the clipped list

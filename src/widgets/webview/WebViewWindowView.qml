@@ -39,8 +39,10 @@ Window {
     // The keyboard closes the window too (Escape, where wanted, comes from the
     // page: only when the page itself has not used the key).
     Shortcut {
+        // Ctrl+W, and the platform's own close key (Ctrl+W again on some).
         sequences: [StandardKey.Close, "Ctrl+W"]
         onActivated: win.close()
+        onActivatedAmbiguously: win.close()
     }
 
     WebEngineView {
