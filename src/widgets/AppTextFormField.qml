@@ -52,11 +52,13 @@ Column {
     function _oneValue(value) { return value.replace(/[\r\n\t\u2028\u2029]+/g, " ") }
 
     spacing: 4
-    Component.onCompleted: if (inputItem.text !== text) inputItem.text = text
-    onTextChanged: {
-        const editor = inputItem
-        if (editor.text !== text)
-            editor.text = text
+    Component.onCompleted: _showText()
+    onTextChanged: _showText()
+    function _showText() {
+        if (isPassword)
+            passwordInput.setValue(text)
+        else if (textInput.text !== text)
+            textInput.text = text
     }
 
     Item {
@@ -133,9 +135,18 @@ Column {
                 }
             }
             // A password is one line; hidden, it cannot be copied, cut or dragged
-            // out and assistive technology sees only a named password field.
+            // out, and assistive technology sees only a named password field:
+            // screen readers read an editor's "text", which here stays empty.
             TextInput {
                 id: passwordInput
+                readonly property string text: ""
+                function value() { return getText(0, length) }
+                function setValue(newValue) {
+                    if (value() === newValue)
+                        return
+                    remove(0, length)
+                    insert(0, newValue)
+                }
                 visible: field.isPassword
                 enabled: field.isPassword
                 x: 16
@@ -154,12 +165,11 @@ Column {
                 Accessible.role: Accessible.EditableText
                 Accessible.name: field.label
                 Accessible.description: field.errorText
-                Accessible.passwordEdit: true
-                onTextChanged: {
-                    if (/[\r\n\t\u2028\u2029]/.test(text))
-                        text = field._oneValue(text)
-                    if (field.text !== text)
-                        field.text = text
+                onTextEdited: {
+                    if (/[\r\n\t\u2028\u2029]/.test(value()))
+                        setValue(field._oneValue(value()))
+                    if (field.text !== value())
+                        field.text = value()
                 }
                 Keys.onReturnPressed: field._returnPressed()
                 Keys.onEnterPressed: field._returnPressed()

@@ -4,7 +4,7 @@ import Ruvo
 
 // A plan card: a horizontal gradient, the picture, name, price and description,
 // and the "اختر الخطة" box; the whole card (with the gap beneath) is one tap target.
-ItemDelegate {
+AbstractButton {
     id: card
 
     required property var plan
@@ -59,6 +59,7 @@ ItemDelegate {
                 spacing: 16
 
                 Image {
+                    objectName: "planPicture"
                     anchors.verticalCenter: parent.verticalCenter
                     width: 56
                     height: 56
@@ -68,6 +69,7 @@ ItemDelegate {
                 }
                 Column { // aligned to the start edge
                     id: texts
+                    objectName: "planTexts"
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 72
                     spacing: 6
@@ -111,6 +113,7 @@ ItemDelegate {
                         horizontalAlignment: Text.AlignLeft
                     }
                     Rectangle {
+                        objectName: "choosePlanBox"
                         anchors.left: parent.left // the start edge once mirrored
                         width: 116
                         height: 36

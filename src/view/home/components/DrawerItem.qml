@@ -4,7 +4,7 @@ import Ruvo
 
 // One row of the drawer: an icon in a ring and a label; highlighted when its
 // position is the class list controller's selected drawer row.
-ItemDelegate {
+AbstractButton {
     id: row
 
     property string label
@@ -41,6 +41,7 @@ ItemDelegate {
             anchors.leftMargin: 16 // from the start edge once mirrored
             spacing: 14
             Rectangle { // the icon's ring
+                objectName: "drawerRing"
                 anchors.verticalCenter: parent.verticalCenter
                 width: 36
                 height: 36

@@ -106,12 +106,14 @@ Rectangle {
                             color: "#BDBDBD"
                         }
                         Row { // laid out from the start edge (the right)
+                            objectName: "profileRow"
                             width: parent.width
                             height: 56
                             spacing: 12
                             Accessible.role: Accessible.StaticText
                             Accessible.name: modelData.label + " : " + modelData.value
                             Rectangle {
+                                objectName: "profileRowIcon"
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: 36
                                 height: 36
