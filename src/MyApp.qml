@@ -102,6 +102,9 @@ ApplicationWindow {
     EnterKeyActivation {
         window: window
     }
+    WindowGeometry {
+        window: window
+    }
 
     NoticeOverlay {
         anchors.fill: parent

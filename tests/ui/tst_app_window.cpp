@@ -1,6 +1,7 @@
 // The application root in a real Qt Quick scene, checked as a user and a screen reader see it.
 #include "client_window.h"
 
+#include "core/window_geometry.h"
 #include "utils/size_config.h"
 #include "utils/ui.h"
 
@@ -24,6 +25,7 @@ class TestAppWindow : public QObject
 private slots:
     void init()
     {
+        QFile::remove(QDir(data.path()).filePath("window.ini")); // each test starts as a first run
         sinceStart.start();
         client = std::make_unique<ClientWindow>(testConfig(data.path()));
     }
@@ -89,6 +91,34 @@ private slots:
         QCOMPARE(client->navigator().topRoute(), QStringLiteral("/HomeScreen"));
         QTest::keyClick(client->window, Qt::Key_Escape);
         QCOMPARE(client->navigator().topRoute(), QStringLiteral("/SplashScreen"));
+    }
+
+    void windowComesBackWhereTheUserLeftIt()
+    {
+        const QRect place(40, 30, 700, 500);
+        client->window->setGeometry(place);
+        QTRY_COMPARE(client->window->geometry(), place);
+        client.reset(); // quits at once: the pending save is not lost
+        client = std::make_unique<ClientWindow>(testConfig(data.path()));
+        QCOMPARE(client->window->geometry(), place);
+    }
+
+    void savedPlaceIsBroughtInsideTheScreen_data()
+    {
+        QTest::addColumn<QRect>("saved");
+        QTest::addColumn<QRect>("placed");
+        const QRect screen(0, 0, 1920, 1040);
+        QTest::newRow("fits") << QRect(100, 50, 1280, 800) << QRect(100, 50, 1280, 800);
+        QTest::newRow("hangs over the right") << QRect(1500, 50, 1280, 800) << QRect(640, 50, 1280, 800);
+        QTest::newRow("on a monitor gone") << QRect(3000, 200, 1280, 800) << QRect(320, 120, 1280, 800);
+        QTest::newRow("larger than the screen") << QRect(0, 0, 2240, 1400) << screen;
+        QTest::newRow("above the top") << QRect(10, -300, 800, 600) << QRect(10, 0, 800, 600);
+    }
+    void savedPlaceIsBroughtInsideTheScreen()
+    {
+        QFETCH(QRect, saved);
+        QFETCH(QRect, placed);
+        QCOMPARE(WindowGeometry::fitted(saved, QRect(0, 0, 1920, 1040)), placed);
     }
 };
 
