@@ -43,7 +43,32 @@ ApplicationWindow {
         if (loader && !Notices.loadingVisible)
             loader.focusScreen()
     }
+    // Keeps the focused control in view inside every scrolling area around it.
+    function scrollIntoView(item) {
+        for (let area = item.parent; area; area = area.parent) {
+            if (area.contentY === undefined || area.contentItem === undefined || area.flicking === undefined)
+                continue
+            const top = item.mapToItem(area.contentItem, 0, 0).y
+            const bottom = top + item.height
+            const margin = 12
+            let y = area.contentY
+            if (top - margin < y)
+                y = top - margin
+            else if (bottom + margin > y + area.height)
+                y = bottom + margin - area.height
+            y = Math.max(area.originY, Math.min(y, area.originY + area.contentHeight - area.height))
+            if (y !== area.contentY && area.contentHeight > area.height)
+                area.contentY = y
+        }
+    }
+    function keepFocusInView() {
+        if (activeFocusItem)
+            scrollIntoView(activeFocusItem)
+    }
+    // A window made shorter keeps the focused control in view too.
+    onHeightChanged: Qt.callLater(keepFocusInView)
     onActiveFocusItemChanged: {
+        keepFocusInView()
         const loader = topScreenLoader()
         if (loader && loader.item && activeFocusItem && activeFocusItem !== loader.item
                 && isInside(activeFocusItem, loader.item))

@@ -245,8 +245,14 @@ private slots:
         QVERIFY(client->waitForScreen("RegisterScreen"));
         expectClean(*client, "registration");
 
+        // In a short window the focused field scrolls into view.
+        client->window->resize(600, 420);
+        QTRY_COMPARE(client->topScreen()->height(), 420.0);
         const QString secret = QStringLiteral("hidden-pass-42");
         client->type("passwordField", secret);
+        QQuickItem *field = client->item("passwordField");
+        QTRY_VERIFY(field->mapToScene(QPointF(0, field->height())).y() <= client->window->height());
+        QVERIFY(field->mapToScene(QPointF(0, 0)).y() >= 0);
         QCOMPARE(client->item("passwordField")->property("text").toString(), secret);
         QAccessibleInterface *password = QAccessible::queryAccessibleInterface(client->window->activeFocusItem());
         QCOMPARE(password->role(), QAccessible::EditableText);
