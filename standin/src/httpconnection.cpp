@@ -34,7 +34,10 @@ HttpConnection::HttpConnection(QTcpSocket *socket, const HttpLimits &limits, QOb
         QMetaObject::invokeMethod(this, &HttpConnection::processInput, Qt::QueuedConnection);
 }
 
-HttpConnection::~HttpConnection() = default;
+HttpConnection::~HttpConnection()
+{
+    m_socket->disconnect(this); // the socket goes after this object's members
+}
 
 void HttpConnection::enter(State state, int timeoutMs)
 {
