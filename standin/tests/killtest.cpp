@@ -407,6 +407,8 @@ int main(int argc, char *argv[])
             ++killsWithProblems;
             out << "after kill " << k << ": " << problems.join("; ") << Qt::endl;
         }
+        if (k % 100 == 0)
+            out << k << " kills, " << clock.elapsed() / 1000 << " s" << Qt::endl;
     }
 
     int couponPays = 0;
