@@ -101,6 +101,7 @@ private slots:
     void refusals();
     void keepAliveAndPipelining();
     void largeBodyIsRefusedWithoutBeingRead();
+    void stalledBodyGets408();
     void busyConnectionsPastTheCapGet503();
     void idleAndSlowConnectionsDoNotLockOthersOut();
     void oddPathsLeaveMemoryFlat();
@@ -189,6 +190,21 @@ void LimitTests::largeBodyIsRefusedWithoutBeingRead()
     const qint64 grown = standin.peakResidentKb() - peakBefore;
     qInfo("sent %lld MB of the body; peak memory grew by %lld kB", sent >> 20, grown);
     QVERIFY2(grown < 8 * 1024, qPrintable(QString::number(grown)));
+}
+
+// A body that stops coming is not waited for forever.
+void LimitTests::stalledBodyGets408()
+{
+    StandinChild standin(standinProgram, m_dir.filePath("stalled"));
+    standin.setEnvironment({{"RUVO_STANDIN_IDLE_TIMEOUT_MS", "1000"}});
+    QString error;
+    QVERIFY2(standin.start(&error), qPrintable(error));
+    auto socket = connectTo(standin.port());
+    QVERIFY(socket);
+    socket->write("POST /api/v1/contacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n{\"name\":");
+    const QByteArray answer = readUntilClosed(*socket, 20000);
+    QCOMPARE(statusOf(answer), 408);
+    QCOMPARE(socket->state(), QAbstractSocket::UnconnectedState);
 }
 
 // Connections in the middle of a body are busy, not stale: past the cap a
