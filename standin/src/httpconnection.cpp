@@ -161,6 +161,7 @@ void HttpConnection::refuse(const HttpResponse &response)
     if (m_finished || m_state == State::Closing || m_state == State::Writing)
         return;
     m_headOnly = false;
+    emit refused(response.status, response.body.trimmed());
     write(response, true);
 }
 

@@ -49,6 +49,8 @@ signals:
     void requestReady(HttpConnection *connection, const ParsedRequest &request);
     // The connection is over; the receiver deletes it (deleteLater).
     void closed(HttpConnection *connection);
+    // A request is refused before it reaches a route (for the request log).
+    void refused(int status, const QByteArray &reason);
 
 private:
     void enter(State state, int timeoutMs);

@@ -80,12 +80,14 @@ void HttpServer::admit(HttpConnection *connection)
                 --m_refusing;
                 c->deleteLater();
             });
+            connect(connection, &HttpConnection::refused, this, &HttpServer::logRefusal);
             connection->refuse(HttpResponse::text("Too many connections; try again shortly", 503));
             return;
         }
     }
     m_connections.append(connection);
     connect(connection, &HttpConnection::requestReady, this, &HttpServer::handle);
+    connect(connection, &HttpConnection::refused, this, &HttpServer::logRefusal);
     connect(connection, &HttpConnection::closed, this, [this](HttpConnection *c) {
         m_connections.removeOne(c);
         c->deleteLater();
@@ -157,6 +159,13 @@ void HttpServer::handle(HttpConnection *connection, const ParsedRequest &request
         return;
     }
     connection->send(response);
+}
+
+void HttpServer::logRefusal(int status, const QByteArray &reason) const
+{
+    if (m_quiet)
+        return;
+    QTextStream(stdout) << "# " << m_name << " refused: " << status << ' ' << reason << Qt::endl;
 }
 
 void HttpServer::logLine(const QByteArray &method, const QString &path, int status) const

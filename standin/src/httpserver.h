@@ -53,6 +53,7 @@ private:
     void handle(HttpConnection *connection, const ParsedRequest &request);
     Dispatched dispatch(const ParsedRequest &request);
     void logLine(const QByteArray &method, const QString &path, int status) const;
+    void logRefusal(int status, const QByteArray &reason) const;
 
     QString m_name;
     FaultTable *m_faults;

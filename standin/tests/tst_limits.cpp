@@ -219,10 +219,13 @@ void LimitTests::busyConnectionsPastTheCapGet503()
     for (int i = 0; i < 10; ++i) {
         busy.push_back(connectTo(standin.port()));
         QVERIFY(busy.back());
-        busy.back()->write("POST /api/v1/contacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n{");
-        busy.back()->flush();
+        busy.back()->write("POST /api/v1/contacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n"
+                           "Expect: 100-continue\r\n\r\n");
+        // "100 Continue" says the server has read the head and waits for the body.
+        QByteArray interim;
+        QTRY_VERIFY_WITH_TIMEOUT((interim += busy.back()->readAll()).startsWith("HTTP/1.1 100 Continue\r\n\r\n"), 10000);
+        busy.back()->write("{");
     }
-    QTest::qWait(300); // the server reads their heads
     auto newcomer = connectTo(standin.port());
     QVERIFY(newcomer);
     const QByteArray answer = readUntilClosed(*newcomer);
