@@ -118,7 +118,7 @@ bool HttpConnection::readHead()
     if (m_request.head.contentLength > 0) {
         if (m_request.head.expectContinue)
             m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
-        m_request.body.reserve(m_request.head.contentLength);
+        // No reserve(): memory follows what arrives, not what the head claims.
         enter(State::ReadingBody, m_limits.idleTimeoutMs);
         return true;
     }
