@@ -81,26 +81,31 @@ qint64 userIdByToken(Database &db, const QString &token)
     return v.isValid() ? v.toLongLong() : -1;
 }
 
-QString issueEmailCode(Database &db, qint64 userId, const QString &email, const QString &purpose)
+QString issueEmailCode(Database &db, qint64 userId, const QString &email, const QString &purpose,
+                       const QString &token)
 {
     const QString code = randomSixDigitCode();
     const qint64 expires = QDateTime::currentSecsSinceEpoch() + kCodeLifetimeSeconds;
-    db.run("INSERT OR REPLACE INTO codes (user_id, code, expires_at, attempts_left) VALUES (?, ?, ?, ?)",
-           {userId, code, expires, kCodeAttempts});
-    db.run("INSERT INTO outbox (email, code, purpose, created_at) VALUES (?, ?, ?, ?)",
-           {email, code, purpose, nowText()});
+    if (!db.run("INSERT OR REPLACE INTO codes (user_id, code, expires_at, attempts_left, token)"
+                " VALUES (?, ?, ?, ?, ?)",
+                {userId, code, expires, kCodeAttempts, token.isEmpty() ? QVariant() : QVariant(token)}).isActive()
+        || !db.run("INSERT INTO outbox (email, code, purpose, created_at) VALUES (?, ?, ?, ?)",
+                   {email, code, purpose, nowText()}).isActive())
+        return {};
     QTextStream(stdout) << "# mail to " << email << ": your RUVO code is " << code << Qt::endl;
     return code;
 }
 
-CodeCheck checkEmailCode(Database &db, qint64 userId, const QString &code)
+CodeCheck checkEmailCode(Database &db, qint64 userId, const QString &code, QString *issuedFor)
 {
-    QSqlQuery q = db.run("SELECT code, expires_at, attempts_left FROM codes WHERE user_id = ?", {userId});
+    QSqlQuery q = db.run("SELECT code, expires_at, attempts_left, token FROM codes WHERE user_id = ?", {userId});
     if (!q.next())
         return CodeCheck::NoCode;
     const QString stored = q.value(0).toString();
     const qint64 expires = q.value(1).toLongLong();
     const int attempts = q.value(2).toInt();
+    const QString token = q.value(3).toString();
+    q.finish();
     if (QDateTime::currentSecsSinceEpoch() > expires) {
         db.run("DELETE FROM codes WHERE user_id = ?", {userId});
         return CodeCheck::Expired;
@@ -118,5 +123,20 @@ CodeCheck checkEmailCode(Database &db, qint64 userId, const QString &code)
         return attempts - 1 <= 0 ? CodeCheck::TooManyAttempts : CodeCheck::Wrong;
     }
     db.run("DELETE FROM codes WHERE user_id = ?", {userId});
+    if (issuedFor)
+        *issuedFor = token;
     return CodeCheck::Accepted;
+}
+
+QString verifyToken(Database &db, qint64 userId, const QString &sent, const QString &issuedFor)
+{
+    for (const QString &token : {sent, issuedFor}) {
+        if (token.isEmpty())
+            continue;
+        if (db.scalar("SELECT COUNT(*) FROM tokens WHERE token = ? AND user_id = ?", {token, userId}).toInt() == 0)
+            continue; // another account's token (or none): never this code's to verify
+        db.run("UPDATE tokens SET verified = 1 WHERE token = ? AND user_id = ?", {token, userId});
+        return token;
+    }
+    return {};
 }

@@ -26,11 +26,21 @@ qint64 userIdByEmail(Database &db, const QString &email);   // -1 if none
 qint64 userIdByToken(Database &db, const QString &token);
 
 // Makes a fresh code for the account, replacing any earlier one, "sends" it
-// (outbox table and console) and returns it.
-QString issueEmailCode(Database &db, qint64 userId, const QString &email, const QString &purpose);
+// (outbox table and console) and returns it; empty if it could not be
+// stored. `token` is the sign-in token the code was sent for (none for a
+// registration).
+QString issueEmailCode(Database &db, qint64 userId, const QString &email, const QString &purpose,
+                       const QString &token = QString());
 
 enum class CodeCheck { Accepted, Wrong, Expired, NoCode, TooManyAttempts };
-CodeCheck checkEmailCode(Database &db, qint64 userId, const QString &code);
+// On Accepted the code is used up and `issuedFor` holds the token it was
+// sent for (empty if none).
+CodeCheck checkEmailCode(Database &db, qint64 userId, const QString &code, QString *issuedFor = nullptr);
+
+// Makes one pending token of the account usable: `sent` when it is one of
+// the account's tokens, else `issuedFor`. Every other pending token stays
+// unusable. Returns the token made usable, or an empty text.
+QString verifyToken(Database &db, qint64 userId, const QString &sent, const QString &issuedFor);
 
 constexpr int kCodeLifetimeSeconds = 10 * 60;
 constexpr int kCodeAttempts = 5;

@@ -22,11 +22,14 @@ HttpResponse login(Context &ctx, const HttpRequest &req)
     if (userId < 0)
         return fail(QStringLiteral("البريد الالكتروني غير مسجل لدينا"), 404);
 
-    // The token is usable once the e-mailed code has been verified.
+    // The token is usable once the e-mailed code has been verified with it.
     const QString token = randomHex(32);
-    ctx.db.run("INSERT INTO tokens (token, user_id, verified, uuid, created_at) VALUES (?, ?, 0, ?, ?)",
-               {token, userId, req.field("uuid"), nowText()});
-    issueEmailCode(ctx.db, userId, email, QStringLiteral("login"));
+    Transaction tx(ctx.db);
+    if (!ctx.db.run("INSERT INTO tokens (token, user_id, verified, uuid, created_at) VALUES (?, ?, 0, ?, ?)",
+                    {token, userId, req.field("uuid"), nowText()}).isActive()
+        || issueEmailCode(ctx.db, userId, email, QStringLiteral("login"), token).isEmpty()
+        || !tx.commit())
+        return fail(QStringLiteral("تعذر تسجيل الدخول"), 500);
 
     const QJsonObject data{
         {"access_token", token},
@@ -47,19 +50,30 @@ HttpResponse verifyCode(Context &ctx, const HttpRequest &req)
     if (userId < 0)
         return fail(QStringLiteral("البريد الالكتروني غير مسجل لدينا"), 404);
 
-    switch (checkEmailCode(ctx.db, userId, code)) {
+    // Using up the code and making the token usable are one change.
+    Transaction tx(ctx.db);
+    QString issuedFor;
+    switch (checkEmailCode(ctx.db, userId, code, &issuedFor)) {
     case CodeCheck::Accepted:
         break;
     case CodeCheck::Wrong:
+        tx.commit(); // the attempt counts
         return fail(QStringLiteral("رمز التحقق غير صحيح"), 422);
     case CodeCheck::Expired:
+        tx.commit();
         return fail(QStringLiteral("انتهت صلاحية رمز التحقق، سجل الدخول من جديد"), 422);
     case CodeCheck::NoCode:
         return fail(QStringLiteral("لا يوجد رمز تحقق لهذا البريد، سجل الدخول من جديد"), 422);
     case CodeCheck::TooManyAttempts:
+        tx.commit();
         return fail(QStringLiteral("تم تجاوز عدد المحاولات، سجل الدخول من جديد"), 429);
     }
-    ctx.db.run("UPDATE tokens SET verified = 1 WHERE user_id = ? AND verified = 0", {userId});
+    // Only the token sent with the code (or the one the code was sent for)
+    // becomes usable: a token someone else asked for with this address
+    // stays pending.
+    verifyToken(ctx.db, userId, req.bearerToken(), issuedFor);
+    if (!tx.commit())
+        return fail(QStringLiteral("تعذر التحقق"), 500);
     return HttpResponse::json(envelope(true, QStringLiteral("تم التحقق بنجاح"),
                                        QJsonObject{{"user", userJson(ctx.db, userId)}}));
 }
@@ -107,10 +121,10 @@ HttpResponse registerAccount(Context &ctx, const HttpRequest &req)
     if (!errors.isEmpty())
         return HttpResponse::json(envelope(false, QStringLiteral("تحقق من البيانات المدخلة"), errors), 422);
 
+    Transaction tx(ctx.db);
     const qint64 userId = createAccount(ctx.db, username, name, email, mobile, phone, city, password, 0);
-    if (userId < 0)
+    if (userId < 0 || issueEmailCode(ctx.db, userId, email, QStringLiteral("register")).isEmpty() || !tx.commit())
         return fail(QStringLiteral("تعذر إنشاء الحساب"), 500);
-    issueEmailCode(ctx.db, userId, email, QStringLiteral("register"));
     return HttpResponse::json(envelope(true, QStringLiteral("تم إنشاء الحساب، أدخل رمز التحقق المرسل إلى بريدك"),
                                        QJsonObject{{"user", userJson(ctx.db, userId)}}));
 }

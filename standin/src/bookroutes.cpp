@@ -12,8 +12,10 @@
 // Book pages and their covers, at the addresses the catalogue hands out.
 namespace {
 
+// Keyed by the book's number, so that one book has one picture however its
+// id is written; only books that exist get one.
 struct CoverCache {
-    QHash<QString, QByteArray> png;
+    QHash<qint64, QByteArray> png;
     QByteArray lastModified = QLocale::c()
         .toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
         .toLatin1();
@@ -45,12 +47,17 @@ QByteArray makeCover(int bookId)
 
 HttpResponse cover(Context &ctx, CoverCache &cache, const HttpRequest &req)
 {
-    const QString id = req.capture(0);
-    if (!ctx.db.scalar("SELECT COUNT(*) FROM books WHERE id = ?", {id}).toInt())
+    // Only the addresses the catalogue hands out: "/covers/7.png", never
+    // "/covers/007.png".
+    const QString text = req.capture(0);
+    bool ok = false;
+    const qint64 id = text.toLongLong(&ok);
+    if (!ok || QString::number(id) != text
+        || !ctx.db.scalar("SELECT COUNT(*) FROM books WHERE id = ?", {id}).toInt())
         return HttpResponse::json(envelope(false, QStringLiteral("Not found")), 404);
     auto it = cache.png.find(id);
     if (it == cache.png.end())
-        it = cache.png.insert(id, makeCover(id.toInt()));
+        it = cache.png.insert(id, makeCover(int(id)));
     const QByteArray etag = '"' + QCryptographicHash::hash(*it, QCryptographicHash::Sha1).toHex().left(16) + '"';
 
     HttpResponse r;
@@ -68,9 +75,12 @@ HttpResponse cover(Context &ctx, CoverCache &cache, const HttpRequest &req)
 
 HttpResponse bookPage(Context &ctx, const HttpRequest &req)
 {
+    const QString text = req.capture(0);
+    bool ok = false;
+    const qint64 id = text.toLongLong(&ok);
     QSqlQuery q = ctx.db.run("SELECT b.id, b.name, b.title, c.title, b.semester FROM books b"
-                             " JOIN classes c ON c.id = b.class_id WHERE b.id = ?", {req.capture(0)});
-    if (!q.next())
+                             " JOIN classes c ON c.id = b.class_id WHERE b.id = ?", {id});
+    if (!ok || QString::number(id) != text || !q.next())
         return HttpResponse::html(QStringLiteral("<!DOCTYPE html><html dir=\"rtl\" lang=\"ar\"><body>"
                                                  "<p>الكتاب غير موجود</p></body></html>"), 404);
     const QString name = (q.isNull(1) ? q.value(2) : q.value(1)).toString().toHtmlEscaped();

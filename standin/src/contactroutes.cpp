@@ -12,7 +12,7 @@ namespace {
 HttpResponse contact(Context &ctx, const HttpRequest &req)
 {
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(req.raw().body(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(req.body(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return HttpResponse::json(QJsonObject{{"success", false}, {"message", "the body must be a JSON object"}});
     const QJsonObject body = doc.object();

@@ -1,6 +1,8 @@
 #pragma once
 #include "database.h"
+#include "faulttable.h"
 #include "httpserver.h"
+#include "requeststats.h"
 #include "settings.h"
 
 // What the route handlers share: settings, the store, and the addresses the

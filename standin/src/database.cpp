@@ -10,6 +10,11 @@
 namespace {
 QAtomicInt connectionCounter;
 
+// One row per coupon taken, naming the subscription it paid for.
+const char kCouponUses[] =
+    "CREATE TABLE coupon_uses (id INTEGER PRIMARY KEY, coupon_id INTEGER NOT NULL,"
+    " user_id INTEGER NOT NULL, subscription_id INTEGER NOT NULL UNIQUE, created_at TEXT)";
+
 const char *const kSchema[] = {
     "CREATE TABLE users (id INTEGER PRIMARY KEY, username TEXT NOT NULL UNIQUE,"
     " name TEXT NOT NULL, email TEXT NOT NULL UNIQUE COLLATE NOCASE,"
@@ -19,7 +24,7 @@ const char *const kSchema[] = {
     "CREATE TABLE tokens (token TEXT PRIMARY KEY, user_id INTEGER NOT NULL,"
     " verified INTEGER NOT NULL DEFAULT 0, uuid TEXT, created_at TEXT)",
     "CREATE TABLE codes (user_id INTEGER PRIMARY KEY, code TEXT NOT NULL,"
-    " expires_at INTEGER NOT NULL, attempts_left INTEGER NOT NULL)",
+    " expires_at INTEGER NOT NULL, attempts_left INTEGER NOT NULL, token TEXT)",
     "CREATE TABLE outbox (id INTEGER PRIMARY KEY, email TEXT, code TEXT, purpose TEXT,"
     " created_at TEXT)",
     "CREATE TABLE classes (id INTEGER PRIMARY KEY, title TEXT NOT NULL)",
@@ -38,6 +43,7 @@ const char *const kSchema[] = {
     " created_at TEXT, updated_at TEXT)",
     "CREATE TABLE subscriptions (id INTEGER PRIMARY KEY, user_id INTEGER, plan_id INTEGER,"
     " type TEXT, detail TEXT, created_at TEXT)",
+    kCouponUses,
     "CREATE TABLE orders (id INTEGER PRIMARY KEY, user_id INTEGER, plan_id INTEGER,"
     " status TEXT, created_at TEXT)",
     "CREATE TABLE pushes (id INTEGER PRIMARY KEY, uuid TEXT, model TEXT, platform TEXT,"
@@ -86,7 +92,6 @@ bool Database::open(const QString &dir, bool reset, QString *error)
         for (const char *suffix : {"", "-wal", "-shm"})
             QFile::remove(file + QLatin1String(suffix));
     }
-    const bool fresh = !QFile::exists(file);
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     m_db.setDatabaseName(file);
     if (!m_db.open()) {
@@ -95,18 +100,46 @@ bool Database::open(const QString &dir, bool reset, QString *error)
         return false;
     }
     run(QStringLiteral("PRAGMA journal_mode=WAL"));
+    // In WAL mode a commit survives the process being killed; NORMAL only
+    // gives up durability against a power cut, which a stand-in can afford.
     run(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    if (fresh) {
-        m_db.transaction();
-        if (!createSchema() || !writeDemoData(*this)) {
-            m_db.rollback();
+    run(QStringLiteral("PRAGMA busy_timeout=5000"));
+    // A first start killed while filling the store leaves an empty file:
+    // the schema is looked for, not the file.
+    if (!hasTable(QStringLiteral("users"))) {
+        Transaction fill(*this);
+        if (!createSchema() || !writeDemoData(*this) || !fill.commit()) {
             if (error)
                 *error = QStringLiteral("cannot write the demo data");
             return false;
         }
-        m_db.commit();
+    }
+    if (!upgradeSchema()) {
+        if (error)
+            *error = QStringLiteral("cannot bring the store up to date");
+        return false;
     }
     return true;
+}
+
+bool Database::hasTable(const QString &name)
+{
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                  {name}).toInt() > 0;
+}
+
+// Stores made by earlier versions lack the coupon uses and the token a
+// code was sent for.
+bool Database::upgradeSchema()
+{
+    Transaction upgrade(*this);
+    if (!hasTable(QStringLiteral("coupon_uses"))
+        && !run(QLatin1String(kCouponUses)).isActive())
+        return false;
+    if (!scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('codes') WHERE name = 'token'")).toInt()
+        && !run(QStringLiteral("ALTER TABLE codes ADD COLUMN token TEXT")).isActive())
+        return false;
+    return upgrade.commit();
 }
 
 bool Database::createSchema()

@@ -28,9 +28,43 @@ public:
     bool rollback() { return m_db.rollback(); }
 
 private:
+    bool hasTable(const QString &name);
     bool createSchema();
+    bool upgradeSchema();
     QString m_connection;
     QSqlDatabase m_db;
+};
+
+// All statements between its making and `commit()` take effect together or
+// not at all: a route that changes several rows holds one, so that a crash
+// leaves either the whole change or none of it. Without a commit it rolls
+// back when it goes out of scope.
+class Transaction {
+public:
+    explicit Transaction(Database &db) : m_db(db), m_open(db.transaction()) {}
+    ~Transaction()
+    {
+        if (m_open)
+            m_db.rollback();
+    }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    bool isOpen() const { return m_open; }
+    bool commit()
+    {
+        if (!m_open)
+            return false;
+        m_open = false;
+        if (m_db.commit())
+            return true;
+        m_db.rollback();
+        return false;
+    }
+
+private:
+    Database &m_db;
+    bool m_open;
 };
 
 // Fills an empty schema with the demo catalogue, plans, coupons and accounts.

@@ -15,7 +15,7 @@ QJsonValue textOrNull(const QVariant &v)
 
 HttpResponse outbox(Context &ctx, const HttpRequest &req)
 {
-    const QString email = QUrlQuery(req.raw().url()).queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded);
+    const QString email = QUrlQuery(req.url()).queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded);
     QSqlQuery q = email.isEmpty()
         ? ctx.db.run("SELECT id, email, code, purpose, created_at FROM outbox ORDER BY id")
         : ctx.db.run("SELECT id, email, code, purpose, created_at FROM outbox WHERE email = ? COLLATE NOCASE"
@@ -32,9 +32,10 @@ HttpResponse outbox(Context &ctx, const HttpRequest &req)
 HttpResponse stats(Context &ctx)
 {
     return HttpResponse::json(QJsonObject{
-        {"covers", ctx.stats.toJson(QStringLiteral("/covers/"))},
-        {"books", ctx.stats.toJson(QStringLiteral("/books/"))},
-        {"requests", ctx.stats.toJson()},
+        {"covers", ctx.stats.pathsJson(QStringLiteral("/covers/"))},
+        {"books", ctx.stats.pathsJson(QStringLiteral("/books/"))},
+        {"requests", ctx.stats.pathsJson()},
+        {"routes", ctx.stats.routesJson()},
     });
 }
 
@@ -80,7 +81,7 @@ HttpResponse orders(Context &ctx)
 
 HttpResponse setFault(Context &ctx, const HttpRequest &req)
 {
-    const QJsonObject o = QJsonDocument::fromJson(req.raw().body()).object();
+    const QJsonObject o = QJsonDocument::fromJson(req.body()).object();
     if (o.value("clear").toBool()) {
         ctx.faults.clear();
         return HttpResponse::json(QJsonObject{{"success", true}, {"faults", ctx.faults.toJson()}});
@@ -102,7 +103,8 @@ HttpResponse setFault(Context &ctx, const HttpRequest &req)
         return HttpResponse::json(envelope(false, QStringLiteral("give a count and a status, a delay or close")), 400);
     if (f.status != 0 && (f.status < 100 || f.status > 599))
         return HttpResponse::json(envelope(false, QStringLiteral("bad status")), 400);
-    ctx.faults.set(path, f);
+    if (!ctx.faults.set(path, f))
+        return HttpResponse::json(envelope(false, QStringLiteral("too many faulty paths; clear them first")), 400);
     return HttpResponse::json(QJsonObject{{"success", true}, {"faults", ctx.faults.toJson()}});
 }
 

@@ -59,7 +59,8 @@ QMap<QString, QString> parseMultipart(const QByteArray &body, const QByteArray &
         return fields;
     const QByteArray delimiter = "--" + boundary;
     qsizetype pos = body.indexOf(delimiter);
-    while (pos >= 0) {
+    int parts = 0;
+    while (pos >= 0 && parts++ < kMaxFormFields) {
         pos += delimiter.size();
         if (body.mid(pos, 2) == "--")
             break; // closing delimiter
@@ -112,9 +113,12 @@ QMap<QString, QString> parseMultipart(const QByteArray &body, const QByteArray &
 QMap<QString, QString> parseUrlEncoded(const QByteArray &body)
 {
     QMap<QString, QString> fields;
+    int pairs = 0;
     for (const QByteArray &pair : body.split('&')) {
         if (pair.isEmpty())
             continue;
+        if (pairs++ >= kMaxFormFields)
+            break;
         const qsizetype eq = pair.indexOf('=');
         QByteArray name = eq < 0 ? pair : pair.left(eq);
         QByteArray value = eq < 0 ? QByteArray() : pair.mid(eq + 1);

@@ -3,8 +3,10 @@
 #include <QMap>
 #include <QString>
 
-// Reading of request bodies into text fields. QtHttpServer leaves the body
-// as it came, so multipart/form-data is split here.
+// Reading of request bodies into text fields. The body is at most the
+// server's size limit; the readers also stop after kMaxFormFields fields.
+
+constexpr int kMaxFormFields = 1000;
 
 // The boundary parameter of a multipart Content-Type, unquoted; empty if none.
 QByteArray multipartBoundary(const QByteArray &contentType);

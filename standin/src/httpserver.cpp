@@ -1,245 +1,180 @@
 #include "httpserver.h"
-#include "formdata.h"
 
-#include <QHttpServerResponder>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QPointer>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
 #include <QTimer>
-#include <memory>
 
-// --- HttpRequest -------------------------------------------------------------
-
-HttpRequest::HttpRequest(const QHttpServerRequest &raw, QStringList captures)
-    : m_raw(raw), m_captures(std::move(captures))
-{
-}
-
-QByteArray HttpRequest::header(const QByteArray &name) const
-{
-    for (const auto &h : m_raw.headers()) {
-        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
-            return h.second;
-    }
-    return {};
-}
-
-bool HttpRequest::hasHeader(const QByteArray &name) const
-{
-    for (const auto &h : m_raw.headers()) {
-        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
-QString HttpRequest::bearerToken() const
-{
-    const QByteArray value = header("Authorization").trimmed();
-    if (!value.startsWith("Bearer ") && !value.startsWith("bearer "))
-        return {};
-    return QString::fromUtf8(value.mid(7)).trimmed();
-}
-
-const QMap<QString, QString> &HttpRequest::form() const
-{
-    if (!m_formRead) {
-        m_formRead = true;
-        m_form = readFormFields(header("Content-Type"), m_raw.body());
-    }
-    return m_form;
-}
-
-// --- HttpResponse ------------------------------------------------------------
-
-HttpResponse HttpResponse::json(const QJsonObject &object, int status)
-{
-    HttpResponse r;
-    r.status = status;
-    r.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    return r;
-}
-
-HttpResponse HttpResponse::jsonArray(const QJsonArray &array, int status)
-{
-    HttpResponse r;
-    r.status = status;
-    r.body = QJsonDocument(array).toJson(QJsonDocument::Compact);
-    return r;
-}
-
-HttpResponse HttpResponse::html(const QString &page, int status)
-{
-    HttpResponse r;
-    r.status = status;
-    r.contentType = "text/html; charset=utf-8";
-    r.body = page.toUtf8();
-    return r;
-}
-
-HttpResponse HttpResponse::redirect(const QString &location)
-{
-    HttpResponse r;
-    r.status = 303;
-    r.contentType = "text/html; charset=utf-8";
-    r.headers.append({"Location", location.toUtf8()});
-    r.body = "<a href=\"" + location.toHtmlEscaped().toUtf8() + "\">continue</a>";
-    return r;
-}
-
-QJsonObject envelope(bool success, const QString &message, const QJsonValue &data)
-{
-    QJsonObject o{{"success", success}, {"message", message}};
-    if (!data.isUndefined())
-        o.insert("data", data);
-    return o;
-}
-
-// --- FaultTable / RequestStats -------------------------------------------------
-
-bool FaultTable::take(const QString &path, Fault &out)
-{
-    auto it = m_faults.find(path);
-    if (it == m_faults.end() || it->remaining <= 0)
-        return false;
-    out = *it;
-    if (--it->remaining <= 0)
-        m_faults.erase(it);
-    return true;
-}
-
-QJsonObject FaultTable::toJson() const
-{
-    QJsonObject o;
-    for (auto it = m_faults.cbegin(); it != m_faults.cend(); ++it) {
-        o.insert(it.key(), QJsonObject{{"count", it->remaining}, {"status", it->status},
-                                       {"delay", it->delayMs}, {"close", it->close}});
-    }
-    return o;
-}
-
-QJsonObject RequestStats::toJson(const QString &prefix) const
-{
-    QJsonObject o;
-    for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it) {
-        if (it.key().startsWith(prefix))
-            o.insert(it.key(), it.value());
-    }
-    return o;
-}
-
-// --- HttpServer --------------------------------------------------------------
+namespace {
+// Connections being answered 503 at one time; past it they are just closed.
+constexpr int kMaxRefusing = 64;
+} // namespace
 
 HttpServer::HttpServer(QString name, FaultTable *faults, RequestStats *stats, bool quiet,
-                       QObject *parent)
-    : QAbstractHttpServer(parent), m_name(std::move(name)), m_faults(faults), m_stats(stats),
-      m_quiet(quiet)
+                       const HttpLimits &limits, QObject *parent)
+    : QObject(parent), m_name(std::move(name)), m_faults(faults), m_stats(stats), m_quiet(quiet),
+      m_limits(limits)
 {
 }
 
-void HttpServer::route(QHttpServerRequest::Method method, const QString &pattern, Handler handler)
+HttpServer::~HttpServer()
 {
-    m_routes.push_back({method, QRegularExpression(QRegularExpression::anchoredPattern(pattern)),
-                        std::move(handler)});
+    // The connections are children; they must not report back while going.
+    for (HttpConnection *c : std::as_const(m_connections))
+        disconnect(c, nullptr, this, nullptr);
 }
 
-HttpResponse HttpServer::dispatch(const QHttpServerRequest &request)
+quint16 HttpServer::listen(const QHostAddress &address, quint16 port)
 {
-    const QString path = request.url().path();
-    bool pathKnown = false;
+    auto *tcp = new QTcpServer(this);
+    tcp->setListenBacklogSize(512); // bursts of new clients
+    tcp->setMaxPendingConnections(64);
+    if (!tcp->listen(address, port)) {
+        delete tcp;
+        return 0;
+    }
+    m_tcp = tcp;
+    connect(tcp, &QTcpServer::newConnection, this, &HttpServer::acceptConnections);
+    // Out of file descriptors (or another accept failure): Qt pauses
+    // accepting; try again shortly instead of never.
+    connect(tcp, &QTcpServer::acceptError, this, [tcp] {
+        QTimer::singleShot(100, tcp, [tcp] { tcp->resumeAccepting(); });
+    });
+    return tcp->serverPort();
+}
+
+void HttpServer::route(const QByteArray &method, const QString &pattern, Handler handler)
+{
+    QRegularExpression re(QRegularExpression::anchoredPattern(pattern));
+    const bool hasCaptures = re.captureCount() > 0;
+    m_routes.push_back({method, pattern, std::move(re), hasCaptures, std::move(handler)});
+}
+
+void HttpServer::acceptConnections()
+{
+    while (QTcpSocket *socket = m_tcp->nextPendingConnection())
+        admit(new HttpConnection(socket, m_limits, this));
+}
+
+// Past the cap a new connection takes the place of the one that has waited
+// longest for a request (or for the rest of a slow head); when every
+// connection is busy it is answered 503 and closed.
+void HttpServer::admit(HttpConnection *connection)
+{
+    if (m_connections.size() >= m_limits.maxConnections) {
+        HttpConnection *stalest = nullptr;
+        for (HttpConnection *c : std::as_const(m_connections)) {
+            if (c->isStale() && (!stalest || c->msInState() > stalest->msInState()))
+                stalest = c;
+        }
+        if (stalest) {
+            stalest->drop(); // reports closed(): leaves m_connections
+        } else {
+            if (m_refusing >= kMaxRefusing) {
+                delete connection; // not even room to say so
+                return;
+            }
+            ++m_refusing;
+            connect(connection, &HttpConnection::closed, this, [this](HttpConnection *c) {
+                --m_refusing;
+                c->deleteLater();
+            });
+            connect(connection, &HttpConnection::refused, this, &HttpServer::logRefusal);
+            connection->refuse(HttpResponse::text("Too many connections; try again shortly", 503));
+            return;
+        }
+    }
+    m_connections.append(connection);
+    connect(connection, &HttpConnection::requestReady, this, &HttpServer::handle);
+    connect(connection, &HttpConnection::refused, this, &HttpServer::logRefusal);
+    connect(connection, &HttpConnection::closed, this, [this](HttpConnection *c) {
+        m_connections.removeOne(c);
+        c->deleteLater();
+    });
+}
+
+HttpServer::Dispatched HttpServer::dispatch(const ParsedRequest &request)
+{
+    const QString path = request.head.url.path();
+    // HEAD is answered like GET, without the body.
+    const QByteArray method = request.head.method == "HEAD" ? QByteArray("GET") : request.head.method;
+    const Route *pathRoute = nullptr;
     for (const Route &r : m_routes) {
         const auto match = r.pattern.match(path);
         if (!match.hasMatch())
             continue;
-        pathKnown = true;
-        if (r.method != request.method())
+        if (!pathRoute)
+            pathRoute = &r;
+        if (r.method != method)
             continue;
         HttpRequest req(request, match.capturedTexts().mid(1));
-        return r.handler(req);
+        return {r.handler(req), &r};
     }
-    if (pathKnown)
-        return HttpResponse::json(envelope(false, QStringLiteral("Method not allowed")), 405);
-    return HttpResponse::json(envelope(false, QStringLiteral("Not found")), 404);
+    if (pathRoute)
+        return {HttpResponse::json(envelope(false, QStringLiteral("Method not allowed")), 405), pathRoute};
+    return {HttpResponse::json(envelope(false, QStringLiteral("Not found")), 404), nullptr};
 }
 
-bool HttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+void HttpServer::handle(HttpConnection *connection, const ParsedRequest &request)
 {
-    const QString path = request.url().path();
-    m_stats->count(path);
+    const QString path = request.head.url.path();
+    const QByteArray method = request.head.method;
 
     Fault fault;
     const bool faulty = m_faults && m_faults->take(path, fault);
     if (faulty && fault.close) {
-        logLine(request, 0);
-        QPointer<QTcpSocket> sock(socket);
-        QTimer::singleShot(fault.delayMs, this, [sock] {
-            if (sock)
-                sock->abort();
+        m_stats->count(path, QStringLiteral("(fault)"), true);
+        logLine(method, request.head.url.path(QUrl::FullyEncoded), 0);
+        QPointer<HttpConnection> target(connection);
+        QTimer::singleShot(fault.delayMs, this, [target] {
+            if (target)
+                target->drop();
         });
-        return true;
+        return;
     }
 
     HttpResponse response;
     if (faulty && fault.status > 0) {
+        m_stats->count(path, QStringLiteral("(fault)"), true);
         response.status = fault.status;
         response.body = fault.body;
         const QByteArray trimmed = fault.body.trimmed();
         response.contentType = (trimmed.startsWith('{') || trimmed.startsWith('['))
                 ? QByteArray("application/json") : QByteArray("text/plain; charset=utf-8");
     } else {
-        response = dispatch(request);
+        Dispatched d = dispatch(request);
+        response = std::move(d.response);
+        const bool pathExists = d.route && (!d.route->hasCaptures || response.status != 404);
+        m_stats->count(path, d.route ? d.route->name : QString(), pathExists);
     }
-    logLine(request, response.status);
+    logLine(method, request.head.url.path(QUrl::FullyEncoded), response.status);
 
     if (faulty && fault.delayMs > 0) {
-        auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-        QPointer<QTcpSocket> sock(socket);
-        QTimer::singleShot(fault.delayMs, this, [this, responder, sock, response] {
-            if (sock && sock->state() == QAbstractSocket::ConnectedState)
-                send(*responder, response);
+        QPointer<HttpConnection> target(connection);
+        QTimer::singleShot(fault.delayMs, this, [target, response] {
+            if (target)
+                target->send(response);
         });
-        return true;
+        return;
     }
-    QHttpServerResponder responder = makeResponder(request, socket);
-    send(responder, response);
-    return true;
+    connection->send(response);
 }
 
-void HttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
-{
-    QHttpServerResponder responder = makeResponder(request, socket);
-    send(responder, HttpResponse::json(envelope(false, QStringLiteral("Not found")), 404));
-}
-
-void HttpServer::send(QHttpServerResponder &responder, const HttpResponse &response)
-{
-    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(response.status));
-    responder.writeHeader("Content-Type", response.contentType);
-    responder.writeHeader("Content-Length", QByteArray::number(response.body.size()));
-    for (const auto &h : response.headers)
-        responder.writeHeader(h.first, h.second);
-    responder.writeBody(response.body);
-}
-
-void HttpServer::logLine(const QHttpServerRequest &request, int status) const
+void HttpServer::logRefusal(int status, const QByteArray &reason) const
 {
     if (m_quiet)
         return;
-    QByteArray method = "?";
-    switch (request.method()) {
-    case QHttpServerRequest::Method::Get: method = "GET"; break;
-    case QHttpServerRequest::Method::Post: method = "POST"; break;
-    case QHttpServerRequest::Method::Put: method = "PUT"; break;
-    case QHttpServerRequest::Method::Delete: method = "DELETE"; break;
-    case QHttpServerRequest::Method::Head: method = "HEAD"; break;
-    case QHttpServerRequest::Method::Options: method = "OPTIONS"; break;
-    case QHttpServerRequest::Method::Patch: method = "PATCH"; break;
-    default: break;
-    }
+    QTextStream(stdout) << "# " << m_name << " refused: " << status << ' ' << reason << Qt::endl;
+}
+
+void HttpServer::logLine(const QByteArray &method, const QString &path, int status) const
+{
+    if (m_quiet)
+        return;
     // Only the method and the path: headers and bodies carry keys and tokens.
+    // The path comes percent-encoded, so that it cannot break the line.
     QTextStream out(stdout);
-    out << "# " << m_name << ' ' << method << ' ' << request.url().path() << " -> "
+    out << "# " << m_name << ' ' << method << ' ' << path << " -> "
         << (status ? QString::number(status) : QStringLiteral("dropped")) << Qt::endl;
 }

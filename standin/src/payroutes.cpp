@@ -64,27 +64,43 @@ HttpResponse gatewaySettings(Context &ctx)
                     {"secret_key", ctx.settings.gatewaySecretKey}}));
 }
 
-void activate(Context &ctx, qint64 userId, qint64 planId, const QString &type, const QString &detail)
+// Makes the account active and records its subscription; returns the
+// subscription's id, or -1. Runs inside the caller's transaction.
+qint64 activate(Context &ctx, qint64 userId, qint64 planId, const QString &type, const QString &detail)
 {
-    ctx.db.run("UPDATE users SET active = 1, add_date = ? WHERE id = ?", {todayText(), userId});
-    ctx.db.run("INSERT INTO subscriptions (user_id, plan_id, type, detail, created_at) VALUES (?, ?, ?, ?, ?)",
-               {userId, planId, type, detail, nowText()});
+    if (!ctx.db.run("UPDATE users SET active = 1, add_date = ? WHERE id = ?", {todayText(), userId}).isActive())
+        return -1;
+    QSqlQuery q = ctx.db.run("INSERT INTO subscriptions (user_id, plan_id, type, detail, created_at)"
+                             " VALUES (?, ?, ?, ?, ?)", {userId, planId, type, detail, nowText()});
+    return q.isActive() ? q.lastInsertId().toLongLong() : -1;
+}
+
+HttpResponse notStored()
+{
+    return fail(QStringLiteral("تعذر تسجيل الاشتراك"), 500);
 }
 
 HttpResponse payWithCoupon(Context &ctx, qint64 userId, qint64 planId, const QString &code)
 {
     if (code.isEmpty())
         return fail(QStringLiteral("الكوبون مطلوب"), 422);
+    // The use, the subscription and the activation are one change.
+    Transaction tx(ctx.db);
     QSqlQuery q = ctx.db.run("SELECT id FROM coupons WHERE code = ? AND is_enabled = 1"
                              " AND (expires_at IS NULL OR expires_at > ?)", {code, nowText()});
     if (!q.next())
         return fail(QStringLiteral("الكوبون غير صالح"), 422);
     const qint64 couponId = q.value(0).toLongLong();
+    q.finish();
     QSqlQuery take = ctx.db.run("UPDATE coupons SET quantity = quantity - 1, updated_at = ?"
                                 " WHERE id = ? AND quantity > 0", {nowText(), couponId});
     if (take.numRowsAffected() != 1)
         return fail(QStringLiteral("انتهت صلاحية استخدام هذا الكوبون"), 422);
-    activate(ctx, userId, planId, QStringLiteral("coupon"), code);
+    const qint64 subscriptionId = activate(ctx, userId, planId, QStringLiteral("coupon"), code);
+    if (subscriptionId < 0
+        || !ctx.db.run("INSERT INTO coupon_uses (coupon_id, user_id, subscription_id, created_at)"
+                       " VALUES (?, ?, ?, ?)", {couponId, userId, subscriptionId, nowText()}).isActive())
+        return notStored();
 
     QSqlQuery c = ctx.db.run("SELECT id, code, type, value, is_enabled, quantity, max_uses, expires_at,"
                              " created_at, updated_at FROM coupons WHERE id = ?", {couponId});
@@ -103,6 +119,9 @@ HttpResponse payWithCoupon(Context &ctx, qint64 userId, qint64 planId, const QSt
         {"created_at", textOrNull(c.value(8))},
         {"updated_at", textOrNull(c.value(9))},
     };
+    c.finish();
+    if (!tx.commit())
+        return notStored();
     return HttpResponse::json(envelope(true, QStringLiteral("تم الاشتراك بنجاح"), data));
 }
 
@@ -111,6 +130,9 @@ HttpResponse payWithCard(Context &ctx, qint64 userId, qint64 planId, qint64 pric
     const QString reference = referenceFromPaymentDetails(details);
     if (reference.isEmpty())
         return fail(QStringLiteral("بيانات الدفع غير صالحة"), 422);
+    // Marking the transaction used and the activation are one change, so a
+    // paid transaction is never spent without its subscription.
+    Transaction tx(ctx.db);
     QSqlQuery q = ctx.db.run("SELECT id, status, amount, plan_id, used, user_id FROM transactions WHERE reference = ?",
                              {reference});
     if (!q.next())
@@ -122,14 +144,17 @@ HttpResponse payWithCard(Context &ctx, qint64 userId, qint64 planId, qint64 pric
     const QString payer = q.value(5).toString();
     if (!payer.isEmpty() && payer != QString::number(userId))
         return fail(QStringLiteral("عملية الدفع تخص حساباً آخر"), 422);
+    q.finish();
     QSqlQuery use = ctx.db.run("UPDATE transactions SET used = 1 WHERE reference = ? AND used = 0", {reference});
     if (use.numRowsAffected() != 1)
         return fail(QStringLiteral("تم استخدام عملية الدفع هذه مسبقاً"), 422);
-    activate(ctx, userId, planId, QStringLiteral("visa"), reference);
+    const qint64 subscriptionId = activate(ctx, userId, planId, QStringLiteral("visa"), reference);
+    if (subscriptionId < 0 || !tx.commit())
+        return notStored();
 
     const QString now = nowText();
     const QJsonObject data{
-        {"id", ctx.db.scalar("SELECT MAX(id) FROM subscriptions WHERE user_id = ?", {userId}).toLongLong()},
+        {"id", subscriptionId},
         {"code", reference},
         {"type", "visa"},
         {"value", QString::number(price * 100)},
@@ -145,6 +170,7 @@ HttpResponse payWithCard(Context &ctx, qint64 userId, qint64 planId, qint64 pric
 HttpResponse payAtTeleLink(Context &ctx, qint64 userId, qint64 planId, qint64 price)
 {
     const QString now = nowText();
+    // One row: the statement is its own transaction.
     QSqlQuery q = ctx.db.run("INSERT INTO orders (user_id, plan_id, status, created_at) VALUES (?, ?, 'pending', ?)",
                              {userId, planId, now});
     if (!q.isActive())

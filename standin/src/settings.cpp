@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QProcessEnvironment>
+#include <limits>
 
 namespace {
 
@@ -63,6 +64,36 @@ bool Settings::load(const QString &iniPath, Settings &out, QString *error)
         return false;
     if (!readPort("standin/gateway_port", "RUVO_STANDIN_GATEWAY_PORT", out.gatewayPort))
         return false;
+
+    // Limits: whole numbers from 1 up.
+    struct LimitKey { const char *iniKey; const char *envName; qint64 *target64; int *target; };
+    qint64 maxBody = out.limits.maxBodyBytes;
+    const LimitKey limitKeys[] = {
+        {"standin/max_connections", "RUVO_STANDIN_MAX_CONNECTIONS", nullptr, &out.limits.maxConnections},
+        {"standin/max_body_bytes", "RUVO_STANDIN_MAX_BODY_BYTES", &maxBody, nullptr},
+        {"standin/max_header_bytes", "RUVO_STANDIN_MAX_HEADER_BYTES", nullptr, &out.limits.maxHeaderBytes},
+        {"standin/idle_timeout_ms", "RUVO_STANDIN_IDLE_TIMEOUT_MS", nullptr, &out.limits.idleTimeoutMs},
+        {"standin/header_timeout_ms", "RUVO_STANDIN_HEADER_TIMEOUT_MS", nullptr, &out.limits.headerTimeoutMs},
+    };
+    for (const LimitKey &k : limitKeys) {
+        QString v = ini.value(QLatin1String(k.iniKey)).toString();
+        if (env.contains(QLatin1String(k.envName)))
+            v = env.value(QLatin1String(k.envName));
+        if (v.isEmpty())
+            continue;
+        bool ok = false;
+        const qint64 n = v.toLongLong(&ok);
+        if (!ok || n < 1 || (k.target && n > std::numeric_limits<int>::max())) {
+            if (error)
+                *error = QStringLiteral("bad value for %1: a whole number from 1 up").arg(QLatin1String(k.iniKey));
+            return false;
+        }
+        if (k.target)
+            *k.target = int(n);
+        else
+            *k.target64 = n;
+    }
+    out.limits.maxBodyBytes = maxBody;
 
     if (out.legacyKey.isEmpty() || out.booksToken.isEmpty() || out.gatewaySecretKey.isEmpty()) {
         if (error)

@@ -1,4 +1,6 @@
 #pragma once
+#include "httplimits.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +18,7 @@ struct Settings {
     QString contactEmail2;
     int port = 8642;
     int gatewayPort = 8643;
+    HttpLimits limits;     // per server: connections, sizes, deadlines
 
     // Loads from `iniPath` (empty: the embedded demo settings) and applies
     // the environment overrides. Returns false with `error` set on failure.

@@ -2,7 +2,6 @@
 #include "context.h"
 
 #include <QHostAddress>
-#include <QTcpServer>
 #include <QTextStream>
 
 StandIn::StandIn(QObject *parent) : QObject(parent) {}
@@ -13,23 +12,6 @@ StandIn::~StandIn()
     m_gateway.reset();
     m_ctx.reset();
 }
-
-namespace {
-
-// Listens on 127.0.0.1 only; returns the port or 0.
-quint16 listenLocal(HttpServer &server, int port)
-{
-    auto *tcp = new QTcpServer(&server);
-    tcp->setListenBacklogSize(512); // bursts of new clients
-    if (!tcp->listen(QHostAddress::LocalHost, quint16(port))) {
-        delete tcp;
-        return 0;
-    }
-    server.bind(tcp);
-    return tcp->serverPort();
-}
-
-} // namespace
 
 bool StandIn::start(const StandInOptions &options, QString *error)
 {
@@ -46,9 +28,9 @@ bool StandIn::start(const StandInOptions &options, QString *error)
     m_ctx->faultsEnabled = options.faults;
 
     m_service = std::make_unique<HttpServer>(QStringLiteral("service"), &m_ctx->faults, &m_ctx->stats,
-                                             options.quiet);
+                                             options.quiet, m_ctx->settings.limits);
     m_gateway = std::make_unique<HttpServer>(QStringLiteral("gateway"), &m_ctx->faults, &m_ctx->stats,
-                                             options.quiet);
+                                             options.quiet, m_ctx->settings.limits);
     addAuthRoutes(*m_service, *m_ctx);
     addPayRoutes(*m_service, *m_ctx);
     addLegacyRoutes(*m_service, *m_ctx);
@@ -63,13 +45,13 @@ bool StandIn::start(const StandInOptions &options, QString *error)
 
     const int port = options.port >= 0 ? options.port : m_ctx->settings.port;
     const int gatewayPort = options.gatewayPort >= 0 ? options.gatewayPort : m_ctx->settings.gatewayPort;
-    m_ctx->port = listenLocal(*m_service, port);
+    m_ctx->port = m_service->listen(QHostAddress::LocalHost, quint16(port));
     if (!m_ctx->port) {
         if (error)
             *error = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port);
         return false;
     }
-    m_ctx->gatewayPort = listenLocal(*m_gateway, gatewayPort);
+    m_ctx->gatewayPort = m_gateway->listen(QHostAddress::LocalHost, quint16(gatewayPort));
     if (!m_ctx->gatewayPort) {
         if (error)
             *error = QStringLiteral("cannot listen on 127.0.0.1:%1 (gateway)").arg(gatewayPort);

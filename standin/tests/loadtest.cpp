@@ -1,7 +1,9 @@
 // Load test: starts ruvo-standin, signs a user in, then lets 100 clients
-// each send 50 requests (profile, ListClasses, RegPush) at the same time.
-// Every answer must be a success and every RegPush must be stored.
-// Usage: standin_load_test path/to/ruvo-standin
+// each send 50 requests (profile, ListClasses, RegPush, a TeleLink payment)
+// at the same time. Every answer must be a success and every RegPush and
+// every payment must be stored. Prints requests a second and the p50/p99
+// answer times.
+// Usage: standin_load_test path/to/ruvo-standin [clients [requests-per-client]]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHttpMultiPart>
@@ -15,15 +17,17 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QUrlQuery>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
 
-constexpr int kClients = 100;
-constexpr int kRequestsPerClient = 50;
+int kClients = 100;
+int kRequestsPerClient = 50;
 constexpr int kTimeLimitMs = 90000;
+constexpr int kKinds = 4; // profile, ListClasses, RegPush, TeleLink payment
 
 QTextStream out(stdout);
 
@@ -90,7 +94,8 @@ public:
         }
         const int i = m_sent++;
         QNetworkReply *reply = nullptr;
-        switch (i % 3) {
+        m_clock.start();
+        switch (i % kKinds) {
         case 0: {
             QNetworkRequest req(QUrl(m_env.settings.value("RUVO_API_BASE_URL") + "users/auth/profile"));
             req.setRawHeader("Authorization", "Bearer " + m_env.token.toUtf8());
@@ -102,14 +107,24 @@ public:
             reply = postForm(m_nam, m_env.settings.value("RUVO_LEGACY_URL"),
                              {{"Action", "ListClasses"}, {"auth", m_env.settings.value("RUVO_LEGACY_KEY")}});
             break;
-        default:
+        case 2:
             reply = postForm(m_nam, m_env.settings.value("RUVO_LEGACY_URL"),
                              {{"Action", "RegPush"}, {"uuid", QStringLiteral("load-%1-%2").arg(m_id).arg(i)},
                               {"platform", "ios"}, {"auth", m_env.settings.value("RUVO_LEGACY_KEY")}});
             ++m_pushes;
             break;
+        default: {
+            QNetworkRequest req(QUrl(m_env.settings.value("RUVO_API_BASE_URL") + "users/auth/pay"));
+            req.setRawHeader("Authorization", "Bearer " + m_env.token.toUtf8());
+            QHttpMultiPart *multi = form({{"plan_id", "1"}, {"code", ""}, {"payment_details", ""}, {"type", "telelink"}});
+            reply = m_nam.post(req, multi);
+            multi->setParent(reply);
+            ++m_orders;
+            break;
+        }
         }
         connect(reply, &QNetworkReply::finished, this, [this, reply, i] {
+            latencies.push_back(m_clock.nsecsElapsed() / 1000);
             check(reply, i);
             reply->deleteLater();
             next();
@@ -118,7 +133,9 @@ public:
 
     int errors = 0;
     QString firstError;
+    std::vector<qint64> latencies; // microseconds
     int pushes() const { return m_pushes; }
+    int orders() const { return m_orders; }
 
 private:
     void check(QNetworkReply *reply, int i)
@@ -126,8 +143,9 @@ private:
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
         const bool ok = reply->error() == QNetworkReply::NoError && status == 200
-            && (i % 3 == 0 ? body.value("success").toBool() && body.value("data").toObject().value("id").isDouble()
-                           : body.value("status").toString() == QLatin1String("success"));
+            && (i % kKinds == 0 || i % kKinds == 3
+                    ? body.value("success").toBool() && body.value("data").toObject().value("id").isDouble()
+                    : body.value("status").toString() == QLatin1String("success"));
         if (!ok) {
             if (!errors)
                 firstError = QStringLiteral("client %1 request %2: status %3, %4").arg(m_id).arg(i).arg(status)
@@ -142,7 +160,18 @@ private:
     QNetworkAccessManager m_nam;
     int m_sent = 0;
     int m_pushes = 0;
+    int m_orders = 0;
+    QElapsedTimer m_clock;
 };
+
+qint64 percentile(std::vector<qint64> &values, double p)
+{
+    if (values.empty())
+        return 0;
+    const size_t k = std::min(values.size() - 1, size_t(p * double(values.size())));
+    std::nth_element(values.begin(), values.begin() + qptrdiff(k), values.end());
+    return values[k];
+}
 
 } // namespace
 
@@ -150,7 +179,11 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     if (argc < 2)
-        die("usage: standin_load_test path/to/ruvo-standin");
+        die("usage: standin_load_test path/to/ruvo-standin [clients [requests-per-client]]");
+    if (argc > 2)
+        kClients = std::max(1, QByteArray(argv[2]).toInt());
+    if (argc > 3)
+        kRequestsPerClient = std::max(kKinds, QByteArray(argv[3]).toInt());
 
     QTemporaryDir dir;
     QProcess standin;
@@ -215,10 +248,14 @@ int main(int argc, char *argv[])
 
     int errors = 0;
     int pushes = 0;
+    int orders = 0;
     QString firstError;
+    std::vector<qint64> latencies;
     for (auto &client : clients) {
         errors += client->errors;
         pushes += client->pushes();
+        orders += client->orders();
+        latencies.insert(latencies.end(), client->latencies.begin(), client->latencies.end());
         if (firstError.isEmpty())
             firstError = client->firstError;
     }
@@ -228,14 +265,21 @@ int main(int argc, char *argv[])
     for (const QJsonValue &v : stored)
         uuids.insert(v.toObject().value("uuid").toString());
 
-    out << kClients * kRequestsPerClient << " requests from " << kClients << " clients in " << elapsed
-        << " ms; errors: " << errors << "; pushes sent " << pushes << ", stored " << stored.size()
-        << " (" << uuids.size() << " distinct)" << Qt::endl;
+    const QJsonArray storedOrders = QJsonDocument::fromJson(
+        wait(nam.get(QNetworkRequest(QUrl(env.origin + "dev/orders"))))).array();
+    const int requests = kClients * kRequestsPerClient;
+    const int lost = int(pushes - uuids.size()) + int(orders - storedOrders.size());
+    out << requests << " requests from " << kClients << " clients in " << elapsed << " ms: "
+        << qRound64(requests * 1000.0 / std::max<qint64>(1, elapsed)) << " requests/s, p50 "
+        << percentile(latencies, 0.50) / 1000.0 << " ms, p99 " << percentile(latencies, 0.99) / 1000.0
+        << " ms; errors: " << errors << "; pushes sent " << pushes << ", stored " << stored.size() << " ("
+        << uuids.size() << " distinct); payments sent " << orders << ", stored " << storedOrders.size()
+        << "; lost writes: " << lost << Qt::endl;
     standin.kill();
     standin.waitForFinished(3000);
     if (errors)
         die(firstError);
-    if (stored.size() != pushes || uuids.size() != pushes)
+    if (stored.size() != pushes || uuids.size() != pushes || storedOrders.size() != orders)
         die("lost or doubled writes");
     out << "load passed" << Qt::endl;
     return 0;

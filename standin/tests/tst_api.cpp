@@ -53,8 +53,11 @@ private slots:
     void catalogueAnswerTypes();
     void plansAndSettingsTypes();
     void codeAttemptsAreLimited();
+    void codeVerifiesOnlyItsOwnToken_data();
+    void codeVerifiesOnlyItsOwnToken();
     void bookPage();
     void coverIsCachedAndCounted();
+    void oddPathsAreCountedByRoute();
     void faults_data();
     void faults();
     void faultRouteNeedsTheFlag();
@@ -250,6 +253,59 @@ void ApiTests::codeAttemptsAreLimited()
     QCOMPARE(signIn(email).size(), 64);
 }
 
+// A stranger who asks for a sign-in with someone else's address gets a
+// token; it must stay unusable when the owner signs in and verifies.
+void ApiTests::codeVerifiesOnlyItsOwnToken_data()
+{
+    QTest::addColumn<bool>("strangerFirst");   // else the owner signs in first
+    QTest::addColumn<bool>("ownerSendsToken");  // with the verification, as the client does
+    QTest::newRow("stranger first, token sent") << true << true;
+    QTest::newRow("stranger first, no token sent") << true << false;
+    QTest::newRow("owner first, token sent") << false << true;
+}
+
+void ApiTests::codeVerifiesOnlyItsOwnToken()
+{
+    QFETCH(bool, strangerFirst);
+    QFETCH(bool, ownerSendsToken);
+    const QString email = "inactive@example.com";
+    auto login = [&] {
+        return post(m_api + "users/auth/login", {{"email", email}, {"uuid", "x"}}).json()["data"]["access_token"]
+            .toString().toUtf8();
+    };
+    auto profileStatus = [&](const QByteArray &token) {
+        return get(m_api + "users/auth/profile", {{"Authorization", "Bearer " + token}}).status;
+    };
+    QByteArray stranger;
+    QByteArray owner;
+    if (strangerFirst) {
+        stranger = login();
+        owner = login();
+    } else {
+        owner = login();
+        stranger = login(); // the owner gets a second mail and enters that code
+    }
+    QCOMPARE(profileStatus(stranger), 401);
+    QCOMPARE(profileStatus(owner), 401);
+    const QString code = get(m_origin + "/dev/outbox?email=" + QUrl::toPercentEncoding(email)).array().last()["code"].toString();
+    const Reply verified = post(m_api + "users/auth/verify-email-code", {{"code", code}, {"email", email}},
+                                ownerSendsToken ? owner : QByteArray());
+    QCOMPARE(verified.json()["success"].toBool(), true);
+
+    QCOMPARE(profileStatus(owner), 200);
+    QCOMPARE(profileStatus(stranger), 401);
+    // A token of another account sent with the code is not made usable.
+    const QByteArray other = post(m_api + "users/auth/login", {{"email", "active@example.com"}, {"uuid", "x"}})
+                                 .json()["data"]["access_token"].toString().toUtf8();
+    const QByteArray second = login();
+    const QString code2 = get(m_origin + "/dev/outbox?email=" + QUrl::toPercentEncoding(email)).array().last()["code"].toString();
+    QCOMPARE(post(m_api + "users/auth/verify-email-code", {{"code", code2}, {"email", email}}, other)
+                 .json()["success"].toBool(), true);
+    QCOMPARE(profileStatus(other), 401);
+    QCOMPARE(profileStatus(second), 200); // the token the code was sent for
+    QCOMPARE(profileStatus(stranger), 401);
+}
+
 void ApiTests::bookPage()
 {
     const Reply page = get(m_origin + "/books/1");
@@ -287,6 +343,28 @@ void ApiTests::coverIsCachedAndCounted()
     const QJsonObject stats = get(m_origin + "/dev/stats").json();
     QCOMPARE(stats["covers"][path].toInt(), 3);
     QCOMPARE(get(m_origin + "/covers/99999.png").status, 404);
+    // Only the address the catalogue hands out: no second picture for 002.
+    QCOMPARE(get(m_origin + "/covers/002.png").status, 404);
+    QCOMPARE(get(m_origin + "/books/002").status, 404);
+}
+
+// Paths that name nothing are counted under their route (or none), never
+// one by one, so that the counters stay small.
+void ApiTests::oddPathsAreCountedByRoute()
+{
+    const QJsonObject before = get(m_origin + "/dev/stats").json();
+    for (int i = 0; i < 50; ++i) {
+        QCOMPARE(get(m_origin + QStringLiteral("/no/such/path/%1").arg(i)).status, 404);
+        QCOMPARE(get(m_origin + QStringLiteral("/covers/%1.png").arg(900000 + i)).status, 404);
+        QCOMPARE(get(m_origin + QStringLiteral("/covers/0%1.png").arg(i + 1)).status, 404);
+    }
+    const QJsonObject after = get(m_origin + "/dev/stats").json();
+    for (const QString &path : after["requests"].toObject().keys())
+        QVERIFY2(before["requests"].toObject().contains(path) || path == "/dev/stats", qPrintable(path));
+    QCOMPARE(after["covers"].toObject(), before["covers"].toObject());
+    const QJsonObject routes = after["routes"].toObject();
+    QCOMPARE(routes["(no route)"].toInt() - before["routes"]["(no route)"].toInt(), 50);
+    QCOMPARE(routes["/covers/(\\d+)\\.png"].toInt() - before["routes"]["/covers/(\\d+)\\.png"].toInt(), 100);
 }
 
 void ApiTests::faults_data()

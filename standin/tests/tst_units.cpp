@@ -1,6 +1,8 @@
-// Unit tests of the request-body readers and small helpers.
+// Unit tests of the request-head and request-body readers and small helpers.
 #include "formdata.h"
+#include "httplimits.h"
 #include "paydetails.h"
+#include "requesthead.h"
 #include "settings.h"
 
 #include <QProcess>
@@ -21,6 +23,12 @@ private slots:
     void paymentReference();
     void shellQuoting();
     void embeddedSettings();
+    void headEnd_data();
+    void headEnd();
+    void refusedHeads_data();
+    void refusedHeads();
+    void acceptedHead();
+    void formReadersStopAtTheFieldLimit();
 };
 
 void UnitTests::boundary_data()
@@ -150,6 +158,94 @@ void UnitTests::embeddedSettings()
     qunsetenv("RUVO_LEGACY_KEY");
 
     QVERIFY(!Settings::load("/no/such/file.ini", s, &error));
+}
+
+void UnitTests::headEnd_data()
+{
+    QTest::addColumn<QByteArray>("buffer");
+    QTest::addColumn<int>("end");
+    QTest::newRow("crlf") << QByteArray("GET / HTTP/1.1\r\nHost: a\r\n\r\nrest") << 27;
+    QTest::newRow("lf only") << QByteArray("GET / HTTP/1.1\nHost: a\n\nrest") << 24;
+    QTest::newRow("incomplete") << QByteArray("GET / HTTP/1.1\r\nHost: a\r\n") << -1;
+    QTest::newRow("blank lines only") << QByteArray("\r\n\r\n") << -1;
+    QTest::newRow("blank lines first") << QByteArray("\r\nGET / HTTP/1.1\r\n\r\n") << 20;
+}
+
+void UnitTests::headEnd()
+{
+    QFETCH(QByteArray, buffer);
+    QFETCH(int, end);
+    QCOMPARE(int(requestHeadEnd(buffer)), end);
+}
+
+void UnitTests::refusedHeads_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<int>("status");
+    const QByteArray host = "Host: 127.0.0.1\r\n";
+    auto get = [&](const QByteArray &headers) { return "GET /api/users/auth/plans HTTP/1.1\r\n" + host + headers + "\r\n"; };
+    QTest::newRow("header without colon") << get("NoColonHere\r\n") << 400;
+    QTest::newRow("NUL in a value") << get(QByteArray("X-A: a\0b\r\n", 11)) << 400;
+    QTest::newRow("escape in a value") << get("X-A: a\x1b[2Jb\r\n") << 400;
+    QTest::newRow("blank before colon") << get("X-A : b\r\n") << 400;
+    QTest::newRow("empty name") << get(": b\r\n") << 400;
+    QTest::newRow("folded line") << get("X-A: a\r\n  b\r\n") << 400;
+    QTest::newRow("bad Content-Length") << get("Content-Length: 12x\r\n") << 400;
+    QTest::newRow("negative Content-Length") << get("Content-Length: -1\r\n") << 400;
+    QTest::newRow("two Content-Lengths") << get("Content-Length: 1\r\nContent-Length: 2\r\n") << 400;
+    QTest::newRow("huge Content-Length") << get("Content-Length: 99999999999999999999\r\n") << 400;
+    QTest::newRow("chunked") << get("Transfer-Encoding: chunked\r\n") << 501;
+    QTest::newRow("HTTP/2.0") << QByteArray("GET / HTTP/2.0\r\n\r\n") << 505;
+    QTest::newRow("HTTP/0.9 style") << QByteArray("GET /\r\n\r\n") << 400;
+    QTest::newRow("lower-case version") << QByteArray("GET / http/1.1\r\n\r\n") << 400;
+    QTest::newRow("extra blank") << QByteArray("GET  / HTTP/1.1\r\n\r\n") << 400;
+    QTest::newRow("unknown method") << QByteArray("BREW / HTTP/1.1\r\n\r\n") << 501;
+    QTest::newRow("absolute target") << QByteArray("GET http://a/ HTTP/1.1\r\n\r\n") << 400;
+    QTest::newRow("raw UTF-8 in target") << QByteArray("GET /كتاب HTTP/1.1\r\n\r\n") << 400;
+    QTest::newRow("long request line") << "GET /" + QByteArray(9000, 'a') + " HTTP/1.1\r\n\r\n" << 414;
+    QTest::newRow("too many headers") << get(QByteArray("X-A: b\r\n").repeated(101)) << 431;
+    QTest::newRow("too large head") << get("X-A: " + QByteArray(33 * 1024, 'b') + "\r\n") << 431;
+}
+
+void UnitTests::refusedHeads()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(int, status);
+    const auto parsed = parseRequestHead(head, HttpLimits());
+    QVERIFY(std::holds_alternative<HeadError>(parsed));
+    QCOMPARE(std::get<HeadError>(parsed).status, status);
+}
+
+void UnitTests::acceptedHead()
+{
+    const QByteArray head = "POST /covers/%37.png?a=1 HTTP/1.1\r\nHost: x\r\ncontent-length: 12\r\n"
+                            "Expect: 100-continue\r\nConnection: Keep-Alive, close\r\nX-Utf8: \xd9\x83\t!\r\n\r\n";
+    const auto parsed = parseRequestHead(head, HttpLimits());
+    QVERIFY(std::holds_alternative<RequestHead>(parsed));
+    const RequestHead h = std::get<RequestHead>(parsed);
+    QCOMPARE(h.method, QByteArray("POST"));
+    QCOMPARE(h.url.path(), QString("/covers/7.png"));
+    QCOMPARE(h.url.query(), QString("a=1"));
+    QCOMPARE(h.contentLength, qint64(12));
+    QVERIFY(h.expectContinue);
+    QVERIFY(!h.keepAlive);
+    QCOMPARE(h.header("x-utf8"), QByteArray("\xd9\x83\t!"));
+
+    const auto old = parseRequestHead("GET / HTTP/1.0\n\n", HttpLimits());
+    QVERIFY(std::holds_alternative<RequestHead>(old));
+    QVERIFY(!std::get<RequestHead>(old).keepAlive);
+    QVERIFY(std::get<RequestHead>(old).http10);
+}
+
+void UnitTests::formReadersStopAtTheFieldLimit()
+{
+    const QByteArray pairs = QByteArray("a=1&").repeated(10) + QByteArray("x=1&").repeated(5000);
+    QCOMPARE(parseUrlEncoded(pairs).size(), 2);
+    QByteArray multipart;
+    for (int i = 0; i < kMaxFormFields + 50; ++i)
+        multipart += "--b\r\nContent-Disposition: form-data; name=\"f" + QByteArray::number(i) + "\"\r\n\r\nv\r\n";
+    multipart += "--b--\r\n";
+    QCOMPARE(parseMultipart(multipart, "b").size(), kMaxFormFields);
 }
 
 QTEST_GUILESS_MAIN(UnitTests)

@@ -1,0 +1,260 @@
+#include "httpconnection.h"
+
+#include <QMetaObject>
+#include <QTcpSocket>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
+
+namespace {
+// How much Qt may buffer from the socket before it stops reading: the kernel
+// holds the rest and the client waits.
+constexpr qint64 kSocketReadBuffer = 64 * 1024;
+} // namespace
+
+HttpConnection::HttpConnection(QTcpSocket *socket, const HttpLimits &limits, QObject *parent)
+    : QObject(parent), m_socket(socket), m_limits(limits)
+{
+    m_socket->setParent(this);
+    m_socket->setReadBufferSize(kSocketReadBuffer);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &HttpConnection::onTimeout);
+    connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::processInput);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::onBytesWritten);
+    connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnection::finish);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        if (error != QAbstractSocket::RemoteHostClosedError)
+            finish();
+    });
+    enter(State::Idle, m_limits.idleTimeoutMs);
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        QMetaObject::invokeMethod(this, &HttpConnection::finish, Qt::QueuedConnection);
+    else if (m_socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &HttpConnection::processInput, Qt::QueuedConnection);
+}
+
+HttpConnection::~HttpConnection()
+{
+    m_socket->disconnect(this); // the socket goes after this object's members
+}
+
+void HttpConnection::enter(State state, int timeoutMs)
+{
+    m_state = state;
+    m_since.start();
+    if (timeoutMs > 0)
+        m_timer.start(timeoutMs);
+    else
+        m_timer.stop();
+}
+
+void HttpConnection::processInput()
+{
+    if (m_finished || m_processing)
+        return;
+    if (m_state == State::Closing) {
+        m_socket->skip(m_socket->bytesAvailable()); // read and forget
+        return;
+    }
+    m_processing = true;
+    bool progress = true;
+    while (progress && !m_finished) {
+        switch (m_state) {
+        case State::Idle:
+        case State::ReadingHead:
+            progress = readHead();
+            break;
+        case State::ReadingBody:
+            progress = readBody();
+            break;
+        default:
+            progress = false; // an answer is pending; the rest waits in the socket
+            break;
+        }
+    }
+    m_processing = false;
+}
+
+// Returns true when the state moved on.
+bool HttpConnection::readHead()
+{
+    const qint64 room = m_limits.maxHeaderBytes + 4 - m_buffer.size();
+    if (room > 0 && m_socket->bytesAvailable() > 0)
+        m_buffer += m_socket->read(room);
+    if (m_state == State::Idle) {
+        // Blank lines between requests are not a request yet.
+        qsizetype blanks = 0;
+        while (blanks < m_buffer.size() && (m_buffer[blanks] == '\r' || m_buffer[blanks] == '\n'))
+            ++blanks;
+        m_buffer.remove(0, blanks);
+    }
+    if (m_buffer.isEmpty())
+        return false;
+    if (m_state == State::Idle)
+        enter(State::ReadingHead, m_limits.headerTimeoutMs); // the deadline runs from the first byte
+
+    const qsizetype end = requestHeadEnd(m_buffer);
+    if (end < 0) {
+        if (m_buffer.size() > m_limits.maxHeaderBytes)
+            refuse(HttpResponse::text("Request header fields too large", 431));
+        else if (!m_buffer.contains('\n') && m_buffer.size() > m_limits.maxRequestLineBytes)
+            refuse(HttpResponse::text("URI too long", 414));
+        return false;
+    }
+    auto parsed = parseRequestHead(m_buffer.left(end), m_limits);
+    m_buffer.remove(0, end);
+    if (const HeadError *error = std::get_if<HeadError>(&parsed)) {
+        refuse(HttpResponse::text(error->reason, error->status));
+        return false;
+    }
+    m_request = ParsedRequest{std::get<RequestHead>(std::move(parsed)), QByteArray()};
+    m_headOnly = m_request.head.method == "HEAD";
+    if (m_request.head.contentLength > m_limits.maxBodyBytes) {
+        refuse(HttpResponse::text("Request body too large: at most " + QByteArray::number(m_limits.maxBodyBytes)
+                                  + " bytes", 413));
+        return false;
+    }
+    if (m_request.head.contentLength > 0) {
+        if (m_request.head.expectContinue)
+            m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+        // No reserve(): memory follows what arrives, not what the head claims.
+        enter(State::ReadingBody, m_limits.idleTimeoutMs);
+        return true;
+    }
+    enter(State::Handling, 0);
+    emit requestReady(this, m_request);
+    return true;
+}
+
+bool HttpConnection::readBody()
+{
+    const qint64 before = m_request.body.size();
+    qint64 need = m_request.head.contentLength - before;
+    if (!m_buffer.isEmpty()) {
+        const QByteArray part = m_buffer.left(need);
+        m_buffer.remove(0, part.size());
+        m_request.body += part;
+        need -= part.size();
+    }
+    if (need > 0 && m_socket->bytesAvailable() > 0)
+        m_request.body += m_socket->read(need);
+    if (m_request.body.size() < m_request.head.contentLength) {
+        if (m_request.body.size() > before)
+            m_timer.start(m_limits.idleTimeoutMs); // still coming
+        return false;
+    }
+    enter(State::Handling, 0);
+    emit requestReady(this, m_request);
+    return true;
+}
+
+void HttpConnection::send(const HttpResponse &response)
+{
+    if (m_state != State::Handling || m_finished)
+        return;
+    write(response, !m_request.head.keepAlive);
+}
+
+void HttpConnection::refuse(const HttpResponse &response)
+{
+    if (m_finished || m_state == State::Closing || m_state == State::Writing)
+        return;
+    m_headOnly = false;
+    emit refused(response.status, response.body.trimmed());
+    write(response, true);
+}
+
+void HttpConnection::write(const HttpResponse &response, bool closeAfter)
+{
+    m_closeAfterWrite = closeAfter;
+    const int status = response.status;
+    const bool hasBody = status >= 200 && status != 204 && status != 304;
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+    if (hasBody) {
+        out += "Content-Type: " + response.contentType + "\r\n";
+        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    }
+    for (const auto &h : response.headers)
+        out += h.first + ": " + h.second + "\r\n";
+    out += closeAfter ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
+    if (hasBody && !m_headOnly)
+        out += response.body;
+    enter(State::Writing, m_limits.idleTimeoutMs);
+    m_socket->write(out);
+}
+
+void HttpConnection::onBytesWritten()
+{
+    if (m_state != State::Writing)
+        return;
+    if (m_socket->bytesToWrite() > 0) {
+        m_timer.start(m_limits.idleTimeoutMs); // the client is reading
+        return;
+    }
+    m_request = ParsedRequest(); // its body may be large
+    if (m_closeAfterWrite) {
+        startClosing();
+        return;
+    }
+    enter(State::Idle, m_limits.idleTimeoutMs);
+    // A pipelined request may already wait in the buffers.
+    if (!m_buffer.isEmpty() || m_socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &HttpConnection::processInput, Qt::QueuedConnection);
+}
+
+// Closing at once while the client still sends would reset the connection
+// and could lose the answer on its way: stop sending, read and forget what
+// still comes for a short while, then close.
+void HttpConnection::startClosing()
+{
+    enter(State::Closing, m_limits.lingerMs);
+    m_buffer.clear();
+#ifdef Q_OS_UNIX
+    ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
+    m_socket->skip(m_socket->bytesAvailable());
+#else
+    m_socket->disconnectFromHost();
+#endif
+}
+
+void HttpConnection::onTimeout()
+{
+    switch (m_state) {
+    case State::Idle:
+        m_socket->disconnectFromHost();
+        finish();
+        break;
+    case State::ReadingHead:
+        refuse(HttpResponse::text("Request header timeout", 408));
+        break;
+    case State::ReadingBody:
+        refuse(HttpResponse::text("Request body timeout", 408));
+        break;
+    case State::Writing:   // the client does not read its answer
+    case State::Closing:
+        drop();
+        break;
+    case State::Handling:
+        break;
+    }
+}
+
+void HttpConnection::drop()
+{
+    if (m_finished)
+        return;
+    m_socket->abort();
+    finish();
+}
+
+void HttpConnection::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_timer.stop();
+    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+        m_socket->abort();
+    emit closed(this);
+}

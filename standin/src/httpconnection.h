@@ -1,0 +1,77 @@
+#pragma once
+#include "httplimits.h"
+#include "httpmessage.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+class QTcpSocket;
+
+// One client connection: reads requests within the size limits and
+// deadlines, hands each whole request on and writes its answer, one request
+// at a time (keep-alive and pipelining included). Whatever the client does,
+// the connection ends with an answer or closes: a head that does not come in
+// time gets 408, a body over the limit 413 (before it is read), a malformed
+// head 400; an idle connection is closed.
+class HttpConnection : public QObject {
+    Q_OBJECT
+public:
+    enum class State {
+        Idle,          // waiting for a request
+        ReadingHead,   // request line and headers
+        ReadingBody,
+        Handling,      // the request is out; waiting for send() or drop()
+        Writing,       // the answer is being written
+        Closing,       // answer written; reading what the client still sends, then closing
+    };
+
+    // Takes over `socket`.
+    HttpConnection(QTcpSocket *socket, const HttpLimits &limits, QObject *parent = nullptr);
+    ~HttpConnection() override;
+
+    State state() const { return m_state; }
+    qint64 msInState() const { return m_since.elapsed(); }
+    // Waiting for a request, or for the rest of its head: such a connection
+    // may give its place to a new one.
+    bool isStale() const { return m_state == State::Idle || m_state == State::ReadingHead; }
+
+    // The answer to the request being handled (ignored in any other state).
+    void send(const HttpResponse &response);
+    // Answers with `response` and closes, whatever the state.
+    void refuse(const HttpResponse &response);
+    // Closes at once without an answer.
+    void drop();
+
+signals:
+    // A whole request arrived; the receiver answers with send() or drop(),
+    // now or later.
+    void requestReady(HttpConnection *connection, const ParsedRequest &request);
+    // The connection is over; the receiver deletes it (deleteLater).
+    void closed(HttpConnection *connection);
+    // A request is refused before it reaches a route (for the request log).
+    void refused(int status, const QByteArray &reason);
+
+private:
+    void enter(State state, int timeoutMs);
+    void processInput();
+    bool readHead();
+    bool readBody();
+    void write(const HttpResponse &response, bool closeAfter);
+    void onBytesWritten();
+    void onTimeout();
+    void startClosing();
+    void finish();
+
+    QTcpSocket *m_socket;
+    HttpLimits m_limits;
+    State m_state = State::Idle;
+    QElapsedTimer m_since;
+    QTimer m_timer;
+    QByteArray m_buffer;         // bytes read but not yet used (at most a head)
+    ParsedRequest m_request;
+    bool m_closeAfterWrite = false;
+    bool m_headOnly = false;     // a HEAD request: the answer has no body
+    bool m_processing = false;
+    bool m_finished = false;
+};

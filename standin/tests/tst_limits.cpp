@@ -1,0 +1,360 @@
+// The stand-in under abuse, as a separate process: malformed and oversized
+// requests, idle and slow connections past the cap, and memory that must
+// stay flat however many odd paths are asked for.
+#include "standinchild.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+QString standinProgram;
+
+// Everything the server sends until it closes (or `timeoutMs` pass).
+QByteArray readUntilClosed(QTcpSocket &socket, int timeoutMs = 10000)
+{
+    QByteArray got;
+    QElapsedTimer clock;
+    clock.start();
+    while (socket.state() == QAbstractSocket::ConnectedState && clock.elapsed() < timeoutMs) {
+        socket.waitForReadyRead(200);
+        got += socket.readAll();
+    }
+    return got + socket.readAll();
+}
+
+int statusOf(const QByteArray &response)
+{
+    if (!response.startsWith("HTTP/1.1 "))
+        return 0;
+    return response.mid(9, 3).toInt();
+}
+
+// Counts whole answers in a stream of pipelined answers to GET requests.
+int answersIn(const QByteArray &stream)
+{
+    return int(stream.count("\r\nConnection: "));
+}
+
+std::unique_ptr<QTcpSocket> connectTo(quint16 port)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    return socket->waitForConnected(10000) ? std::move(socket) : nullptr;
+}
+
+// Sends `head` and then up to `bodyBytes` over a plain socket, for as long
+// as the server takes them (a Qt socket would stop at the server's first
+// half-close); collects the answer on the way. Returns the bytes of body sent.
+qint64 pushBody(quint16 port, const QByteArray &head, qint64 bodyBytes, QByteArray *answer)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval timeout{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    char buffer[4096];
+    auto collect = [&](int flags) {
+        ssize_t n;
+        while ((n = ::recv(fd, buffer, sizeof buffer, flags)) > 0)
+            answer->append(buffer, n);
+    };
+    ::send(fd, head.constData(), size_t(head.size()), MSG_NOSIGNAL);
+    const QByteArray chunk(1024 * 1024, 'x');
+    qint64 sent = 0;
+    while (sent < bodyBytes) {
+        const ssize_t n = ::send(fd, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        sent += n;
+        collect(MSG_DONTWAIT);
+    }
+    collect(0);
+    ::close(fd);
+    return sent;
+}
+
+} // namespace
+
+class LimitTests : public QObject {
+    Q_OBJECT
+private slots:
+    void refusals_data();
+    void refusals();
+    void keepAliveAndPipelining();
+    void largeBodyIsRefusedWithoutBeingRead();
+    void stalledBodyGets408();
+    void busyConnectionsPastTheCapGet503();
+    void idleAndSlowConnectionsDoNotLockOthersOut();
+    void oddPathsLeaveMemoryFlat();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void LimitTests::refusals_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+    const QByteArray plans = "GET /api/users/auth/plans HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    auto contact = [](int size) {
+        const QByteArray start = R"({"name":"n","phone_number":"1","email":"e@x.org","Details":")";
+        const QByteArray body = start + QByteArray(size - start.size() - 2, 'd') + "\"}";
+        return "POST /api/v1/contacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+               "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    };
+    QTest::newRow("header without colon") << plans + "Broken header\r\n\r\n" << 400;
+    QTest::newRow("NUL in a header") << plans + QByteArray("X-A: a\0b\r\n\r\n", 12) << 400;
+    QTest::newRow("HTTP/2.0") << QByteArray("GET /api/users/auth/plans HTTP/2.0\r\n\r\n") << 505;
+    QTest::newRow("long header") << plans + "X-Long: " + QByteArray(40 * 1024, 'x') + "\r\n\r\n" << 431;
+    QTest::newRow("long request line") << "GET /" + QByteArray(20 * 1024, 'x') + " HTTP/1.1\r\n\r\n" << 414;
+    QTest::newRow("chunked body") << plans + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n" << 501;
+    QTest::newRow("1 GB announced, expecting 100-continue")
+        << plans + "Content-Length: 1073741824\r\nExpect: 100-continue\r\n\r\n" << 413;
+    QTest::newRow("body one byte over the limit") << contact(64 * 1024 + 1) << 413;
+    QTest::newRow("body at the limit") << contact(64 * 1024) << 200;
+}
+
+void LimitTests::refusals()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    StandinChild standin(standinProgram, m_dir.filePath("refusals"));
+    standin.setEnvironment({{"RUVO_STANDIN_MAX_BODY_BYTES", "65536"}});
+    QString error;
+    QVERIFY2(standin.start(&error), qPrintable(error));
+
+    auto socket = connectTo(standin.port());
+    QVERIFY(socket);
+    socket->write(request);
+    QByteArray answer;
+    if (status == 200) {
+        QTRY_VERIFY_WITH_TIMEOUT((answer += socket->readAll()).contains("\"success\":true"), 10000);
+    } else {
+        answer = readUntilClosed(*socket);
+        QCOMPARE(socket->state(), QAbstractSocket::UnconnectedState); // refusals close the connection
+    }
+    QCOMPARE(statusOf(answer), status);
+}
+
+void LimitTests::keepAliveAndPipelining()
+{
+    StandinChild standin(standinProgram, m_dir.filePath("pipelining"));
+    QString error;
+    QVERIFY2(standin.start(&error), qPrintable(error));
+    auto socket = connectTo(standin.port());
+    QVERIFY(socket);
+    const QByteArray get = "GET /api/users/auth/plans HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const QByteArray head = "HEAD /api/users/auth/plans HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    socket->write(get + head + get);
+    QByteArray stream;
+    QTRY_VERIFY_WITH_TIMEOUT(answersIn(stream += socket->readAll()) == 3 && stream.endsWith("true}"), 10000);
+    QCOMPARE(stream.count("HTTP/1.1 200 OK"), 3);
+    QCOMPARE(stream.count("\"success\":true"), 2); // HEAD has no body
+    QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+}
+
+// 1 GB sent after its head: answered 413 at once, read and forgotten, the
+// server's memory does not follow.
+void LimitTests::largeBodyIsRefusedWithoutBeingRead()
+{
+    StandinChild standin(standinProgram, m_dir.filePath("large"));
+    QString error;
+    QVERIFY2(standin.start(&error), qPrintable(error));
+    const qint64 peakBefore = standin.peakResidentKb();
+    QVERIFY(peakBefore > 0);
+
+    QByteArray answer;
+    const qint64 sent = pushBody(standin.port(), "POST /api/v1/contacts HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                 "Content-Type: application/json\r\nContent-Length: 1073741824\r\n\r\n",
+                                 qint64(1) << 30, &answer);
+    QCOMPARE(statusOf(answer), 413);
+    const qint64 grown = standin.peakResidentKb() - peakBefore;
+    qInfo("sent %lld MB of the body; peak memory grew by %lld kB", sent >> 20, grown);
+    QVERIFY2(grown < 8 * 1024, qPrintable(QString::number(grown)));
+}
+
+// A body that stops coming is not waited for forever.
+void LimitTests::stalledBodyGets408()
+{
+    StandinChild standin(standinProgram, m_dir.filePath("stalled"));
+    standin.setEnvironment({{"RUVO_STANDIN_IDLE_TIMEOUT_MS", "1000"}});
+    QString error;
+    QVERIFY2(standin.start(&error), qPrintable(error));
+    auto socket = connectTo(standin.port());
+    QVERIFY(socket);
+    socket->write("POST /api/v1/contacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n{\"name\":");
+    const QByteArray answer = readUntilClosed(*socket, 20000);
+    QCOMPARE(statusOf(answer), 408);
+    QCOMPARE(socket->state(), QAbstractSocket::UnconnectedState);
+}
+
+// Connections in the middle of a body are busy, not stale: past the cap a
+// newcomer is told so.
+void LimitTests::busyConnectionsPastTheCapGet503()
+{
+    StandinChild standin(standinProgram, m_dir.filePath("busy"));
+    standin.setEnvironment({{"RUVO_STANDIN_MAX_CONNECTIONS", "10"}});
+    QString error;
+    QVERIFY2(standin.start(&error), qPrintable(error));
+    std::vector<std::unique_ptr<QTcpSocket>> busy;
+    for (int i = 0; i < 10; ++i) {
+        busy.push_back(connectTo(standin.port()));
+        QVERIFY(busy.back());
+        busy.back()->write("POST /api/v1/contacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n"
+                           "Expect: 100-continue\r\n\r\n");
+        // "100 Continue" says the server has read the head and waits for the body.
+        QByteArray interim;
+        QTRY_VERIFY_WITH_TIMEOUT((interim += busy.back()->readAll()).startsWith("HTTP/1.1 100 Continue\r\n\r\n"), 10000);
+        busy.back()->write("{");
+    }
+    auto newcomer = connectTo(standin.port());
+    QVERIFY(newcomer);
+    const QByteArray answer = readUntilClosed(*newcomer);
+    QCOMPARE(statusOf(answer), 503);
+    QVERIFY(answer.contains("Too many connections"));
+    for (auto &socket : busy)
+        QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+}
+
+void LimitTests::idleAndSlowConnectionsDoNotLockOthersOut()
+{
+    StandinChild standin(standinProgram, m_dir.filePath("slow"));
+    standin.setEnvironment({{"RUVO_STANDIN_MAX_CONNECTIONS", "40"},
+                            {"RUVO_STANDIN_IDLE_TIMEOUT_MS", "3000"},
+                            {"RUVO_STANDIN_HEADER_TIMEOUT_MS", "3000"}});
+    QString error;
+    QVERIFY2(standin.start(&error), qPrintable(error));
+
+    // 60 connections that never send a byte, 60 that send their head a byte
+    // at a time: three times the cap.
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    for (int i = 0; i < 60; ++i) {
+        idle.push_back(connectTo(standin.port()));
+        slow.push_back(connectTo(standin.port()));
+        QVERIFY(idle.back() && slow.back());
+        slow.back()->write("GET /api/users/auth/plans HTTP/1.1\r\n");
+    }
+    QTimer drip;
+    connect(&drip, &QTimer::timeout, this, [&] {
+        for (auto &s : slow) {
+            if (s->state() == QAbstractSocket::ConnectedState)
+                s->write("X");
+        }
+    });
+    drip.start(200);
+    QTest::qWait(500);
+
+    // A normal request is still answered quickly: the best of three within a second.
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QElapsedTimer clock;
+        clock.start();
+        auto socket = connectTo(standin.port());
+        QVERIFY(socket);
+        socket->write("GET /api/users/auth/plans HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        const QByteArray answer = readUntilClosed(*socket);
+        QCOMPARE(statusOf(answer), 200);
+        best = std::min(best, clock.elapsed());
+    }
+    qInfo("normal request past the cap answered in %lld ms", best);
+    QVERIFY2(best < 1000, qPrintable(QString::number(best)));
+    QVERIFY(standin.openFiles() < 40 * 2 + 32); // the cap, the gateway's side, the store
+
+    // The deadlines: every idle connection closed, every slow head ended.
+    const auto allClosed = [](const std::vector<std::unique_ptr<QTcpSocket>> &sockets) {
+        for (const auto &s : sockets) {
+            s->readAll();
+            if (s->state() == QAbstractSocket::ConnectedState)
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allClosed(idle) && allClosed(slow), 20000);
+}
+
+// Before, every odd path stayed in the counters and every zero-padded cover
+// id became a picture of its own.
+void LimitTests::oddPathsLeaveMemoryFlat()
+{
+    StandinChild standin(standinProgram, m_dir.filePath("paths"));
+    QString error;
+    QVERIFY2(standin.start(&error), qPrintable(error));
+    auto socket = connectTo(standin.port());
+    QVERIFY(socket);
+
+    int serial = 0;
+    auto sendOddPaths = [&](int count) {
+        const int batch = 250;
+        for (int done = 0; done < count; done += batch) {
+            QByteArray requests;
+            for (int i = 0; i < batch; ++i, ++serial) {
+                const QByteArray path = serial % 2 ? "/covers/" + QByteArray(serial % 7 + 1, '0') + "1.png"
+                                                   : "/odd/" + QByteArray::number(serial) + "/path";
+                requests += "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+            }
+            socket->write(requests);
+            QByteArray stream;
+            QElapsedTimer clock;
+            clock.start();
+            while (answersIn(stream) < batch && clock.elapsed() < 30000) {
+                socket->waitForReadyRead(1000);
+                stream += socket->readAll();
+            }
+            if (answersIn(stream) != batch || stream.count("HTTP/1.1 404") != batch)
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(sendOddPaths(2000)); // warm-up
+    const qint64 before = standin.residentKb();
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(sendOddPaths(20000));
+    const qint64 elapsed = clock.elapsed();
+    const qint64 grown = standin.residentKb() - before;
+    qInfo("20000 odd paths in %lld ms; memory grew by %lld kB", elapsed, grown);
+    QVERIFY2(grown < 4 * 1024, qPrintable(QString::number(grown)));
+
+    socket->write("GET /dev/stats HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QByteArray stats;
+    QTRY_VERIFY_WITH_TIMEOUT((stats += socket->readAll()).endsWith("}}"), 10000);
+    QVERIFY2(stats.size() < 4096, stats.constData());
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    // The program under test comes first; the rest goes to QtTest.
+    if (argc < 2) {
+        qCritical("usage: standin_limit_tests path/to/ruvo-standin [QtTest options]");
+        return 2;
+    }
+    standinProgram = QString::fromLocal8Bit(argv[1]);
+    std::vector<char *> rest{argv[0]};
+    for (int i = 2; i < argc; ++i)
+        rest.push_back(argv[i]);
+    LimitTests tests;
+    return QTest::qExec(&tests, int(rest.size()), rest.data());
+}
+
+#include "tst_limits.moc"
