@@ -268,6 +268,8 @@ private slots:
         press(*client, Qt::Key_Escape);
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QCOMPARE(client->navigator().topRoute(), QStringLiteral("/HomeScreen"));
+        // The focus is back where it was before the drawer opened.
+        QTRY_VERIFY(focusIsIn(*client, "menuButton"));
 
         QVERIFY(tabTo(*client, "menuButton"));
         press(*client, Qt::Key_Return);
