@@ -311,7 +311,13 @@ private slots:
             press(*client, Qt::Key_Tab);
             QVERIFY(focusIsIn(*client, "couponField") || focusIsIn(*client, "applyCouponButton"));
         }
-        QVERIFY(tabTo(*client, "couponField"));
+        // Escape closes the sheet (as a tap outside does) and the focus goes back to "التالي ".
+        press(*client, Qt::Key_Escape);
+        QTRY_VERIFY(!client->item("couponField"));
+        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/DottedContainerExample"));
+        QTRY_VERIFY(focusIsIn(*client, "nextButton"));
+        press(*client, Qt::Key_Return);
+        QTRY_VERIFY(focusIsIn(*client, "couponField"));
         client->typeText("RUVO-DEMO-2026");
         press(*client, Qt::Key_Return);
         QVERIFY(client->waitForScreen("HomeScreen", 15000));
