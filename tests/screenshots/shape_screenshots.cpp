@@ -18,10 +18,7 @@ namespace {
 // A client that starts signed in as this account.
 std::unique_ptr<ClientWindow> signedIn(StandinProcess &standin, const QTemporaryDir &data, const QString &email)
 {
-    QFile file(QDir(data.path()).filePath("session.json"));
-    file.open(QIODevice::WriteOnly);
-    file.write(R"({"/is_login-key": true, "/token-key": ")" + standin.signIn(email).toUtf8() + R"("})");
-    file.close();
+    standin.writeSignedInSession(data.path(), email);
     return std::make_unique<ClientWindow>(standin.clientConfig(data.path()));
 }
 

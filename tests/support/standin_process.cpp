@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -145,6 +147,17 @@ int StandinProcess::requestCount(const QString &path) const
             return v.toInt();
     }
     return 0;
+}
+
+bool StandinProcess::writeSignedInSession(const QString &clientDataDir, const QString &email) const
+{
+    const QString token = signIn(email);
+    QFile file(QDir(clientDataDir).filePath(QStringLiteral("session.json")));
+    if (token.isEmpty() || !file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("/is_login-key"), true}, {QStringLiteral("/token-key"), token}})
+                   .toJson(QJsonDocument::Compact));
+    return true;
 }
 
 QString StandinProcess::mailedCode(const QString &email) const

@@ -35,16 +35,11 @@ class TestKeyboardRoads : public QObject
         return std::make_unique<ClientWindow>(standin->clientConfig(dataDir));
     }
 
-    // A client that starts signed in as this account (a token from the stand-in).
+    // A client that starts signed in as this account.
     std::unique_ptr<ClientWindow> openSignedIn(const QTemporaryDir &data, const QString &email)
     {
-        const QString token = standin->signIn(email);
-        if (token.isEmpty())
+        if (!standin->writeSignedInSession(data.path(), email))
             return {};
-        QFile file(QDir(data.path()).filePath("session.json"));
-        file.open(QIODevice::WriteOnly);
-        file.write(R"({"/is_login-key": true, "/token-key": ")" + token.toUtf8() + R"("})");
-        file.close();
         return openClient(data.path());
     }
 

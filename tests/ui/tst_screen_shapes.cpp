@@ -72,13 +72,8 @@ class TestScreenShapes : public QObject
 
     std::unique_ptr<ClientWindow> openSignedIn(const QTemporaryDir &data, const QString &email)
     {
-        const QString token = standin->signIn(email);
-        if (token.isEmpty())
+        if (!standin->writeSignedInSession(data.path(), email))
             return {};
-        QFile file(QDir(data.path()).filePath("session.json"));
-        file.open(QIODevice::WriteOnly);
-        file.write(R"({"/is_login-key": true, "/token-key": ")" + token.toUtf8() + R"("})");
-        file.close();
         return std::make_unique<ClientWindow>(standin->clientConfig(data.path()));
     }
 
