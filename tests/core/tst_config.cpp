@@ -23,15 +23,15 @@ private slots:
         const QString ini = dir.filePath("ruvo.ini");
         QFile f(ini);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[General]\nRUVO_LEGACY_KEY=from-file\nRUVO_SUPPORT_PHONE1=111\n"
+        f.write("[General]\nRUVO_LEGACY_KEY=from-file-key-21chars\nRUVO_SUPPORT_PHONE1=111\n"
                 "RUVO_API_BASE_URL=https://api.example.org/api\n");
         f.close();
         QProcessEnvironment env;
-        env.insert("RUVO_LEGACY_KEY", "from-env");
+        env.insert("RUVO_LEGACY_KEY", "from-env-key-21chars!");
         env.insert("RUVO_DATA_DIR", dir.path());
         const AppConfig::Result r = AppConfig::load({"ruvo", "--config", ini}, env);
         QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
-        QCOMPARE(r.config.legacyKey, QStringLiteral("from-env"));
+        QCOMPARE(r.config.legacyKey, QStringLiteral("from-env-key-21chars!"));
         QCOMPARE(r.config.supportPhone1, QStringLiteral("111"));
         QCOMPARE(r.config.apiBaseUrl.toString(), QStringLiteral("https://api.example.org/api/"));
         QCOMPARE(r.config.dataDir, dir.path());
