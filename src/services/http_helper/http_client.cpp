@@ -14,6 +14,7 @@
 // Room the JSON parser may read past the end of an answer (simdjson's padding),
 // kept free in the buffer the answer is read into so that it is never copied.
 static constexpr qsizetype jsonPadding = 64;
+static constexpr qint64 readBufferBytes = 256 * 1024;
 
 QByteArray HttpResponse::header(const QByteArray &name) const
 {
@@ -88,6 +89,9 @@ public:
         , m_hasContext(context != nullptr)
         , m_done(std::move(done))
     {
+        // Qt's network thread holds at most this much before we drain it, so a
+        // long answer is not kept twice.
+        reply->setReadBufferSize(readBufferBytes);
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this, [this] { stop(Stop::Idle); });
         startWaiting(m_options.connectTimeoutMs);
