@@ -5,6 +5,8 @@
 #include "core/notices.h"
 #include "models/account_models.h"
 #include "services/http_helper/api_service.h"
+#include "services/local_DB/local_storage.h"
+#include "signed_in_answer.h"
 #include "utils/ui.h"
 
 #include <QRegularExpression>
@@ -68,10 +70,19 @@ void SignupController::userSign()
             return Ui::ErrorSnackBar(*problem);
         const SignResponseModel response = std::get<SignResponseModel>(answer);
         if (response.success == true) {
-            Navigator::instance()->push(QStringLiteral("PhoneVerificationScreen"),
-                                        {{QStringLiteral("email"), email},
-                                         {QStringLiteral("response"), QVariant::fromValue(response)}},
-                                        true);
+            auto openVerification = [email, response] {
+                Navigator::instance()->push(QStringLiteral("PhoneVerificationScreen"),
+                                            {{QStringLiteral("email"), email},
+                                             {QStringLiteral("response"), QVariant::fromValue(response)}},
+                                            true);
+            };
+            // The new account's session, as sign-in keeps it, when the answer
+            // opens one. Otherwise no earlier account's token may stay behind
+            // for the verification to pass off as this account's session.
+            if (SignedInAnswer::carriesToken(response))
+                SignedInAnswer::store(response, openVerification);
+            else
+                LocalStorage::signOut([openVerification](bool) { openVerification(); });
             return;
         }
         QStringList messages;

@@ -100,11 +100,12 @@ void requestLog(const QString &text)
     requestLogBytes(text.toUtf8());
 }
 
-void requestLogBytes(const QByteArray &text)
+void requestLogBytes(const QByteArray &text, const QByteArray &more)
 {
     if (!lcHttp().isInfoEnabled())
         return;
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fwrite(more.constData(), 1, size_t(more.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }

@@ -41,5 +41,6 @@ void diag(const QString &prefix, const QString &text);
 // Writes lines of the HTTP request log to the standard output. Callers mask
 // through Mask before writing.
 void requestLog(const QString &text);
-// The same for text already in UTF-8 (a long answer is not widened to write it).
-void requestLogBytes(const QByteArray &text);
+// The same for text already in UTF-8, written as its parts one after the other
+// (a long answer is neither widened nor copied to write it).
+void requestLogBytes(const QByteArray &text, const QByteArray &more = {});

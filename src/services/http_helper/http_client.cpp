@@ -243,8 +243,9 @@ private:
                         .arg(Mask::url(response->url))
                         .arg(response->status)
                         .arg(logHeaders(response->headers)).toUtf8();
-            // The body goes out as bytes: no wide-text copy of a long answer.
-            text += Mask::body(response->body);
+            // The body goes out as bytes: no wide-text copy of a long answer, and
+            // no copy at all when it names no secret.
+            return requestLogBytes(text, Mask::body(response->body));
         }
         requestLogBytes(text);
     }
