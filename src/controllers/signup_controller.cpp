@@ -30,9 +30,12 @@ bool SignupController::isDigitsOnly(const QString &text)
 
 bool SignupController::isValidPhoneNumber(const QString &text)
 {
-    // [0-9] and \s are spelled out in ASCII so that other scripts' digits and spaces do not count.
+    // Digits are ASCII only; a separator may be any white space of the pattern's
+    // own dialect (ECMAScript's \s), so a number pasted with no-break spaces passes.
+    static const QString space = QStringLiteral(
+        R"(\t\n\x{0B}\f\r\x{20}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}\x{FEFF})");
     static const QRegularExpression pattern(
-        QStringLiteral(R"re(^(^[\+]?[(]?[0-9]{3}[)]?[-\x{20}\t\n\r\f\v\.]?[0-9]{3}[-\x{20}\t\n\r\f\v\.]?[0-9]{4,6}$)$)re"));
+        QStringLiteral(R"re(^(^[\+]?[(]?[0-9]{3}[)]?[-%1\.]?[0-9]{3}[-%1\.]?[0-9]{4,6}$)$)re").arg(space));
     return pattern.match(text).hasMatch();
 }
 
@@ -89,7 +92,8 @@ void SignupController::userSign()
         if (response.errors) {
             for (const auto *list : {&response.errors->username, &response.errors->email, &response.errors->mobile,
                                      &response.errors->phone}) {
-                if (!*list || (*list)->isEmpty())
+                // A first element without a value gives no message.
+                if (!*list || (*list)->isEmpty() || (*list)->isNullAt(0))
                     continue;
                 const auto first = (*list)->first();
                 if (const QString *text = std::get_if<QString>(&first))

@@ -61,6 +61,8 @@ public:
     // The element at i as text, or the failure when it is not a JSON string.
     std::variant<QString, ReadError> at(qsizetype i) const;
     std::variant<QString, ReadError> first() const { return at(0); }
+    // True when the element at i is a JSON null.
+    bool isNullAt(qsizetype i) const { return i >= 0 && i < m_items.size() && m_items.at(i).jsonType == QLatin1String("null"); }
 
 private:
     friend class JsonReader;
