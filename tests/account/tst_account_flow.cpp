@@ -214,6 +214,29 @@ private slots:
         QVERIFY(client.store().isLoggedIn()); // the service failed, not the session
     }
 
+    void aLongRequestCanBeCancelled()
+    {
+        LoopbackServer api;
+        LoopbackServer::Reply silent;
+        silent.never = true;
+        api.route("/api/users/auth/login", silent);
+        QTemporaryDir dir;
+        AppConfig config = testConfig(dir.path());
+        config.apiBaseUrl = api.url("/api/");
+        ClientWindow client(config);
+        QVERIFY(client.waitForScreen("PhoneLoginScreen", 8000));
+        client.type("emailField", "slow@example.com");
+        client.clickButton("signInButton");
+        QVERIFY(client.notices().loadingVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(client.item("cancelLoading"), 10000); // offered after a while
+        QTest::ignoreMessage(QtCriticalMsg, "[Error] تم إلغاء الطلب");
+        client.clickButton("cancelLoading");
+        QTRY_VERIFY(!client.notices().loadingVisible());
+        QTRY_COMPARE(client.notices().snackMessage(), QStringLiteral("تم إلغاء الطلب"));
+        QCOMPARE(client.navigator().topRoute(), QStringLiteral("/PhoneLoginScreen"));
+        QVERIFY(!client.item("cancelLoading"));
+    }
+
     void refusalsShowTheServiceMessage()
     {
         auto client = openClient();

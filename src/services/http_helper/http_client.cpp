@@ -77,6 +77,13 @@ public:
     bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
 };
 
+class Exchange;
+QList<QPointer<Exchange>> &exchangesInFlight()
+{
+    static QList<QPointer<Exchange>> list;
+    return list;
+}
+
 // Follows one request: time-outs, the answer-size bound, the request log, and the hand-over.
 class Exchange : public QObject
 {
@@ -89,6 +96,7 @@ public:
         , m_hasContext(context != nullptr)
         , m_done(std::move(done))
     {
+        exchangesInFlight().append(this);
         // Qt's network thread holds at most this much before we drain it, so a
         // long answer is not kept twice.
         reply->setReadBufferSize(readBufferBytes);
@@ -114,8 +122,10 @@ public:
         connect(reply, &QNetworkReply::finished, this, &Exchange::finish);
     }
 
+    void cancel() { stop(Stop::Cancelled); }
+
 private:
-    enum class Stop { None, Idle, Deadline, TooLarge };
+    enum class Stop { None, Idle, Deadline, TooLarge, Cancelled };
 
     void startWaiting(int ms)
     {
@@ -165,6 +175,7 @@ private:
 
     void finish()
     {
+        exchangesInFlight().removeAll(QPointer<Exchange>(this));
         m_timer.stop();
         m_deadline.stop();
         HttpResult result = outcome();
@@ -192,6 +203,8 @@ private:
             m_body.squeeze();
             return HttpFailure{HttpFailure::Kind::TooLarge,
                                QStringLiteral("answer longer than %1 bytes").arg(m_options.maxAnswerBytes), std::nullopt};
+        case Stop::Cancelled:
+            return HttpFailure{HttpFailure::Kind::Cancelled, QStringLiteral("cancelled"), std::nullopt};
         case Stop::None:
             break;
         }
@@ -325,6 +338,15 @@ QNetworkAccessManager *network()
         manager->setCookieJar(new NoCookieJar(manager));
     }
     return manager;
+}
+
+void cancelAll()
+{
+    const QList<QPointer<Exchange>> calls = exchangesInFlight();
+    for (const QPointer<Exchange> &call : calls) {
+        if (call)
+            call->cancel();
+    }
 }
 
 QUrl resolve(const HttpOptions &options, const QString &pathOrUrl)

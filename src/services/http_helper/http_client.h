@@ -49,6 +49,7 @@ struct HttpFailure
         Timeout,    // no connection in time, or no data for too long
         Status,     // a response with a status the client does not accept
         TooLarge,   // the answer was longer than the client accepts
+        Cancelled,  // the user gave up waiting
         Other,      // anything else (cancelled, protocol errors...)
     };
     Kind kind = Kind::Other;
@@ -97,6 +98,9 @@ struct HttpOptions
 namespace HttpClient {
 
 QNetworkAccessManager *network();
+
+// Ends every call in flight as Kind::Cancelled (the user gave up waiting).
+void cancelAll();
 
 QUrl resolve(const HttpOptions &options, const QString &pathOrUrl);
 
