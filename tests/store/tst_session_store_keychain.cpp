@@ -51,6 +51,23 @@ private slots:
         QVERIFY(!store->isLoggedIn()); // gone from the keychain too
     }
 
+    void signOutRightBeforeQuitLeavesNoTokenBehind()
+    {
+        QTemporaryDir dir;
+        {
+            auto store = open(dir.path());
+            QVERIFY(store);
+            store->setString(SessionStore::tokenKey, QStringLiteral("short-lived-token"));
+            QTRY_COMPARE_WITH_TIMEOUT(store->pendingWrites(), 0, 10000);
+            store->setString(SessionStore::isLoginKey, false);
+            store->signOut(); // quit at once: the keychain has not caught up
+        }
+        auto again = open(dir.path());
+        QVERIFY(again);
+        QVERIFY(!again->isLoggedIn());
+        QCOMPARE(again->getString(SessionStore::tokenKey), std::nullopt);
+    }
+
     void fileMovedAsideTakesTheKeychainTokenWithIt()
     {
         QTemporaryDir dir;

@@ -54,6 +54,13 @@ void removeStaleTemporaryFiles(const QDir &folder)
     }
 }
 
+// Written beside the session keys while the token is in the keychain: whether
+// the keychain holds this session's token. The file is written last, so a run
+// that ends before the keychain has caught up (a sign-out, then quit) cannot
+// hand a token back that the session no longer has. Files without the member
+// come from a version that did not write it; their keychain token is trusted.
+const QString tokenInKeychainMember = QStringLiteral("/token-in-keychain");
+
 bool isStorableValue(const QJsonValue &v)
 {
     return v.isString() || v.isBool() || v.isNull();
@@ -134,6 +141,8 @@ void SessionStore::open()
             qCWarning(lcStore).noquote() << "the session file could not be read (" + problem + "); it was moved to"
                                          << m_movedAside << "and a new session starts";
         }
+        if (stored.value(tokenInKeychainMember).isBool())
+            m_keychainHoldsToken = stored.take(tokenInKeychainMember).toBool();
         for (auto it = stored.begin(); it != stored.end(); ++it) {
             if (isStorableValue(it.value()))
                 m_values.insert(it.key(), it.value());
@@ -151,8 +160,9 @@ void SessionStore::open()
             qCWarning(lcStore) << "the sign-in token is kept in the private session file";
         return finishOpen(true, {});
     }
-    if (!m_movedAside.isEmpty()) {
-        // A fresh session must not inherit the token of the one that was lost.
+    if (!m_movedAside.isEmpty() || (m_keychainHoldsToken == false && !tokenFromFile)) {
+        // A fresh session must not inherit the token of the one that was lost,
+        // nor a session signed out its keychain entry left behind.
         m_secrets.remove(tokenKey, [this](SecretStore::Outcome outcome) {
             if (outcome == SecretStore::Outcome::Unavailable)
                 useFileForToken(QStringLiteral("no keyring is reachable"));
@@ -278,8 +288,10 @@ void SessionStore::processNext()
 QByteArray SessionStore::fileBytes(const QJsonObject &snapshot) const
 {
     QJsonObject out = snapshot;
-    if (m_keychainActive)
+    if (m_keychainActive) {
+        out.insert(tokenInKeychainMember, out.value(tokenKey).isString());
         out.remove(tokenKey);
+    }
     return QJsonDocument(out).toJson(QJsonDocument::Indented);
 }
 
