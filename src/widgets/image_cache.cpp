@@ -79,6 +79,8 @@ bool usableAddress(const QUrl &url)
            && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
 }
 
+constexpr char tooLongProperty[] = "ruvoCoverTooLong";
+
 class RefusingCookieJar : public QNetworkCookieJar
 {
 public:
@@ -201,8 +203,12 @@ void ImageCache::startNext()
         // A cover longer than the bound is not read to its end.
         const qint64 limit = AppConfig::current().maxCoverBytes;
         connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 received, qint64 total) {
-            if (received > limit || total > limit)
+            if (received > limit || total > limit) {
+                // Marked as well: the last progress may come when the reply is
+                // already complete, and then abort() changes nothing.
+                reply->setProperty(tooLongProperty, true);
                 reply->abort();
+            }
         });
         connect(reply, &QNetworkReply::finished, this, [this, url, reply] { finished(url, reply); });
     }
@@ -214,6 +220,10 @@ void ImageCache::finished(const QString &url, QNetworkReply *reply)
     --m_active;
     startNext();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->property(tooLongProperty).toBool()) {
+        deliver(url, {}, QStringLiteral("longer than %1 bytes").arg(AppConfig::current().maxCoverBytes));
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError || status != 200) {
         deliver(url, {}, reply->errorString());
         return;
