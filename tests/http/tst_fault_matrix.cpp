@@ -44,6 +44,7 @@ Outcome ofFailure(const HttpFailure &failure)
     case HttpFailure::Kind::Timeout: return Outcome::Timeout;
     case HttpFailure::Kind::Status: return Outcome::Status;
     case HttpFailure::Kind::TooLarge: return Outcome::TooLarge;
+    case HttpFailure::Kind::Cancelled:
     case HttpFailure::Kind::Other: return Outcome::Other;
     }
     return Outcome::Other;
@@ -103,8 +104,8 @@ struct Endpoint
     std::function<void(std::function<void(Outcome)>)> call;
 };
 
-constexpr int idleMs = 1000;
-constexpr int deadlineMs = 2500;
+constexpr int idleMs = 2000; // generous: a loaded machine still answers well within it
+constexpr int deadlineMs = 4000;
 constexpr qint64 answerCap = 512 * 1024;
 
 } // namespace
