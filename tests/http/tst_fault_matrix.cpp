@@ -2,6 +2,7 @@
 // proxy, under every way a broken or hostile network answers: the outcome each
 // client hands to its caller, and what reached the wire.
 #include "fault_proxy.h"
+#include "log_capture.h"
 #include "loopback_server.h"
 #include "services/http_helper/api_service.h"
 #include "services/http_helper/http_helper.h"
@@ -13,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QTest>
 
 namespace {
@@ -285,8 +287,17 @@ void TestFaultMatrix::matrix()
 
     QElapsedTimer clock;
     clock.start();
+    QLoggingCategory::setFilterRules(QStringLiteral("ruvo.*=true"));
+    LogCapture log;
     const QList<Outcome> outcomes = runRound();
     const qint64 elapsed = clock.elapsed();
+    const QString logged = log.text();
+    QLoggingCategory::setFilterRules(QString());
+    // Whatever the network did, the log at debug level holds no secret.
+    for (const QString &secret : {QStringLiteral("the-user-token"), secretKey, AppConfig::current().legacyKey,
+                                  AppConfig::current().booksToken, QStringLiteral("pw-123456")})
+        QVERIFY2(!logged.contains(secret), qPrintable(QStringLiteral("a secret reached the log: ") + secret.left(4)));
+    QVERIFY(logged.contains(QStringLiteral("*** Request ***")));
     service->setFault(Fault::None);
     gateway->setFault(Fault::None);
 
