@@ -10,7 +10,8 @@ packages=(qt6-base-dev qt6-declarative-dev qml6-module-qtquick qml6-module-qtqui
   qml6-module-qtquick-templates
   qt6-webengine-dev qml6-module-qtwebengine qt6-httpserver-dev qt6-websockets-dev qtkeychain-qt6-dev
   libgumbo-dev libqt6sql6-sqlite libsimdjson-dev pkg-config g++ xvfb xauth imagemagick libgl1-mesa-dri
-  cmake ninja-build dbus gnome-keyring libsecret-tools curl python3 ca-certificates)
+  cmake ninja-build dbus gnome-keyring libsecret-tools curl python3 ca-certificates
+  clang)  # clang: the fuzz targets (libFuzzer, sanitizers)
 
 # npm fetches the fonts; a machine with Node.js of its own already has it.
 command -v npm >/dev/null 2>&1 || packages+=(npm)

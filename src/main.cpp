@@ -56,7 +56,7 @@ int main(int argc, char *argv[])
     context.emplace(settings.config);
     QObject::connect(&*context, &AppContext::storeOpened, &app, [&](bool ok, const QString &error) {
         if (!ok) {
-            showStartupError(engine, QStringLiteral("The saved session cannot be opened: ") + error);
+            showStartupError(engine, error); // in Arabic: which folder, and what to do
             return;
         }
         engine.load(QUrl(QStringLiteral("qrc:/Ruvo/MyApp.qml")));

@@ -27,12 +27,21 @@ void AboutController::getAbout()
             updateLoading(false);
             return;
         }
-        ReadResult<AboutModel> about = (*answer)->read<AboutModel>();
-        if (const auto *error = std::get_if<ReadError>(&about)) {
-            qCWarning(lcHttp).noquote() << "the page cannot be read:" << error->toString();
+        // "status" decides first: an answer that is not a success is not read
+        // further (its page is neither parsed nor shown).
+        JsonReader head(*(*answer)->json);
+        const std::optional<QString> status = head.text("status");
+        if (head.failed()) {
+            qCWarning(lcHttp).noquote() << "the page cannot be read:" << head.error()->toString();
             m_failure = ApiAnswer::unreadableText();
-        } else if (std::get<AboutModel>(about).status == QStringLiteral("success")) {
-            m_page = std::get<AboutModel>(about).page.value_or(Page());
+        } else if (status == QStringLiteral("success")) {
+            ReadResult<AboutModel> about = (*answer)->read<AboutModel>();
+            if (const auto *error = std::get_if<ReadError>(&about)) {
+                qCWarning(lcHttp).noquote() << "the page cannot be read:" << error->toString();
+                m_failure = ApiAnswer::unreadableText();
+            } else {
+                m_page = std::get<AboutModel>(about).page.value_or(Page());
+            }
         }
         updateLoading(false);
     });

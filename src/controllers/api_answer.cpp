@@ -11,6 +11,10 @@ QString ApiAnswer::failureText(const HttpFailure &failure)
         return QStringLiteral("انتهت مهلة الاتصال بالخادم، يرجى المحاولة مرة أخرى");
     case HttpFailure::Kind::Status:
         return QStringLiteral("الخدمة غير متاحة حاليا، يرجى المحاولة لاحقا");
+    case HttpFailure::Kind::Cancelled:
+        return QStringLiteral("تم إلغاء الطلب");
+    case HttpFailure::Kind::TooLarge:
+        return QStringLiteral("وصل من الخادم رد أكبر من المسموح به، يرجى المحاولة لاحقا");
     case HttpFailure::Kind::Other:
         break;
     }

@@ -5,7 +5,7 @@
 #include "core/notices.h"
 #include "models/account_models.h"
 #include "services/http_helper/api_service.h"
-#include "services/local_DB/local_storage.h"
+#include "signed_in_answer.h"
 #include "utils/functions.h"
 #include "utils/ui.h"
 
@@ -31,23 +31,11 @@ void AuthController::signIn()
         if (!accepted)
             return;
         const SignResponseModel response = *accepted;
-        const std::optional<User> user = response.data ? response.data->user : std::nullopt;
-        const QString token = response.data ? response.data->accessToken.value_or(QString()) : QString();
-        // Each write waits for the one before it; then the code screen opens.
-        LocalStorage::setString(SessionStore::tokenKey, token, [=](bool) {
-            LocalStorage::setString(SessionStore::userDataKey,
-                                    user ? QString::fromUtf8(user->toJson()) : QStringLiteral("null"), [=](bool) {
-                const QVariant userEmail = user && user->email ? QVariant(*user->email) : QVariant();
-                LocalStorage::setString(SessionStore::emailKey, userEmail, [=](bool) {
-                    const QVariant id = user && user->id ? QVariant(QString::number(*user->id)) : QVariant();
-                    LocalStorage::setString(SessionStore::idKey, id, [=](bool) {
-                        Navigator::instance()->push(QStringLiteral("PhoneVerificationScreen"),
-                                                    {{QStringLiteral("email"), email},
-                                                     {QStringLiteral("response"), QVariant::fromValue(response)}},
-                                                    true);
-                    });
-                });
-            });
+        SignedInAnswer::store(response, [email, response] {
+            Navigator::instance()->push(QStringLiteral("PhoneVerificationScreen"),
+                                        {{QStringLiteral("email"), email},
+                                         {QStringLiteral("response"), QVariant::fromValue(response)}},
+                                        true);
         });
     });
 }

@@ -135,12 +135,27 @@ void PaymentController::applyPayment(qint64 planId, const QString &type, const Q
     recordSubscription(planId, type, code, payDetails, this);
 }
 
+namespace {
+// The one member read before the rest of a gateway answer.
+struct GatewayStatus
+{
+    std::optional<bool> status;
+    static GatewayStatus fromJson(JsonReader &r) { return {r.boolean("status")}; }
+};
+} // namespace
+
 void PaymentController::startCardPayment(QQuickWindow *mainWindow)
 {
     LahzaGateway::Transaction transaction;
     transaction.email = LocalStorage::getString(SessionStore::emailKey).value_or(QString());
     transaction.userId = LocalStorage::getString(SessionStore::idKey).value_or(QString());
-    transaction.amount = LahzaGateway::amountFor(m_plan.price);
+    const std::optional<qint64> amount = LahzaGateway::amountFor(m_plan.price);
+    if (!amount) {
+        qCWarning(lcApp) << "card payment refused: the plan's price is out of range";
+        Ui::ErrorSnackBar(QStringLiteral("سعر الباقة غير صالح، يرجى التواصل معنا"));
+        return;
+    }
+    transaction.amount = *amount;
     transaction.planId = planId();
     const QPointer<QQuickWindow> window(mainWindow);
     const qint64 plan = planId();
@@ -148,24 +163,44 @@ void PaymentController::startCardPayment(QQuickWindow *mainWindow)
     LahzaGateway::initialize(
         AppConfig::current().gatewayBase, keys ? keys->secretKey : std::nullopt, transaction, this,
         [this, window, plan, keys](const HttpResult &result) {
-            if (const auto *failure = std::get_if<HttpFailure>(&result))
-                return cardInitialisationFailed(failure->message);
-            auto read = std::get<HttpResponse>(result).read<LahzaInitializeResponse>();
+            if (const auto *failure = std::get_if<HttpFailure>(&result)) {
+                const int status = failure->response ? failure->response->status : 0;
+                // Only the gateway refusing the credentials ends the session;
+                // a lost connection or a broken answer leaves it as it is.
+                if (status == 401 || status == 403)
+                    return cardInitialisationFailed(failure->message);
+                return cardInitialisationInterrupted(*failure);
+            }
+            const HttpResponse &response = std::get<HttpResponse>(result);
+            // "status" alone decides first: false ends the attempt quietly,
+            // whatever the rest of the answer holds.
+            auto head = response.read<GatewayStatus>();
+            if (const auto *status = std::get_if<GatewayStatus>(&head); status && status->status == false)
+                return; // the gateway declined to start: the user stays here
+            auto read = response.read<LahzaInitializeResponse>();
             if (const auto *error = std::get_if<ReadError>(&read))
-                return cardInitialisationFailed(error->toString());
+                return cardInitialisationInterrupted(HttpFailure{HttpFailure::Kind::Other, error->toString(), {}});
             const LahzaInitializeResponse &answer = std::get<LahzaInitializeResponse>(read);
             if (!answer.status)
-                return cardInitialisationFailed(QStringLiteral("no boolean status"));
-            if (*answer.status == false)
-                return; // the gateway declined to start: the user stays here
+                return cardInitialisationInterrupted(HttpFailure{HttpFailure::Kind::Other, QStringLiteral("no boolean status"), {}});
             if (!answer.data || !answer.data->authorizationUrl || !answer.data->reference)
-                return cardInitialisationFailed(QStringLiteral("no payment page or reference"));
+                return cardInitialisationInterrupted(
+                    HttpFailure{HttpFailure::Kind::Other, QStringLiteral("no payment page or reference"), {}});
             QQmlEngine *engine = window ? qmlEngine(window.data()) : nullptr;
             if (!engine)
                 engine = qmlEngine(this);
             if (!launchWebView(engine, window, *answer.data->authorizationUrl, *answer.data->reference, plan, keys))
-                cardInitialisationFailed(QStringLiteral("the payment window could not be opened"));
+                cardInitialisationInterrupted(
+                    HttpFailure{HttpFailure::Kind::Other, QStringLiteral("the payment window could not be opened"), {}});
         });
+}
+
+void PaymentController::cardInitialisationInterrupted(const HttpFailure &failure)
+{
+    qCWarning(lcApp).noquote() << "card payment could not start:" << failure.message;
+    Ui::ErrorSnackBar(failure.kind == HttpFailure::Kind::Other
+                          ? QStringLiteral("تعذر بدء عملية الدفع، يرجى المحاولة مرة أخرى")
+                          : ApiAnswer::failureText(failure));
 }
 
 void PaymentController::cardInitialisationFailed(const QString &reason)

@@ -3,6 +3,7 @@
 #include "core/controller.h"
 #include "models/lahza_models.h"
 #include "models/plan_models.h"
+#include "services/http_helper/http_client.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -59,6 +60,7 @@ signals:
 
 private:
     void cardInitialisationFailed(const QString &reason);
+    void cardInitialisationInterrupted(const HttpFailure &failure);
 
     PlanModel m_plan;
     QString m_chosenKey = QStringLiteral("visa");

@@ -1,6 +1,8 @@
 #include "phone_verification_controller.h"
 
 #include "api_answer.h"
+#include "auth_controller.h"
+#include "core/controller_registry.h"
 #include "core/navigator.h"
 #include "core/notices.h"
 #include "services/http_helper/api_service.h"
@@ -31,6 +33,16 @@ void PhoneVerificationController::verifyCode()
             ApiAnswer::accepted<SignResponseModel>(result, "code verification");
         if (!response)
             return;
+        if (!LocalStorage::isLoggedIn()) {
+            // The address is confirmed but no answer gave a token: signed in
+            // is not true yet, so the user signs in with the address filled in.
+            Ui::SuccessSnackBar(QStringLiteral("تم تأكيد بريدك الإلكتروني، يرجى تسجيل الدخول"));
+            const QString email = m_email;
+            Navigator::instance()->replaceAll(QStringLiteral("PhoneLoginScreen"), {}, true);
+            if (auto *signIn = ControllerRegistry::instance()->find<AuthController>())
+                signIn->setEmail(email);
+            return;
+        }
         Notices::instance()->showToast(QStringLiteral("تم الدخول بنجاح"), QColor(0xFF4CAF50));
         const std::optional<User> user = response->data ? response->data->user : std::nullopt;
         // The response that opened the screen decides, not this one.

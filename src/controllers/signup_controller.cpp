@@ -5,6 +5,8 @@
 #include "core/notices.h"
 #include "models/account_models.h"
 #include "services/http_helper/api_service.h"
+#include "services/local_DB/local_storage.h"
+#include "signed_in_answer.h"
 #include "utils/ui.h"
 
 #include <QRegularExpression>
@@ -28,9 +30,12 @@ bool SignupController::isDigitsOnly(const QString &text)
 
 bool SignupController::isValidPhoneNumber(const QString &text)
 {
-    // [0-9] and \s are spelled out in ASCII so that other scripts' digits and spaces do not count.
+    // Digits are ASCII only; a separator may be any white space of the pattern's
+    // own dialect (ECMAScript's \s), so a number pasted with no-break spaces passes.
+    static const QString space = QStringLiteral(
+        R"(\t\n\x{0B}\f\r\x{20}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}\x{FEFF})");
     static const QRegularExpression pattern(
-        QStringLiteral(R"re(^(^[\+]?[(]?[0-9]{3}[)]?[-\x{20}\t\n\r\f\v\.]?[0-9]{3}[-\x{20}\t\n\r\f\v\.]?[0-9]{4,6}$)$)re"));
+        QStringLiteral(R"re(^(^[\+]?[(]?[0-9]{3}[)]?[-%1\.]?[0-9]{3}[-%1\.]?[0-9]{4,6}$)$)re").arg(space));
     return pattern.match(text).hasMatch();
 }
 
@@ -68,17 +73,27 @@ void SignupController::userSign()
             return Ui::ErrorSnackBar(*problem);
         const SignResponseModel response = std::get<SignResponseModel>(answer);
         if (response.success == true) {
-            Navigator::instance()->push(QStringLiteral("PhoneVerificationScreen"),
-                                        {{QStringLiteral("email"), email},
-                                         {QStringLiteral("response"), QVariant::fromValue(response)}},
-                                        true);
+            auto openVerification = [email, response] {
+                Navigator::instance()->push(QStringLiteral("PhoneVerificationScreen"),
+                                            {{QStringLiteral("email"), email},
+                                             {QStringLiteral("response"), QVariant::fromValue(response)}},
+                                            true);
+            };
+            // The new account's session, as sign-in keeps it, when the answer
+            // opens one. Otherwise no earlier account's token may stay behind
+            // for the verification to pass off as this account's session.
+            if (SignedInAnswer::carriesToken(response))
+                SignedInAnswer::store(response, openVerification);
+            else
+                LocalStorage::signOut([openVerification](bool) { openVerification(); });
             return;
         }
         QStringList messages;
         if (response.errors) {
             for (const auto *list : {&response.errors->username, &response.errors->email, &response.errors->mobile,
                                      &response.errors->phone}) {
-                if (!*list || (*list)->isEmpty())
+                // A first element without a value gives no message.
+                if (!*list || (*list)->isEmpty() || (*list)->isNullAt(0))
                     continue;
                 const auto first = (*list)->first();
                 if (const QString *text = std::get_if<QString>(&first))

@@ -38,10 +38,38 @@ void SplashController::retry()
     checkUserActive();
 }
 
+namespace {
+// The service's envelope, when an error answer is one.
+struct ErrorEnvelope
+{
+    std::optional<bool> success;
+    std::optional<QString> message;
+    static ErrorEnvelope fromJson(JsonReader &r) { return {r.boolean("success"), r.text("message")}; }
+};
+} // namespace
+
+void SplashController::serviceFailed(const HttpResponse &response)
+{
+    // The service failed, not the session: the user is told why. With the
+    // service's own reason the sign-in screen follows (the session stays);
+    // without one the splash offers a retry.
+    auto envelope = response.read<ErrorEnvelope>();
+    if (const auto *e = std::get_if<ErrorEnvelope>(&envelope); e && e->message && !e->message->isEmpty()) {
+        Navigator::instance()->replace(QStringLiteral("PhoneLoginScreen"));
+        Ui::ErrorSnackBar(*e->message);
+        return;
+    }
+    m_failure = ApiAnswer::failureText(HttpFailure{HttpFailure::Kind::Status, {}, {}});
+    emit changed();
+    Ui::ErrorSnackBar(m_failure);
+}
+
 void SplashController::checkUserActive()
 {
     ApiService().get(QStringLiteral("users/auth/profile"), this, [this](const HttpResult &result) {
         if (const auto *response = std::get_if<HttpResponse>(&result); response && response->status != 200) {
+            if (response->status >= 500)
+                return serviceFailed(*response);
             // Refused (an expired token, say): sign in again; the stored session stays.
             Navigator::instance()->replace(QStringLiteral("PhoneLoginScreen"));
             return;

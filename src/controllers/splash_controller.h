@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/controller.h"
+#include "services/http_helper/http_client.h"
 
 #include <QTimer>
 
@@ -25,6 +26,7 @@ public:
 private:
     void onTimer();
     void checkUserActive();
+    void serviceFailed(const HttpResponse &response);
 
     bool m_signedIn = false;
     QString m_failure;

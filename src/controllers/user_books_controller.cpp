@@ -52,7 +52,11 @@ void UserBooksController::getLoginUserBooks(const QVariant &id)
             return;
         const ReadResult<UserClassData> read = answer->read<UserClassData>();
         if (const auto *error = std::get_if<ReadError>(&read)) {
+            // An answer that cannot be read is not "no books": the screen shows
+            // the reason and a retry, as the class list does.
             diag(QStringLiteral("userBooks==> "), error->toString());
+            m_failure = CatalogueRequests::kNoAnswer;
+            emit changed();
             return;
         }
         const UserClassData &data = std::get<UserClassData>(read);

@@ -9,6 +9,7 @@ Item {
 
     // Loading overlay: black at 26 %, spinner in the centre, blocks all input.
     Rectangle {
+        id: loadingOverlay
         objectName: "loadingOverlay"
         anchors.fill: parent
         visible: Notices.loadingVisible
@@ -23,14 +24,51 @@ Item {
             preventStealing: true
             onWheel: (wheel) => wheel.accepted = true
         }
-        // Swallows keys so nothing below reacts while the overlay is up.
+        // Swallows keys so nothing below reacts while the overlay is up;
+        // Escape cancels once the cancel button is offered.
         Item {
             focus: parent.visible
-            Keys.onPressed: (event) => event.accepted = true
+            Keys.onPressed: (event) => {
+                event.accepted = true
+                if (event.key === Qt.Key_Escape && cancelButton.visible)
+                    Notices.cancelLoading()
+            }
         }
         BusyIndicator {
+            id: spinner
             anchors.centerIn: parent
             running: parent.visible
+        }
+
+        // A request that takes long can be given up.
+        property bool waitedLong: false
+        Timer {
+            id: longWait
+            interval: 3000
+            onTriggered: parent.waitedLong = true
+        }
+        Connections {
+            target: Notices
+            function onLoadingChanged() {
+                if (!Notices.loadingVisible) {
+                    longWait.stop()
+                    loadingOverlay.waitedLong = false
+                } else if (!longWait.running && !loadingOverlay.waitedLong) {
+                    longWait.start()
+                }
+            }
+        }
+        Button {
+            id: cancelButton
+            objectName: "cancelLoading"
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.top: spinner.bottom
+            anchors.topMargin: 24
+            visible: Notices.loadingVisible && loadingOverlay.waitedLong
+            text: "إلغاء"
+            font.family: AppTheme.fontFamily
+            Accessible.name: text
+            onClicked: Notices.cancelLoading()
         }
     }
 

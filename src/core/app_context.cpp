@@ -2,6 +2,7 @@
 
 #include "controllers/splash_controller.h"
 #include "helper/binding.h"
+#include "services/http_helper/http_client.h"
 #include "services/local_DB/local_storage.h"
 #include "utils/ui.h"
 #include "view/screens.h"
@@ -12,6 +13,7 @@ AppContext::AppContext(const AppConfig &config, QObject *parent)
     , m_navigator(&m_registry, &m_notices)
 {
     AppConfig::setCurrent(config);
+    HttpClient::setLimits({config.requestDeadlineMs, config.maxAnswerBytes});
     LocalStorage::setStore(&m_store);
     ControllerRegistry::setInstance(&m_registry);
     Notices::setInstance(&m_notices);

@@ -21,6 +21,11 @@ ControllerRegistry *ControllerRegistry::create(QQmlEngine *, QJSEngine *)
     return g_instance;
 }
 
+ControllerRegistry *ControllerRegistry::instance()
+{
+    return g_instance;
+}
+
 void ControllerRegistry::setInstance(ControllerRegistry *registry)
 {
     g_instance = registry;

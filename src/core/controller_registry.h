@@ -73,6 +73,7 @@ public:
 
     static ControllerRegistry *create(QQmlEngine *, QJSEngine *);
     static void setInstance(ControllerRegistry *registry);
+    static ControllerRegistry *instance();
 
 private:
     struct Entry

@@ -1,5 +1,7 @@
 #include "notices.h"
 
+#include "services/http_helper/http_client.h"
+
 #include "utils/logging.h"
 
 #include <QCoreApplication>
@@ -54,6 +56,12 @@ void Notices::closeLoadings()
         return;
     m_loadingCount = 0;
     emit loadingChanged();
+}
+
+void Notices::cancelLoading()
+{
+    HttpClient::cancelAll();
+    closeLoadings();
 }
 
 void Notices::showToast(const QString &text, const QColor &background)

@@ -42,6 +42,9 @@ public:
 
     Q_INVOKABLE void showLoading();
     Q_INVOKABLE void closeLoadings();
+    // The user gives up waiting: every request in flight ends as cancelled
+    // (each caller tells its outcome) and the overlay closes.
+    Q_INVOKABLE void cancelLoading();
     Q_INVOKABLE void showToast(const QString &text, const QColor &background = QColor());
     void showSnack(SnackKind kind, const QString &message);
     // Closes the showing snack bar (slides it out); true when one was showing.

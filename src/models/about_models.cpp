@@ -4,11 +4,17 @@
 
 namespace {
 
-std::optional<QString> plain(const std::optional<QString> &html)
+// The member read as HTML and kept as its bare text; markup too long to be a
+// page fails the answer.
+std::optional<QString> plain(JsonReader &r, std::string_view key)
 {
+    const std::optional<QString> html = r.text(key);
     if (!html)
         return std::nullopt;
-    return HtmlText::plainText(*html);
+    std::optional<QString> text = HtmlText::plainText(*html);
+    if (!text)
+        r.reject(key, QStringLiteral("HTML longer than %1 characters").arg(HtmlText::maxInputChars));
+    return text;
 }
 
 } // namespace
@@ -17,8 +23,8 @@ Page Page::fromJson(JsonReader &r)
 {
     Page p;
     p.id = r.text("id");
-    p.title = plain(r.text("title"));
-    p.content = plain(r.text("content"));
+    p.title = plain(r, "title");
+    p.content = plain(r, "content");
     p.addedBy = r.text("added_by");
     p.date = r.text("date");
     p.image = r.text("image");

@@ -1,13 +1,14 @@
 #include "app_config.h"
 
+#include "ini_file.h"
 #include "logging.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QSettings>
 #include <QStandardPaths>
 
+#include <limits>
 #include <optional>
 
 namespace {
@@ -31,25 +32,24 @@ class Sources
 public:
     Sources(const QProcessEnvironment &env, const QString &iniPath)
         : m_env(env)
-        , m_demo(QStringLiteral(":/config/demo.ini"), QSettings::IniFormat)
+        , m_ini(IniFile::read(iniPath))
+        , m_demo(IniFile::read(QStringLiteral(":/config/demo.ini")))
     {
-        if (!iniPath.isEmpty())
-            m_ini.emplace(iniPath, QSettings::IniFormat);
     }
 
     QString value(const QString &name) const
     {
         if (m_env.contains(name))
             return m_env.value(name);
-        if (m_ini && m_ini->contains(name))
-            return m_ini->value(name).toString();
-        return m_demo.value(name).toString();
+        if (m_ini.contains(name))
+            return m_ini.value(name);
+        return m_demo.value(name);
     }
 
 private:
     const QProcessEnvironment &m_env;
-    std::optional<QSettings> m_ini;
-    QSettings m_demo;
+    IniFile m_ini;
+    IniFile m_demo;
 };
 
 // A URL must be absolute http(s); plain http is accepted only on loopback,
@@ -64,6 +64,22 @@ QString checkUrl(const QString &name, const QUrl &url)
                               "this machine, since the sign-in token would travel unencrypted.")
             .arg(name, url.host());
     return {};
+}
+
+// A whole number of at least 1 written in decimal, or nothing (the default).
+std::optional<qint64> positiveNumber(const QString &text, QString *problem, const char *name)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    if (!ok || n < 1 || n > std::numeric_limits<int>::max()) {
+        *problem = QStringLiteral("%1 must be a whole number from 1 to %2.")
+                       .arg(QLatin1String(name))
+                       .arg(std::numeric_limits<int>::max());
+        return std::nullopt;
+    }
+    return n;
 }
 
 } // namespace
@@ -101,6 +117,31 @@ AppConfig::Result AppConfig::load(const QStringList &arguments, const QProcessEn
     c.supportPhone2 = s.value(QStringLiteral("RUVO_SUPPORT_PHONE2"));
     c.contactEmail1 = s.value(QStringLiteral("RUVO_CONTACT_EMAIL1"));
     c.contactEmail2 = s.value(QStringLiteral("RUVO_CONTACT_EMAIL2"));
+    QString problem;
+    if (auto n = positiveNumber(s.value(QStringLiteral("RUVO_REQUEST_DEADLINE_MS")), &problem, "RUVO_REQUEST_DEADLINE_MS"))
+        c.requestDeadlineMs = int(*n);
+    if (auto n = positiveNumber(s.value(QStringLiteral("RUVO_MAX_ANSWER_BYTES")), &problem, "RUVO_MAX_ANSWER_BYTES"))
+        c.maxAnswerBytes = *n;
+    if (auto n = positiveNumber(s.value(QStringLiteral("RUVO_MAX_COVER_BYTES")), &problem, "RUVO_MAX_COVER_BYTES"))
+        c.maxCoverBytes = *n;
+    if (!problem.isEmpty()) {
+        result.error = problem;
+        return result;
+    }
+    // Both are fixed-length texts of the service: a wrong length is a broken
+    // setting, and every request would carry it.
+    if (c.legacyKey.size() != legacyKeyLength) {
+        result.error = QStringLiteral("RUVO_LEGACY_KEY must be %1 characters long; it has %2.")
+                           .arg(legacyKeyLength)
+                           .arg(c.legacyKey.size());
+        return result;
+    }
+    if (c.booksToken.size() != booksTokenLength) {
+        result.error = QStringLiteral("RUVO_BOOKS_TOKEN must be %1 characters long; it has %2.")
+                           .arg(booksTokenLength)
+                           .arg(c.booksToken.size());
+        return result;
+    }
     c.secretsInFile = s.value(QStringLiteral("RUVO_SECRET_STORE")) == QLatin1String("file");
 
     c.dataDir = s.value(QStringLiteral("RUVO_DATA_DIR"));

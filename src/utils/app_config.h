@@ -23,6 +23,12 @@ struct AppConfig
     QString dataDir;       // session store, caches, web-view data
     QString documentsDir;  // parent of the web-view data folders
     bool secretsInFile = false; // RUVO_SECRET_STORE=file
+    int requestDeadlineMs = 30000;              // RUVO_REQUEST_DEADLINE_MS: a whole request, start to end
+    qint64 maxAnswerBytes = 8 * 1024 * 1024;    // RUVO_MAX_ANSWER_BYTES: longest service answer
+    qint64 maxCoverBytes = 16 * 1024 * 1024;    // RUVO_MAX_COVER_BYTES: longest cover picture
+
+    static constexpr qsizetype legacyKeyLength = 21;
+    static constexpr qsizetype booksTokenLength = 50;
 
     struct Result;
     static Result load(const QStringList &arguments,

@@ -1,28 +1,37 @@
 #include "html_text.h"
 
+#include "html_flattener.h"
+
 #include <gumbo.h>
 
-#include <memory>
+#include <vector>
 
 namespace {
 
-void appendText(const GumboNode *node, QByteArray &out)
+// The text of a node's subtree in document order, walked with a stack of our
+// own (a flat document is shallow, but the walk does not rely on it).
+void appendText(const GumboNode *root, QByteArray &out)
 {
-    switch (node->type) {
-    case GUMBO_NODE_TEXT:
-    case GUMBO_NODE_WHITESPACE:
-    case GUMBO_NODE_CDATA:
-        out += node->v.text.text;
-        break;
-    case GUMBO_NODE_ELEMENT:
-    case GUMBO_NODE_TEMPLATE: {
-        const GumboVector &children = node->v.element.children;
-        for (unsigned i = 0; i < children.length; ++i)
-            appendText(static_cast<const GumboNode *>(children.data[i]), out);
-        break;
-    }
-    default:
-        break; // comments, the document node
+    std::vector<const GumboNode *> pending{root};
+    while (!pending.empty()) {
+        const GumboNode *node = pending.back();
+        pending.pop_back();
+        switch (node->type) {
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_WHITESPACE:
+        case GUMBO_NODE_CDATA:
+            out += node->v.text.text;
+            break;
+        case GUMBO_NODE_ELEMENT:
+        case GUMBO_NODE_TEMPLATE: {
+            const GumboVector &children = node->v.element.children;
+            for (unsigned i = children.length; i > 0; --i)
+                pending.push_back(static_cast<const GumboNode *>(children.data[i - 1]));
+            break;
+        }
+        default:
+            break; // comments, the document node
+        }
     }
 }
 
@@ -41,8 +50,8 @@ const GumboNode *childElement(const GumboNode *parent, GumboTag tag)
 
 struct Parsed
 {
-    explicit Parsed(const QString &html)
-        : utf8(html.toUtf8())
+    explicit Parsed(const QString &flat)
+        : utf8(flat.toUtf8())
         , output(gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), size_t(utf8.size())))
     {
     }
@@ -58,26 +67,31 @@ struct Parsed
 
 namespace HtmlText {
 
-QString bodyText(const QString &html)
+std::optional<QString> bodyText(const QString &html)
 {
-    Parsed parsed(html);
+    if (html.size() > maxInputChars)
+        return std::nullopt;
+    Parsed parsed(HtmlFlattener::flatten(html));
     QByteArray text;
     if (const GumboNode *body = childElement(parsed.output->root, GUMBO_TAG_BODY))
         appendText(body, text);
     return QString::fromUtf8(text);
 }
 
-QString documentText(const QString &html)
+std::optional<QString> documentText(const QString &html)
 {
-    Parsed parsed(html);
+    if (html.size() > maxInputChars)
+        return std::nullopt;
+    Parsed parsed(HtmlFlattener::flatten(html));
     QByteArray text;
     appendText(parsed.output->root, text);
     return QString::fromUtf8(text);
 }
 
-QString plainText(const QString &html)
+std::optional<QString> plainText(const QString &html)
 {
-    return documentText(bodyText(html));
+    const std::optional<QString> body = bodyText(html);
+    return body ? documentText(*body) : std::nullopt;
 }
 
 } // namespace HtmlText

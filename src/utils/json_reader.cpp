@@ -19,7 +19,10 @@ JsonDocument::~JsonDocument() = default;
 std::shared_ptr<const JsonDocument> JsonDocument::parse(const QByteArray &bytes, QString *error)
 {
     std::shared_ptr<JsonDocument> doc(new JsonDocument);
-    const auto code = doc->d->parser.parse(bytes.constData(), size_t(bytes.size())).get(doc->d->root);
+    // The client reads answers into buffers with room for the parser's padding;
+    // then the bytes are parsed where they are instead of copied once more.
+    const bool padded = bytes.capacity() - bytes.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
+    const auto code = doc->d->parser.parse(bytes.constData(), size_t(bytes.size()), !padded).get(doc->d->root);
     if (code != simdjson::SUCCESS) {
         if (error)
             *error = QStringLiteral("not JSON: ") + QString::fromUtf8(simdjson::error_message(code));
@@ -121,27 +124,13 @@ static_assert(std::is_trivially_copyable_v<dom::object::iterator>);
 
 bool JsonReader::find(std::string_view key, void *out)
 {
-    // Records read their members in the order the service writes them, so the
-    // member after the last one found is tried before a search from the start.
-    // A member read twice running is searched from the start again, so that a
-    // repeated key always gives its first value.
+    // Always from the start, so that a repeated key gives its first value
+    // whatever was read before.
     const dom::object object = load<dom::object>(m_object);
     auto *element = static_cast<dom::element *>(out);
-    const bool again = key == m_lastKey;
-    m_lastKey = key;
-    if (m_hasNext && !again) {
-        auto next = load<dom::object::iterator>(m_next);
-        if (next != object.end() && next.key_equals(key)) {
-            *element = next.value();
-            store(m_next, ++next);
-            return true;
-        }
-    }
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (it.key_equals(key)) {
             *element = it.value();
-            store(m_next, ++it);
-            m_hasNext = true;
             return true;
         }
     }
@@ -227,10 +216,16 @@ bool JsonReader::enterArray(std::string_view key, Cursor &cursor)
             return std::nullopt;
         }
         store(cursor.iterator, array.begin());
-        cursor.size = qsizetype(array.size());
+        store(cursor.end, array.end());
+        cursor.sizeHint = qsizetype(array.size());
         return true;
     };
     return member().has_value();
+}
+
+bool JsonReader::atEnd(const Cursor &cursor)
+{
+    return !(load<dom::array::iterator>(cursor.iterator) != load<dom::array::iterator>(cursor.end));
 }
 
 bool JsonReader::nextObject(Cursor &cursor, JsonReader &child)

@@ -12,7 +12,8 @@
 
 // Strict reading of service answers.
 //
-// A missing member or a null leaves a field empty; any other JSON type than the
+// A member named twice or more is read from its first occurrence, wherever it
+// stands. A missing member or a null leaves a field empty; any other JSON type than the
 // one asked for fails the whole answer (no conversion between texts and numbers),
 // and an integer must be written without fraction or exponent ("5", never "5.0"
 // or "5e0"). The first failure is kept with the path of the member at fault,
@@ -60,6 +61,8 @@ public:
     // The element at i as text, or the failure when it is not a JSON string.
     std::variant<QString, ReadError> at(qsizetype i) const;
     std::variant<QString, ReadError> first() const { return at(0); }
+    // True when the element at i is a JSON null.
+    bool isNullAt(qsizetype i) const { return i >= 0 && i < m_items.size() && m_items.at(i).jsonType == QLatin1String("null"); }
 
 private:
     friend class JsonReader;
@@ -90,7 +93,9 @@ public:
         return R::fromJson(child);
     }
 
-    // A member that must be an array of objects, each read by R::fromJson.
+    // A member that must be an array of objects, each read by R::fromJson. When
+    // an element fails, the answer fails and the list keeps only the elements
+    // read before it.
     template<class R>
     std::optional<QList<R>> objects(std::string_view key)
     {
@@ -98,17 +103,21 @@ public:
         if (!enterArray(key, cursor))
             return std::nullopt;
         QList<R> out;
-        out.reserve(cursor.size);
-        for (qsizetype i = 0; i < cursor.size; ++i) {
+        out.reserve(cursor.sizeHint);
+        for (qsizetype i = 0; !atEnd(cursor); ++i) {
             JsonReader child(this, key, i);
             if (!nextObject(cursor, child))
                 break;
-            out.push_back(R::fromJson(child));
+            R record = R::fromJson(child);
             if (failed())
                 break;
+            out.push_back(std::move(record));
         }
         return out;
     }
+
+    // Fails the answer at a member whose value is of the right type but unusable.
+    void reject(std::string_view key, const QString &message) { fail(key, message); }
 
     bool failed() const { return m_state->error.has_value(); }
     const std::optional<ReadError> &error() const { return m_state->error; }
@@ -126,7 +135,10 @@ private:
     struct Cursor
     {
         Raw iterator;
-        qsizetype size = 0;
+        Raw end;
+        // The parser's count saturates at 16,777,215, so it only sizes the
+        // list; the loop runs to the array's end.
+        qsizetype sizeHint = 0;
     };
 
     JsonReader(JsonReader *parent, std::string_view key, qsizetype index = -1);
@@ -135,6 +147,7 @@ private:
     bool enterObject(std::string_view key, JsonReader &child);
     bool enterArray(std::string_view key, Cursor &cursor);
     bool nextObject(Cursor &cursor, JsonReader &child);
+    static bool atEnd(const Cursor &cursor);
     void fail(std::string_view key, const QString &message);
     void failHere(const QString &message);
     QString path(std::string_view key = {}) const;
@@ -145,9 +158,6 @@ private:
     std::string_view m_key;
     qsizetype m_index = -1;
     Raw m_object{}; // the object this reader reads
-    Raw m_next{};   // where the member after the last one found sits
-    bool m_hasNext = false;
-    std::string_view m_lastKey; // the member found last
     bool m_valid = false;
 
 };

@@ -1,6 +1,5 @@
 #include "logging.h"
 
-#include <QRegularExpression>
 #include <QUrlQuery>
 
 #include <cstdio>
@@ -31,9 +30,19 @@ QString authorizationValue(const QString &value)
 
 static const QStringList secretNames = {
     QStringLiteral("access_token"), QStringLiteral("token"), QStringLiteral("secret_key"),
-    QStringLiteral("public_key"), QStringLiteral("auth"), QStringLiteral("code"), QStringLiteral("password")};
+    QStringLiteral("public_key"), QStringLiteral("auth"), QStringLiteral("code"), QStringLiteral("password"),
+    QStringLiteral("access_code"), QStringLiteral("reference")};
 
 bool isSecretName(QStringView name)
+{
+    for (const QString &secretName : secretNames) {
+        if (name.compare(secretName, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool isSecretName(QLatin1StringView name)
 {
     for (const QString &secretName : secretNames) {
         if (name.compare(secretName, Qt::CaseInsensitive) == 0)
@@ -77,61 +86,6 @@ QString fields(const FormFields &list)
     return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
 
-// True when a secret's name follows a quote (a JSON member), an ampersand or the
-// start (a form field), followed by a quote or an equals sign: a superset of what
-// the expressions of body() replace.
-static bool namesSecret(const QByteArray &text)
-{
-    static const QByteArrayList names = {"access_token", "token", "secret_key", "public_key", "auth", "code", "password"};
-    const char *begin = text.constData();
-    const char *end = begin + text.size();
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; };
-    auto secretAt = [&](const char *p) {
-        if (p >= end)
-            return false;
-        const char first = lower(*p);
-        if (first != 'a' && first != 't' && first != 's' && first != 'c' && first != 'p')
-            return false;
-        for (const QByteArray &name : names) {
-            const qsizetype n = name.size();
-            if (name[0] != first || end - p <= n || (p[n] != '"' && p[n] != '='))
-                continue;
-            qsizetype k = 1;
-            while (k < n && lower(p[k]) == name[k])
-                ++k;
-            if (k == n)
-                return true;
-        }
-        return false;
-    };
-    if (secretAt(begin))
-        return true;
-    for (const char *p = begin; p < end; ++p) {
-        if ((*p == '"' || *p == '&') && secretAt(p + 1))
-            return true;
-    }
-    return false;
-}
-
-QByteArray body(const QByteArray &text)
-{
-    static const QString names = QStringLiteral("(?i:access_token|token|secret_key|public_key|auth|code|password)");
-    // JSON members: "name": "value" (or a number, which a token must not be either)
-    static const QRegularExpression json(
-        QStringLiteral(R"re(("%1"\s*:\s*)(?:"(?:[^"\\]|\\.)*"|-?[0-9][0-9.eE+-]*))re").arg(names));
-    // Form fields: name=value
-    static const QRegularExpression form(
-        QStringLiteral(R"re((^|&)(%1=)[^&]*)re").arg(names));
-    // Most bodies (a list of books, say) name no secret at all: leave those as they
-    // are, found in one pass without converting the text.
-    if (!namesSecret(text))
-        return text;
-    QString s = QString::fromUtf8(text);
-    s.replace(json, QStringLiteral("\\1\"<masked>\""));
-    s.replace(form, QStringLiteral("\\1\\2<masked>"));
-    return s.toUtf8();
-}
-
 } // namespace Mask
 
 void diag(const QString &prefix, const QString &text)
@@ -143,7 +97,15 @@ void requestLog(const QString &text)
 {
     if (!lcHttp().isInfoEnabled())
         return;
-    const QByteArray bytes = text.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    requestLogBytes(text.toUtf8());
+}
+
+void requestLogBytes(const QByteArray &text, const QByteArray &more)
+{
+    if (!lcHttp().isInfoEnabled())
+        return;
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fwrite(more.constData(), 1, size_t(more.size()), stdout);
+    std::fputc('\n', stdout);
     std::fflush(stdout);
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 
+#include "body_mask.h"
 #include "form_fields.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
@@ -20,13 +21,11 @@ namespace Mask {
 // Every log path that may carry a secret goes through these helpers.
 QString secret(const QString &value);
 QString authorizationValue(const QString &value);
-// Masks the values of "access_token", "token", "secret_key" (and any other named
-// members) wherever they occur in a JSON or form body; other text is kept as is.
-QByteArray body(const QByteArray &body);
-
 // True for the names whose values are secrets wherever they appear: "access_token",
-// "token", "secret_key", "auth", "code", "password" (any case).
+// "token", "secret_key", "public_key", "auth", "code", "password", "access_code",
+// "reference" (any case).
 bool isSecretName(QStringView name);
+bool isSecretName(QLatin1StringView name);
 // A header value for a log: "Authorization" (and cookies) masked, others as they are.
 QString header(const QByteArray &name, const QByteArray &value);
 // A URL for a log, the values of secret query items masked.
@@ -42,3 +41,6 @@ void diag(const QString &prefix, const QString &text);
 // Writes lines of the HTTP request log to the standard output. Callers mask
 // through Mask before writing.
 void requestLog(const QString &text);
+// The same for text already in UTF-8, written as its parts one after the other
+// (a long answer is neither widened nor copied to write it).
+void requestLogBytes(const QByteArray &text, const QByteArray &more = {});

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QJSEngine>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QSaveFile>
 #include <QTimer>
@@ -77,6 +79,16 @@ bool usableAddress(const QUrl &url)
            && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
 }
 
+constexpr char tooLongProperty[] = "ruvoCoverTooLong";
+
+class RefusingCookieJar : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
 } // namespace
 
 ImageCache::ImageCache(const QString &folder, QObject *parent)
@@ -86,7 +98,9 @@ ImageCache::ImageCache(const QString &folder, QObject *parent)
 {
     m_memory.setMaxCost(maxPictures);
     QDir().mkpath(m_folder);
-    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Like every client of ours: no redirect followed, no cookie kept or sent.
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_network->setCookieJar(new RefusingCookieJar(m_network));
     trimDisk();
 }
 
@@ -183,7 +197,19 @@ void ImageCache::startNext()
         QNetworkRequest request{QUrl(url)};
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         request.setTransferTimeout(30000);
+        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
         QNetworkReply *reply = m_network->get(request);
+        // A cover longer than the bound is not read to its end.
+        const qint64 limit = AppConfig::current().maxCoverBytes;
+        connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 received, qint64 total) {
+            if (received > limit || total > limit) {
+                // Marked as well: the last progress may come when the reply is
+                // already complete, and then abort() changes nothing.
+                reply->setProperty(tooLongProperty, true);
+                reply->abort();
+            }
+        });
         connect(reply, &QNetworkReply::finished, this, [this, url, reply] { finished(url, reply); });
     }
 }
@@ -194,6 +220,10 @@ void ImageCache::finished(const QString &url, QNetworkReply *reply)
     --m_active;
     startNext();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->property(tooLongProperty).toBool()) {
+        deliver(url, {}, QStringLiteral("longer than %1 bytes").arg(AppConfig::current().maxCoverBytes));
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError || status != 200) {
         deliver(url, {}, reply->errorString());
         return;

@@ -1,6 +1,8 @@
 // The registration checks and the form fields' rule, as tables.
 #include "controllers/signup_controller.h"
 #include "helper/shared_methods.h"
+#include "loopback_server.h"
+#include "test_support.h"
 
 #include <QTest>
 
@@ -14,6 +16,8 @@ private slots:
         QTest::addColumn<bool>("valid");
         QTest::newRow("ten digits") << "0599123456" << true;
         QTest::newRow("hyphens after the third and sixth") << "059-912-3456" << true;
+        QTest::newRow("no-break spaces, as pasted") << QString::fromUtf8("059\u00a0912\u00a03456") << true;
+        QTest::newRow("narrow no-break spaces") << QString::fromUtf8("059\u202f912\u202f3456") << true;
         QTest::newRow("parentheses and spaces") << "(059) 912 3456" << true;
         QTest::newRow("plus and twelve digits") << "+970599123456" << true;
         QTest::newRow("dots") << "059.912.3456" << true;
@@ -67,6 +71,38 @@ private slots:
         QFETCH(QString, error);
         QCOMPARE(SharedMethods::fieldError(text, "مطلوب", SharedMethods::KeyboardType(keyboard), validate), error);
         QCOMPARE(SharedMethods::email(""), QStringLiteral("empty"));
+    }
+
+    void refusalMessage_data()
+    {
+        // The first element of each list, where it has a value, joined by ", ".
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("email only") << QByteArray(R"({"email":["مستخدم مسبقاً","x"]})") << "مستخدم مسبقاً";
+        QTest::newRow("username and phone") << QByteArray(R"({"phone":["p"],"username":["u"]})") << "u, p";
+        QTest::newRow("null first element skipped") << QByteArray(R"({"username":[null,"later"],"mobile":["m"]})") << "m";
+        QTest::newRow("empty list skipped") << QByteArray(R"({"email":[],"phone":["p"]})") << "p";
+    }
+    void refusalMessage()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, message);
+        TestApp app;
+        LoopbackServer api;
+        api.route("/api/users/auth/register",
+                  LoopbackServer::Reply(422, R"({"success":false,"message":"refused","data":)" + data + "}"));
+        AppConfig config = AppConfig::current();
+        config.apiBaseUrl = api.url("/api/");
+        AppConfig::setCurrent(config);
+        SignupController signup;
+        signup.setProperty("username", "pupil");
+        signup.setProperty("name", "Pupil");
+        signup.setProperty("email", "p@example.com");
+        signup.setProperty("mobile", "0599123456");
+        signup.setProperty("password", "pw");
+        QTest::ignoreMessage(QtCriticalMsg, qPrintable("[Error] " + message));
+        signup.userSign();
+        QTRY_COMPARE(app.context->notices().snackMessage(), message);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "client_window.h"
 #include "loopback_server.h"
 #include "standin_process.h"
+#include "../payment/payment_client.h"
 
 #include "controllers/account_actions.h"
 #include "services/local_DB/local_storage.h"
@@ -178,6 +179,64 @@ private slots:
         QVERIFY(client.waitForScreen("HomeScreen"));
     }
 
+    void startUpServiceFailureShowsAReason_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("envelope: its message, then sign-in")
+            << QByteArray(R"({"success":false,"message":"الخدمة في صيانة"})") << QByteArray("application/json")
+            << "PhoneLoginScreen" << QStringLiteral("الخدمة في صيانة");
+        QTest::newRow("error page: the splash offers a retry")
+            << QByteArray("<html>500</html>") << QByteArray("text/html") << "SplashScreen"
+            << QStringLiteral("الخدمة غير متاحة حاليا، يرجى المحاولة لاحقا");
+    }
+
+    void startUpServiceFailureShowsAReason()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QString, screen);
+        QFETCH(QString, reason);
+        LoopbackServer api;
+        api.route("/api/users/auth/profile", LoopbackServer::Reply(500, body, contentType));
+        QTemporaryDir dir;
+        writeSignedInSession(dir.path());
+        AppConfig config = testConfig(dir.path());
+        config.apiBaseUrl = api.url("/api/");
+        QTest::ignoreMessage(QtCriticalMsg, qPrintable("[Error] " + reason));
+        ClientWindow client(config);
+        QTRY_COMPARE_WITH_TIMEOUT(client.notices().snackMessage(), reason, 8000);
+        QVERIFY(client.waitForScreen(screen));
+        if (screen == "SplashScreen")
+            QVERIFY(client.item("splashRetry"));
+        QVERIFY(client.store().isLoggedIn()); // the service failed, not the session
+    }
+
+    void aLongRequestCanBeCancelled()
+    {
+        LoopbackServer api;
+        LoopbackServer::Reply silent;
+        silent.never = true;
+        api.route("/api/users/auth/login", silent);
+        QTemporaryDir dir;
+        AppConfig config = testConfig(dir.path());
+        config.apiBaseUrl = api.url("/api/");
+        ClientWindow client(config);
+        QVERIFY(client.waitForScreen("PhoneLoginScreen", 8000));
+        client.type("emailField", "slow@example.com");
+        client.clickButton("signInButton");
+        QVERIFY(client.notices().loadingVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(client.item("cancelLoading"), 10000); // offered after a while
+        QTest::ignoreMessage(QtCriticalMsg, "[Error] تم إلغاء الطلب");
+        client.clickButton("cancelLoading");
+        QTRY_VERIFY(!client.notices().loadingVisible());
+        QTRY_COMPARE(client.notices().snackMessage(), QStringLiteral("تم إلغاء الطلب"));
+        QCOMPARE(client.navigator().topRoute(), QStringLiteral("/PhoneLoginScreen"));
+        QVERIFY(!client.item("cancelLoading"));
+    }
+
     void refusalsShowTheServiceMessage()
     {
         auto client = openClient();
@@ -252,7 +311,81 @@ private slots:
         QVERIFY(client->waitForScreen("PhoneVerificationScreen"));
         QCOMPARE(client->navigator().routes(),
                  (QStringList{"/PhoneLoginScreen", "/RegisterScreen", "/PhoneVerificationScreen"}));
-        QVERIFY(!client->store().isLoggedIn()); // registration stores nothing
+        QVERIFY(!client->store().isLoggedIn()); // the stand-in's answer opens no session
+
+        // The code confirms the address, but no answer gave a token: the user is
+        // sent to sign in with the address filled in, never told "signed in".
+        client->click(client->item("codeField"));
+        client->typeText(latestCode("pupil.two@example.com"));
+        QVERIFY(client->waitForScreen("PhoneLoginScreen"));
+        QCOMPARE(client->navigator().depth(), 1);
+        QCOMPARE(client->item("emailField")->property("text").toString(), QStringLiteral("pupil.two@example.com"));
+        QVERIFY(client->notices().toastText() != QStringLiteral("تم الدخول بنجاح"));
+        QVERIFY(!client->store().isLoggedIn());
+        QVERIFY(!client->notices().loadingVisible());
+    }
+
+    void registrationEndsInAUsableSessionUpToACouponPayment()
+    {
+        // A service whose registration answer opens the session, as its sign-in does.
+        LoopbackServer api;
+        const QByteArray user = R"({"id":77,"name":"طالبة","username":"pupil_three","email":"pupil.three@example.com","active":0})";
+        api.route("/api/users/auth/register", LoopbackServer::Reply(200,
+            R"({"success":true,"message":"created","data":{"access_token":"registered-token","user":)" + user + "}}"));
+        api.route("/api/users/auth/verify-email-code", LoopbackServer::Reply(200,
+            R"({"success":true,"message":"verified","data":{"user":)" + user + "}}"));
+        api.route("/api/users/auth/plans", LoopbackServer::Reply(200,
+            R"({"success":true,"data":[{"id":2,"name":"باقة الفصل","price":60,"is_active":true}]})"));
+        api.route("/api/admins/settings", LoopbackServer::Reply(200,
+            R"({"success":true,"data":{"public_key":"pk","secret_key":"sk"}})"));
+        api.route("/api/users/auth/pay", [](const LoopbackServer::Received &r) {
+            return r.header("authorization") == "Bearer registered-token"
+                ? LoopbackServer::Reply(200, R"({"success":true,"message":"ok","data":{"id":1}})")
+                : LoopbackServer::Reply(401, R"({"success":false,"message":"Unauthenticated."})");
+        });
+        QTemporaryDir dir;
+        AppConfig config = testConfig(dir.path());
+        config.apiBaseUrl = api.url("/api/");
+        config.legacyUrl = api.url("/new-api/App.php");
+        ClientWindow client(config);
+        QVERIFY(client.waitForScreen("PhoneLoginScreen", 8000));
+        client.clickButton("registerButton");
+        QVERIFY(client.waitForScreen("RegisterScreen"));
+        client.type("usernameField", "pupil_three");
+        client.type("nameField", "طالبة");
+        client.type("emailField", "pupil.three@example.com");
+        client.type("mobileField", "059-333-5555");
+        client.type("passwordField", "secret-pass");
+        QMetaObject::invokeMethod(client.item("cityMenu"), "changed", Q_ARG(QVariant, "غزة"));
+        client.clickButton("registerSubmit");
+        QVERIFY(client.waitForScreen("PhoneVerificationScreen"));
+        QCOMPARE(client.store().getString(SessionStore::tokenKey), QStringLiteral("registered-token"));
+        QCOMPARE(client.store().getString(SessionStore::emailKey), QStringLiteral("pupil.three@example.com"));
+        QCOMPARE(client.store().getString(SessionStore::idKey), QStringLiteral("77"));
+
+        client.click(client.item("codeField"));
+        client.typeText("123456");
+        QVERIFY(client.waitForScreen("PlansScreen"));
+        QCOMPARE(client.notices().toastText(), QStringLiteral("تم الدخول بنجاح"));
+        QTRY_VERIFY(client.store().getBool(SessionStore::isLoginKey));
+
+        // Straight on to a coupon payment, without signing in again.
+        QTRY_VERIFY_WITH_TIMEOUT(PaymentRoad::planCard(client, "60"), 10000);
+        QTest::qWait(200);
+        client.click(PaymentRoad::planCard(client, "60"));
+        QVERIFY(client.waitForScreen("DottedContainerExample"));
+        QTRY_VERIFY(!client.notices().loadingVisible());
+        client.click(client.item("method_coupon"));
+        client.clickButton("nextButton");
+        QTRY_VERIFY(client.item("couponField"));
+        QTest::qWait(300); // the sheet rises
+        client.type("couponField", "RUVO-DEMO-2026");
+        client.clickButton("applyCouponButton");
+        QVERIFY(client.waitForScreen("HomeScreen"));
+        QCOMPARE(client.navigator().depth(), 1);
+        QCOMPARE(client.notices().snackMessage(), QStringLiteral("تم الاشتراك بنجاح"));
+        QCOMPARE(api.received().constLast().path, QStringLiteral("/api/users/auth/pay"));
+        QCOMPARE(api.received().constLast().field("code"), QByteArray("RUVO-DEMO-2026"));
     }
 
     void profileAndSignOut()

@@ -1,5 +1,6 @@
 // The catalogue's parts one by one: the book texts, the image cache's policy,
 // CachedImage's three states, and what the books request writes to the log.
+#include "loopback_server.h"
 #include "standin_process.h"
 
 #include "controllers/user_books_controller.h"
@@ -9,7 +10,9 @@
 #include "models/catalogue_list_models.h"
 #include "widgets/image_cache.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -27,6 +30,7 @@ class TestCatalogueParts : public QObject
     StandinProcess standin;
     QTemporaryDir clientDir;
     Notices notices{nullptr};
+    LoopbackServer hostile; // covers that redirect or never end
 
     QString cover(int id) const { return standin.serviceUrl(QStringLiteral("/covers/%1.png").arg(id)).toString(); }
 
@@ -45,8 +49,24 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(standin.start(), qPrintable(standin.error()));
-        AppConfig::setCurrent(standin.clientConfig(clientDir.path()));
+        AppConfig config = standin.clientConfig(clientDir.path());
+        config.maxCoverBytes = 256 * 1024;
+        AppConfig::setCurrent(config);
         Notices::setInstance(&notices);
+        LoopbackServer::Reply moved(302, "moved", "text/html");
+        moved.headers.append({"Location", cover(1).toUtf8()});
+        hostile.route("/moved.png", moved);
+        // A real picture, only too long: noise does not compress below the bound.
+        QImage noise(400, 400, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, QRandomGenerator::global()->generate());
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        noise.save(&buffer, "PNG");
+        QVERIFY(png.size() > config.maxCoverBytes);
+        hostile.route("/huge.png", LoopbackServer::Reply(200, png, "image/png"));
     }
 
     void bookTexts_data()
@@ -117,6 +137,8 @@ private slots:
         QTest::newRow("not found") << standin.serviceUrl(QStringLiteral("/covers/none.png")).toString();
         QTest::newRow("not a picture") << standin.serviceUrl(QStringLiteral("/books/1")).toString();
         QTest::newRow("nobody listens") << QStringLiteral("http://127.0.0.1:9/c.png");
+        QTest::newRow("redirect, not followed") << hostile.url("/moved.png").toString();
+        QTest::newRow("longer than the bound") << hostile.url("/huge.png").toString();
     }
     void cacheFailures()
     {

@@ -369,6 +369,17 @@ private slots:
         scene->navigator().back();
         QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen")));
 
+        // An answer that cannot be read says so and offers a retry too, rather
+        // than showing no books.
+        fault({{"status", 200},
+               {"body", QJsonObject{{"status", "success"},
+                                    {"data", QJsonObject{{"first", QJsonArray{QJsonObject{{"id", 5}}}}}}}}});
+        scene->tap(classCards().first());
+        QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
+        QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("booksRetry")), 10000);
+        scene->navigator().back();
+        QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen")));
+
         // A class without id: nothing to ask for; both semesters show the empty state.
         const int before = legacyRequests();
         scene->navigator().push(QStringLiteral("SemesterScreen"), {{"classModel", QVariantMap{{"title", "بلا رقم"}}}}, true);

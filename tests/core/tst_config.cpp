@@ -23,15 +23,15 @@ private slots:
         const QString ini = dir.filePath("ruvo.ini");
         QFile f(ini);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[General]\nRUVO_LEGACY_KEY=from-file\nRUVO_SUPPORT_PHONE1=111\n"
+        f.write("[General]\nRUVO_LEGACY_KEY=from-file-key-21chars\nRUVO_SUPPORT_PHONE1=111\n"
                 "RUVO_API_BASE_URL=https://api.example.org/api\n");
         f.close();
         QProcessEnvironment env;
-        env.insert("RUVO_LEGACY_KEY", "from-env");
+        env.insert("RUVO_LEGACY_KEY", "from-env-key-21chars!");
         env.insert("RUVO_DATA_DIR", dir.path());
         const AppConfig::Result r = AppConfig::load({"ruvo", "--config", ini}, env);
         QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
-        QCOMPARE(r.config.legacyKey, QStringLiteral("from-env"));
+        QCOMPARE(r.config.legacyKey, QStringLiteral("from-env-key-21chars!"));
         QCOMPARE(r.config.supportPhone1, QStringLiteral("111"));
         QCOMPARE(r.config.apiBaseUrl.toString(), QStringLiteral("https://api.example.org/api/"));
         QCOMPARE(r.config.dataDir, dir.path());
@@ -61,6 +61,45 @@ private slots:
         QCOMPARE(r.error.isEmpty(), accepted);
         if (!accepted)
             QVERIFY(r.error.contains("RUVO_GATEWAY_BASE"));
+    }
+
+    void valuesAreTextAndKeysHaveTheirLengths_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("legacyKey"); // empty: start-up refused
+        QTest::addColumn<QString>("refusal");
+        const QByteArray token = "RUVO_BOOKS_TOKEN=" + QByteArray(50, 't') + "\n";
+        QTest::newRow("comma stays a comma") << "RUVO_LEGACY_KEY=ab,cd,efghijklmnopqrs\n" + token
+                                             << "ab,cd,efghijklmnopqrs" << "";
+        QTest::newRow("quoted, with spaces and a semicolon") << "RUVO_LEGACY_KEY=\"a b;c,d=efghijklmnopq\"\n" + token
+                                                             << "a b;c,d=efghijklmnopq" << "";
+        QTest::newRow("key too short") << "RUVO_LEGACY_KEY=short\n" + token << "" << "RUVO_LEGACY_KEY";
+        QTest::newRow("key with a comma, once read as empty") << "RUVO_LEGACY_KEY=a,b\n" + token << ""
+                                                             << "RUVO_LEGACY_KEY";
+        QTest::newRow("books token too long") << "RUVO_LEGACY_KEY=abcdefghijklmnopqrstu\nRUVO_BOOKS_TOKEN="
+                + QByteArray(51, 't') + "\n" << "" << "RUVO_BOOKS_TOKEN";
+        QTest::newRow("deadline not a number") << QByteArray("RUVO_REQUEST_DEADLINE_MS=soon\n") << "" << "RUVO_REQUEST_DEADLINE_MS";
+    }
+
+    void valuesAreTextAndKeysHaveTheirLengths()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, legacyKey);
+        QFETCH(QString, refusal);
+        QTemporaryDir dir;
+        QFile f(dir.filePath("ruvo.ini"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[General]\n" + ini);
+        f.close();
+        QProcessEnvironment env;
+        env.insert("RUVO_DATA_DIR", dir.path());
+        const AppConfig::Result r = AppConfig::load({"ruvo", "--config", f.fileName()}, env);
+        if (refusal.isEmpty()) {
+            QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+            QCOMPARE(r.config.legacyKey, legacyKey);
+        } else {
+            QVERIFY2(r.error.contains(refusal), qPrintable(r.error));
+        }
     }
 
     void missingConfigFileIsRefused()

@@ -136,6 +136,21 @@ void TestRequestLog::maskHelpers_data()
     QTest::newRow("names that merely contain a secret's")
         << QString(Mask::body(R"({"tokens":"x","auth_method":"y","url":"https://h/?token"})"))
         << R"({"tokens":"x","auth_method":"y","url":"https://h/?token"})";
+    // Fails closed, linearly, whatever the value: long, full of escapes, nested, cut off.
+    const QByteArray longToken(100000, 'k');
+    QTest::newRow("very long token") << QString(Mask::body(R"({"access_token":")" + longToken + R"(","id":1})"))
+                                     << R"({"access_token":"<masked>","id":1})";
+    QTest::newRow("100,000 escaped quotes")
+        << QString(Mask::body(R"({"secret_key":")" + QByteArray("\\\"").repeated(100000) + R"("})"))
+        << R"({"secret_key":"<masked>"})";
+    QTest::newRow("nested value") << QString(Mask::body(R"({"token":{"value":"t","list":["a","]"]},"id":2})"))
+                                  << R"({"token":"<masked>","id":2})";
+    QTest::newRow("cut off value") << QString(Mask::body(R"({"id":1,"access_token":"abc)")) << R"({"id":1,"access_token":"<masked>")";
+    QTest::newRow("escaped name") << QString(Mask::body(R"({"acc\u0065ss_token":"t"})"))
+                                  << R"({"acc\u0065ss_token":"<masked>"})";
+    QTest::newRow("gateway answer") << QString(Mask::body(R"({"data":{"access_code":"ac","reference":"T1","authorization_url":"u"}})"))
+                                    << R"({"data":{"access_code":"<masked>","reference":"<masked>","authorization_url":"u"}})";
+    QTest::newRow("percent-encoded form name") << QString(Mask::body("a=1&%74oken=x")) << "a=1&%74oken=<masked>";
     QTest::newRow("bearer") << Mask::header("Authorization", "Bearer abc") << "Bearer <masked>";
     QTest::newRow("empty bearer") << Mask::header("authorization", "Bearer ") << "Bearer <empty>";
     QTest::newRow("plain header") << Mask::header("accept", "application/json") << "application/json";

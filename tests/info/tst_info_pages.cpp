@@ -99,6 +99,8 @@ private slots:
             << "نص عادي بلا وسوم";
         QTest::newRow("status not success") << 200 << QByteArray(R"({"status":"failed"})")
                                             << "لا يتوفر وصف الخدمة حاليا.";
+        QTest::newRow("status not success, page not readable: status decides first")
+            << 200 << QByteArray(R"({"status":"failed","page":{"content":5}})") << "لا يتوفر وصف الخدمة حاليا.";
         QTest::newRow("page without content") << 200 << QByteArray(R"({"status":"success","page":{"id":"1"}})")
                                               << "لا يتوفر وصف الخدمة حاليا.";
         QTest::newRow("server error") << 500 << QByteArray("oops") << "تعذر تحميل الصفحة، يرجى المحاولة مرة أخرى";

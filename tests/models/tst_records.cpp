@@ -231,6 +231,20 @@ void TestRecords::signInAnswer()
     QCOMPARE(twice.data->accessToken, QStringLiteral("a"));
     QCOMPARE(std::get<QString>(twice.errors->email->first()), QStringLiteral("first"));
 
+    // First wherever it stands, whatever was read before it.
+    const auto placed = mustRead<ProfileResModel>(R"({"data":{"active":0,"id":1,"active":1}})");
+    QCOMPARE(placed.data->id, 1);
+    QCOMPARE(placed.data->active, 0);
+
+    // A faulty element fails the list; only the elements before it are kept.
+    const auto document = JsonDocument::parse(R"({"classes":[{"id":"1","title":"a"},{"id":7},{"id":"3"}]})");
+    JsonReader reader(*document);
+    const auto classes = reader.objects<ClassModel>("classes");
+    QVERIFY(reader.failed());
+    QCOMPARE(reader.error()->path, QStringLiteral("classes[1].id"));
+    QCOMPARE(classes->size(), 1);
+    QCOMPARE(classes->first().id, QStringLiteral("1"));
+
     const auto bare = mustRead<SignResponseModel>(R"({"success":false,"message":"no"})");
     QVERIFY(!bare.data && !bare.errors);
     QCOMPARE(bare.message, QStringLiteral("no"));

@@ -147,8 +147,11 @@ private slots:
         const int paysBefore = standin->requestCount("/api/users/auth/pay");
 
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("\\[Error\\] " + kDeclined));
+        QVERIFY(evaluate(window, "localStorage.setItem('card-form', 'kept'); true").toBool());
         pay(window, "4000 0000 0000 0002");
         QTRY_COMPARE_WITH_TIMEOUT(client->notices().snackMessage(), kDeclined, 15000);
+        // The browsing data is cleared: the page's stored data too.
+        QTRY_VERIFY_WITH_TIMEOUT(evaluate(window, "localStorage.getItem('card-form') === null").toBool(), 10000);
         QCOMPARE(client->navigator().topRoute(), QStringLiteral("/DottedContainerExample"));
         QCOMPARE(lastTransaction().value("status").toString(), QStringLiteral("failed"));
         QCOMPARE(lastTransaction().value("used").toBool(), false);
@@ -163,6 +166,21 @@ private slots:
         QTest::qWait(500);
         QCOMPARE(standin->requestCount("/transaction/verify/" + reference), 1);
         QCOMPARE(profileActive(), std::optional<qint64>(0));
+
+        // Each load of the closing address verifies once: going there again,
+        // and reloading it without any change of address.
+        client->notices().closeSnack();
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("\\[Error\\] " + kDeclined));
+        const qsizetype loadsBefore = loaded.size();
+        evaluate(window, QStringLiteral("location.href = '%1/close'; true").arg(gateway));
+        QTRY_COMPARE_WITH_TIMEOUT(standin->requestCount("/transaction/verify/" + reference), 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded.size() > loadsBefore, 10000);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("\\[Error\\] " + kDeclined));
+        evaluate(window, QStringLiteral("location.reload(); true"));
+        QTRY_COMPARE_WITH_TIMEOUT(standin->requestCount("/transaction/verify/" + reference), 3, 10000);
+        QTest::qWait(500);
+        QCOMPARE(standin->requestCount("/transaction/verify/" + reference), 3);
+        QCOMPARE(standin->requestCount("/api/users/auth/pay"), paysBefore);
         window->close();
     }
 

@@ -167,30 +167,96 @@ private slots:
         QCOMPARE(server->last().header("Authorization"), QByteArray("Bearer null"));
     }
 
-    void initialisationFailuresSignOut_data()
+    void initialisationFailures_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("refused key") << 401 << QByteArray(R"({"status":false,"message":"Invalid key"})");
-        QTest::newRow("status not boolean") << 200 << QByteArray(R"({"status":"true"})");
-        QTest::newRow("no reference") << 200 << QByteArray(R"({"status":true,"data":{"authorization_url":"http:\/\/x"}})");
-        QTest::newRow("not json") << 200 << QByteArray("<html>");
+        QTest::addColumn<bool>("signsOut"); // only a refusal of the credentials ends the session
+        QTest::addColumn<QString>("notice"); // the error notice when the session stays
+        const QString notStarted = QStringLiteral("تعذر بدء عملية الدفع، يرجى المحاولة مرة أخرى");
+        QTest::newRow("refused key") << 401 << QByteArray(R"({"status":false,"message":"Invalid key"})") << true << "";
+        QTest::newRow("forbidden") << 403 << QByteArray(R"({"status":false})") << true << "";
+        QTest::newRow("status not boolean") << 200 << QByteArray(R"({"status":"true"})") << false << notStarted;
+        QTest::newRow("no reference") << 200 << QByteArray(R"({"status":true,"data":{"authorization_url":"http:\/\/x"}})")
+                                      << false << notStarted;
+        QTest::newRow("not json") << 200 << QByteArray("<html>") << false << notStarted;
+        QTest::newRow("server error") << 500 << QByteArray(R"({"status":false})") << false
+                                      << QStringLiteral("الخدمة غير متاحة حاليا، يرجى المحاولة لاحقا");
     }
-    void initialisationFailuresSignOut()
+    void initialisationFailures()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
+        QFETCH(bool, signsOut);
+        QFETCH(QString, notice);
         server->route("/transaction/initialize", LoopbackServer::Reply{status, body});
         auto screen = makeScreen(3, 150);
         app->context->navigator().replaceAll("PlansScreen");
         app->context->navigator().push("DottedContainerExample");
+        LocalStorage::setString(SessionStore::tokenKey, QStringLiteral("user-token"));
+        LocalStorage::setString(SessionStore::isLoginKey, true);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("card payment could not start"));
+        if (!signsOut)
+            QTest::ignoreMessage(QtCriticalMsg, qPrintable("[Error] " + notice));
         screen->startCardPayment(nullptr);
-        QTRY_COMPARE(notices().toastText(), QStringLiteral("Token expired, plz try again"));
-        QCOMPARE(app->context->navigator().routes(), QStringList{"/PhoneLoginScreen"});
-        QTRY_COMPARE(app->context->store().pendingWrites(), 0);
-        QCOMPARE(LocalStorage::getString(SessionStore::emailKey), std::nullopt);
-        QVERIFY(!LocalStorage::getBool(SessionStore::isLoginKey));
+        if (signsOut) {
+            QTRY_COMPARE(notices().toastText(), QStringLiteral("Token expired, plz try again"));
+            QCOMPARE(app->context->navigator().routes(), QStringList{"/PhoneLoginScreen"});
+            QTRY_COMPARE(app->context->store().pendingWrites(), 0);
+            QCOMPARE(LocalStorage::getString(SessionStore::emailKey), std::nullopt);
+            QVERIFY(!LocalStorage::getBool(SessionStore::isLoginKey));
+            return;
+        }
+        QTRY_COMPARE(notices().snackMessage(), notice);
+        QCOMPARE(app->context->navigator().routes(), (QStringList{"/PlansScreen", "/DottedContainerExample"}));
+        QCOMPARE(LocalStorage::getString(SessionStore::tokenKey), QStringLiteral("user-token"));
+        QVERIFY(LocalStorage::getBool(SessionStore::isLoginKey));
+    }
+
+    void initialisationLostConnectionKeepsTheSession()
+    {
+        const AppConfig original = AppConfig::current();
+        auto screen = makeScreen(3, 150);
+        AppConfig config = original;
+        config.gatewayBase = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(refusedLoopbackPort()));
+        AppConfig::setCurrent(config);
+        LocalStorage::setString(SessionStore::tokenKey, QStringLiteral("user-token"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("card payment could not start"));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("تعذر الاتصال بالخادم"));
+        screen->startCardPayment(nullptr);
+        QTRY_VERIFY(notices().snackMessage().startsWith(QStringLiteral("تعذر الاتصال بالخادم")));
+        QCOMPARE(LocalStorage::getString(SessionStore::tokenKey), QStringLiteral("user-token"));
+        AppConfig::setCurrent(original);
+    }
+
+    void gatewayDeclineWithOddDataDoesNothing()
+    {
+        server->route("/transaction/initialize", LoopbackServer::Reply{200, R"({"status":false,"data":"declined"})"});
+        auto screen = makeScreen(3, 150);
+        app->context->navigator().replaceAll("PlansScreen");
+        LocalStorage::setString(SessionStore::tokenKey, QStringLiteral("user-token"));
+        screen->startCardPayment(nullptr);
+        QTRY_VERIFY(!server->received().isEmpty());
+        QTest::qWait(200);
+        QCOMPARE(notices().snackMessage(), QString());
+        QCOMPARE(notices().toastText(), QString());
+        QCOMPARE(app->context->navigator().routes(), QStringList{"/PlansScreen"});
+        QCOMPARE(LocalStorage::getString(SessionStore::tokenKey), QStringLiteral("user-token"));
+    }
+
+    void absurdPriceIsRefused()
+    {
+        QCOMPARE(LahzaGateway::amountFor(150), std::optional<qint64>(15000));
+        QCOMPARE(LahzaGateway::amountFor(std::nullopt), std::optional<qint64>(0));
+        QCOMPARE(LahzaGateway::amountFor(std::numeric_limits<qint64>::max()), std::nullopt);
+        QCOMPARE(LahzaGateway::amountFor(std::numeric_limits<qint64>::max() / 100 + 1), std::nullopt);
+        QCOMPARE(LahzaGateway::amountFor(-1), std::nullopt);
+        auto screen = makeScreen(3, std::numeric_limits<qint64>::max());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("price is out of range"));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("سعر الباقة غير صالح"));
+        screen->startCardPayment(nullptr);
+        QTest::qWait(200);
+        QVERIFY(server->received().isEmpty() || server->last().path != "/transaction/initialize");
     }
 
     void subscriptionRequest_data()

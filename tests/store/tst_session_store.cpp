@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace {
 
 std::unique_ptr<SessionStore> openStore(const QString &folder)
@@ -133,21 +135,135 @@ private slots:
 
     void killedDuringWritesLeavesAReadableFile()
     {
-        for (int round = 0; round < 5; ++round) {
+        // Hundreds of kills at random moments of a write: each time the file
+        // holds the state of one call (the old or the new), stays private, and
+        // the next start leaves no unfinished write behind.
+        constexpr int kills = 200;
+        int leftovers = 0;
+        for (int round = 0; round < kills; ++round) {
             QProcess writer;
             writer.start(QStringLiteral(STORE_WRITER), {dir.path()});
             QVERIFY(writer.waitForStarted());
             QVERIFY(writer.waitForReadyRead(5000)); // it has written a few times
-            QTest::qWait(QRandomGenerator::global()->bounded(5, 60));
+            QTest::qWait(QRandomGenerator::global()->bounded(0, 15));
             writer.kill();
             writer.waitForFinished();
+            leftovers += QDir(dir.path()).entryList({"session.json.??????"}, QDir::Files).size();
             QFile f(dir.filePath("session.json"));
             QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                                        | QFileDevice::WriteOther),
+                     QFileDevice::Permissions());
             QJsonParseError error{};
-            const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+            const QJsonObject state = QJsonDocument::fromJson(f.readAll(), &error).object();
             QCOMPARE(error.error, QJsonParseError::NoError);
-            QVERIFY(doc.object().contains(SessionStore::idKey));
+            // The writer stores call n's user data, then id n: a whole state has
+            // the id of its user data or the one before.
+            const QString userData = state.value(SessionStore::userDataKey).toString();
+            const qsizetype digits = userData.size() - userData.lastIndexOf(QLatin1Char('x')) - 1;
+            const int dataN = userData.right(digits).toInt();
+            const int id = state.value(SessionStore::idKey).toString().toInt();
+            QVERIFY2(dataN == id || dataN == id + 1, qPrintable(QStringLiteral("%1 / %2").arg(dataN).arg(id)));
+            auto store = openStore(dir.path());
+            QVERIFY(store);
+            QVERIFY(store->movedAsideFile().isEmpty());
+            QCOMPARE(QDir(dir.path()).entryList({"session.json.??????"}, QDir::Files), QStringList());
         }
+        qInfo("%d kills, %d left an unfinished write behind, each removed at the next start", kills, leftovers);
+    }
+
+    void pendingWritesAreFlushedWhenTheStoreCloses()
+    {
+        auto store = openStore(dir.path());
+        QVERIFY(store);
+        for (int i = 0; i < 50; ++i)
+            store->setString(SessionStore::idKey, QString::number(i));
+        store->setString(SessionStore::emailKey, QStringLiteral("last@example.com"));
+        QVERIFY(store->pendingWrites() > 0);
+        store.reset(); // quit, without waiting for the queue
+        auto again = openStore(dir.path());
+        QVERIFY(again);
+        QCOMPARE(again->getString(SessionStore::idKey), QStringLiteral("49"));
+        QCOMPARE(again->getString(SessionStore::emailKey), QStringLiteral("last@example.com"));
+    }
+
+    void damagedStore_data()
+    {
+        // How the folder or file is broken; whether the store opens (a fresh
+        // session, the broken file kept aside) or refuses with a message naming
+        // the folder.
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("corrupt") << "corrupt" << true;
+        QTest::newRow("empty") << "empty" << true;
+        QTest::newRow("array") << "array" << true;
+        QTest::newRow("huge") << "huge" << true;
+        QTest::newRow("directory in its place") << "directory" << true;
+        QTest::newRow("unreadable file") << "unreadable" << true;
+        QTest::newRow("read-only folder") << "read-only folder" << false;
+        QTest::newRow("folder path is a file") << "path is a file" << false;
+    }
+
+    void damagedStore()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, opens);
+        QTemporaryDir root;
+        QString folder = root.filePath("data");
+        QDir().mkpath(folder);
+        const QString file = QDir(folder).filePath("session.json");
+        auto write = [&](const QByteArray &bytes) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        if (damage == "corrupt")
+            write(R"({"/token-key": "old-token", broken)");
+        else if (damage == "empty")
+            write("");
+        else if (damage == "array")
+            write(R"(["/token-key", "old-token"])");
+        else if (damage == "huge")
+            write("{\"/token-key\": \"old-token\", \"pad\": \"" + QByteArray(2 * 1024 * 1024, 'x') + "\"}");
+        else if (damage == "directory")
+            QDir().mkpath(file);
+        else if (damage == "unreadable") {
+            write(R"({"/token-key": "old-token"})");
+            QFile::setPermissions(file, QFileDevice::Permissions());
+        } else if (damage == "read-only folder")
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        else if (damage == "path is a file") {
+            QDir(folder).removeRecursively();
+            QFile f(folder);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const bool privileged = ::geteuid() == 0; // root reads and writes whatever the permissions say
+        if (privileged && (damage == "unreadable" || damage == "read-only folder"))
+            QSKIP("permissions do not bind root");
+
+        SessionStore store(SessionStore::Options{folder, false});
+        QSignalSpy opened(&store, &SessionStore::opened);
+        if (!opens)
+            QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("cannot be opened"));
+        else
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be read"));
+        store.open();
+        QVERIFY(opened.wait(2000));
+        QCOMPARE(opened.constFirst().at(0).toBool(), opens);
+        if (opens) {
+            QVERIFY(!store.isLoggedIn()); // a fresh session
+            QVERIFY(QFileInfo::exists(store.movedAsideFile())); // kept, not deleted
+            QFile::setPermissions(store.movedAsideFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            store.setString(SessionStore::emailKey, QStringLiteral("a@example.com"));
+            waitPersisted(store);
+            QCOMPARE(fileContent(file).value(SessionStore::emailKey).toString(), QStringLiteral("a@example.com"));
+        } else {
+            const QString message = opened.constFirst().at(1).toString();
+            QVERIFY2(message.contains(QDir::toNativeSeparators(folder)), qPrintable(message));
+            QVERIFY2(message.contains(QStringLiteral("RUVO_DATA_DIR")), qPrintable(message));
+            QVERIFY2(message.contains(QStringLiteral("مجلد البيانات")), qPrintable(message));
+        }
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 };
 

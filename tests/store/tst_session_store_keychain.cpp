@@ -1,7 +1,9 @@
 // The sign-in token kept in a real keyring (run inside a private D-Bus session with gnome-keyring).
 #include "services/local_DB/session_store.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +49,47 @@ private slots:
         }
         auto store = open(dir.path());
         QVERIFY(!store->isLoggedIn()); // gone from the keychain too
+    }
+
+    void signOutRightBeforeQuitLeavesNoTokenBehind()
+    {
+        QTemporaryDir dir;
+        {
+            auto store = open(dir.path());
+            QVERIFY(store);
+            store->setString(SessionStore::tokenKey, QStringLiteral("short-lived-token"));
+            QTRY_COMPARE_WITH_TIMEOUT(store->pendingWrites(), 0, 10000);
+            store->setString(SessionStore::isLoginKey, false);
+            store->signOut(); // quit at once: the keychain has not caught up
+        }
+        auto again = open(dir.path());
+        QVERIFY(again);
+        QVERIFY(!again->isLoggedIn());
+        QCOMPARE(again->getString(SessionStore::tokenKey), std::nullopt);
+    }
+
+    void fileMovedAsideTakesTheKeychainTokenWithIt()
+    {
+        QTemporaryDir dir;
+        {
+            auto store = open(dir.path());
+            QVERIFY(store);
+            QVERIFY2(store->tokenInKeychain(), "no keyring reachable in this session");
+            store->setString(SessionStore::tokenKey, QStringLiteral("lost-session-token"));
+            QTRY_COMPARE_WITH_TIMEOUT(store->pendingWrites(), 0, 10000);
+        }
+        QFile f(QDir(dir.path()).filePath("session.json"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{broken");
+        f.close();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not be read"));
+        auto fresh = open(dir.path());
+        QVERIFY(fresh);
+        QVERIFY(!fresh->movedAsideFile().isEmpty());
+        QVERIFY(!fresh->isLoggedIn()); // the fresh session sends no old token
+        fresh.reset();
+        auto again = open(dir.path());
+        QVERIFY(!again->isLoggedIn()); // and the keychain no longer holds it
     }
 };
 

@@ -1,13 +1,20 @@
 #include "http_client.h"
 
+#include "request_body.h"
 #include "utils/logging.h"
 
 #include <QCoreApplication>
-#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
+
+// Room the JSON parser may read past the end of an answer (simdjson's padding),
+// kept free in the buffer the answer is read into so that it is never copied.
+static constexpr qsizetype jsonPadding = 64;
+static constexpr qint64 readBufferBytes = 256 * 1024;
 
 QByteArray HttpResponse::header(const QByteArray &name) const
 {
@@ -45,6 +52,7 @@ bool isConnectionError(QNetworkReply::NetworkError error)
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ContentReSendError: // dropped before the answer; not sent again
         return true;
     default:
         return false;
@@ -59,7 +67,24 @@ QString logHeaders(const HttpHeaders &headers)
     return out;
 }
 
-// Follows one request: time-outs, the request log, and the hand-over.
+// Never keeps a cookie and never offers one: no service of ours uses them, and a
+// cookie set by one answer must not travel with later calls (or to other hosts).
+class NoCookieJar : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+class Exchange;
+QList<QPointer<Exchange>> &exchangesInFlight()
+{
+    static QList<QPointer<Exchange>> list;
+    return list;
+}
+
+// Follows one request: time-outs, the answer-size bound, the request log, and the hand-over.
 class Exchange : public QObject
 {
 public:
@@ -71,11 +96,20 @@ public:
         , m_hasContext(context != nullptr)
         , m_done(std::move(done))
     {
+        exchangesInFlight().append(this);
+        // Qt's network thread holds at most this much before we drain it, so a
+        // long answer is not kept twice.
+        reply->setReadBufferSize(readBufferBytes);
         m_timer.setSingleShot(true);
-        connect(&m_timer, &QTimer::timeout, this, &Exchange::timeOut);
+        connect(&m_timer, &QTimer::timeout, this, [this] { stop(Stop::Idle); });
         startWaiting(m_options.connectTimeoutMs);
-        // Once the request is out, the receive time-out applies: it restarts
-        // whenever data arrives, so only silence ends the call.
+        // The idle time-out restarts whenever data moves; the deadline does not,
+        // so a server that drips one byte at a time still ends in time.
+        if (m_options.deadlineMs > 0) {
+            m_deadline.setSingleShot(true);
+            connect(&m_deadline, &QTimer::timeout, this, [this] { stop(Stop::Deadline); });
+            m_deadline.start(m_options.deadlineMs);
+        }
         connect(reply, &QNetworkReply::requestSent, this, [this] { m_connected = true; startWaiting(m_options.receiveTimeoutMs); });
         connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
             if (sent > 0) {
@@ -83,12 +117,16 @@ public:
                 startWaiting(m_options.receiveTimeoutMs);
             }
         });
-        connect(reply, &QNetworkReply::metaDataChanged, this, &Exchange::dataArrived);
-        connect(reply, &QNetworkReply::downloadProgress, this, &Exchange::dataArrived);
+        connect(reply, &QNetworkReply::metaDataChanged, this, &Exchange::headersArrived);
+        connect(reply, &QNetworkReply::readyRead, this, &Exchange::bodyArrived);
         connect(reply, &QNetworkReply::finished, this, &Exchange::finish);
     }
 
+    void cancel() { stop(Stop::Cancelled); }
+
 private:
+    enum class Stop { None, Idle, Deadline, TooLarge, Cancelled };
+
     void startWaiting(int ms)
     {
         if (ms > 0)
@@ -96,22 +134,52 @@ private:
         else
             m_timer.stop();
     }
-    void dataArrived()
+    void headersArrived()
     {
         m_connected = true;
         startWaiting(m_options.receiveTimeoutMs);
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        if (!length.isValid())
+            return;
+        const qint64 announced = length.toLongLong();
+        if (m_options.maxAnswerBytes > 0 && announced > m_options.maxAnswerBytes)
+            return stop(Stop::TooLarge);
+        if (announced > 0 && m_body.isEmpty())
+            m_body.reserve(qsizetype(announced) + jsonPadding);
     }
-    void timeOut()
+    void bodyArrived()
     {
-        m_timedOut = true;
+        startWaiting(m_options.receiveTimeoutMs);
+        drain();
+    }
+    void drain()
+    {
+        // Drained as it comes so that the answer is held once, in m_body.
+        const qint64 available = m_reply->bytesAvailable();
+        if (m_options.maxAnswerBytes > 0 && m_body.size() + available > m_options.maxAnswerBytes)
+            return stop(Stop::TooLarge);
+        if (m_body.capacity() < m_body.size() + available + jsonPadding)
+            m_body.reserve(qMax(m_body.size() * 2, m_body.size() + qsizetype(available)) + jsonPadding);
+        const qsizetype at = m_body.size();
+        m_body.resize(at + qsizetype(available));
+        const qint64 read = m_reply->read(m_body.data() + at, available);
+        m_body.resize(at + qsizetype(qMax<qint64>(read, 0)));
+    }
+    void stop(Stop why)
+    {
+        if (m_stop != Stop::None)
+            return;
+        m_stop = why;
         m_reply->abort();
     }
 
     void finish()
     {
+        exchangesInFlight().removeAll(QPointer<Exchange>(this));
         m_timer.stop();
+        m_deadline.stop();
         HttpResult result = outcome();
-        if (m_options.log)
+        if (m_options.log && lcHttp().isInfoEnabled())
             logOutcome(result);
         m_reply->deleteLater();
         if (m_hasContext && !m_context)
@@ -121,19 +189,43 @@ private:
 
     HttpResult outcome()
     {
-        const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (m_timedOut) {
-            const QString what = m_connected
-                ? QStringLiteral("no data for %1 ms").arg(m_options.receiveTimeoutMs)
-                : QStringLiteral("no connection within %1 ms").arg(m_options.connectTimeoutMs);
-            return HttpFailure{HttpFailure::Kind::Timeout, what, std::nullopt};
+        switch (m_stop) {
+        case Stop::Idle:
+            return HttpFailure{HttpFailure::Kind::Timeout,
+                               m_connected ? QStringLiteral("no data for %1 ms").arg(m_options.receiveTimeoutMs)
+                                           : QStringLiteral("no connection within %1 ms").arg(m_options.connectTimeoutMs),
+                               std::nullopt};
+        case Stop::Deadline:
+            return HttpFailure{HttpFailure::Kind::Timeout,
+                               QStringLiteral("no complete answer within %1 ms").arg(m_options.deadlineMs), std::nullopt};
+        case Stop::TooLarge:
+            m_body.clear();
+            m_body.squeeze();
+            return HttpFailure{HttpFailure::Kind::TooLarge,
+                               QStringLiteral("answer longer than %1 bytes").arg(m_options.maxAnswerBytes), std::nullopt};
+        case Stop::Cancelled:
+            return HttpFailure{HttpFailure::Kind::Cancelled, QStringLiteral("cancelled"), std::nullopt};
+        case Stop::None:
+            break;
         }
-        if (status.isValid() && status.toInt() > 0) {
+        const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const auto error = m_reply->error();
+        // An answer cut short (the connection closed before its announced
+        // length) is not an answer.
+        const bool redirect = status.toInt() >= 300 && status.toInt() < 400;
+        // Qt rewinds a POST's body to get ready for a 307 or 308 even when it
+        // will not follow it; the body refuses, but the answer itself came whole.
+        const bool cutShort = error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::ProtocolFailure
+            || (error == QNetworkReply::ContentReSendError && !redirect);
+        if (status.isValid() && status.toInt() > 0 && !cutShort) {
+            drain();
+            if (m_stop == Stop::TooLarge)
+                return outcome();
             HttpResponse response;
             response.url = m_reply->url();
             response.status = status.toInt();
             response.headers = m_reply->rawHeaderPairs();
-            response.body = m_reply->readAll();
+            response.body = std::move(m_body);
             if (declaresJson(m_reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()))
                 response.json = JsonDocument::parse(response.body);
             if (m_options.accepts(response.status))
@@ -141,8 +233,10 @@ private:
             return HttpFailure{HttpFailure::Kind::Status,
                                QStringLiteral("refused status %1").arg(response.status), std::move(response)};
         }
-        const auto error = m_reply->error();
         const auto kind = isConnectionError(error) ? HttpFailure::Kind::Connection : HttpFailure::Kind::Other;
+        if (error == QNetworkReply::ContentReSendError)
+            return HttpFailure{kind, QStringLiteral("the connection closed before the answer; the request was not sent again"),
+                               std::nullopt};
         return HttpFailure{kind, m_reply->errorString(), std::nullopt};
     }
 
@@ -152,18 +246,21 @@ private:
         const auto *failure = std::get_if<HttpFailure>(&result);
         if (failure && failure->response)
             response = &*failure->response;
-        QString text;
+        QByteArray text;
         if (failure) {
             text += QStringLiteral("*** Failure ***\nuri: %1\nfailure: %2\n")
-                        .arg(Mask::url(m_reply->url()), failure->message);
+                        .arg(Mask::url(m_reply->url()), failure->message).toUtf8();
         }
         if (response) {
-            text += QStringLiteral("*** Response ***\nuri: %1\nstatusCode: %2\nheaders:\n%3Response Text:\n%4")
+            text += QStringLiteral("*** Response ***\nuri: %1\nstatusCode: %2\nheaders:\n%3Response Text:\n")
                         .arg(Mask::url(response->url))
                         .arg(response->status)
-                        .arg(logHeaders(response->headers), QString::fromUtf8(Mask::body(response->body)));
+                        .arg(logHeaders(response->headers)).toUtf8();
+            // The body goes out as bytes: no wide-text copy of a long answer, and
+            // no copy at all when it names no secret.
+            return requestLogBytes(text, Mask::body(response->body));
         }
-        requestLog(text);
+        requestLogBytes(text);
     }
 
     HttpOptions m_options;
@@ -172,7 +269,9 @@ private:
     bool m_hasContext;
     HttpCallback m_done;
     QTimer m_timer;
-    bool m_timedOut = false;
+    QTimer m_deadline;
+    QByteArray m_body;
+    Stop m_stop = Stop::None;
     bool m_connected = false;
 };
 
@@ -180,6 +279,17 @@ QNetworkRequest makeRequest(const HttpOptions &options, const QString &path, con
                             const QByteArray &contentType)
 {
     QNetworkRequest request(HttpClient::resolve(options, path));
+    // A fresh connection for every call: a request never goes out on a pooled
+    // connection that the server may already have closed, so a dropped
+    // connection means the request really is lost or done, never to be re-sent.
+    request.setRawHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
+    // A 3xx is the caller's to judge; following it would carry the token (and a
+    // POST's body) wherever the Location points.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     for (const auto &h : options.headers)
         request.setRawHeader(h.first, h.second);
     if (!contentType.isEmpty())
@@ -188,10 +298,12 @@ QNetworkRequest makeRequest(const HttpOptions &options, const QString &path, con
         HttpHeaders shown = options.headers;
         shown.append({QByteArrayLiteral("content-type"),
                       contentType.isEmpty() ? QByteArrayLiteral("multipart/form-data") : contentType});
-        requestLog(QStringLiteral("*** Request ***\nuri: %1\nmethod: %2\nconnectTimeout: %3 ms\nreceiveTimeout: %4 ms\nheaders:\n%5")
+        requestLog(QStringLiteral("*** Request ***\nuri: %1\nmethod: %2\nconnectTimeout: %3 ms\nreceiveTimeout: %4 ms\n"
+                                  "deadline: %5 ms\nheaders:\n%6")
                        .arg(Mask::url(request.url()), QString::fromLatin1(method))
                        .arg(options.connectTimeoutMs)
                        .arg(options.receiveTimeoutMs)
+                       .arg(options.deadlineMs)
                        .arg(logHeaders(shown)));
     }
     return request;
@@ -201,15 +313,40 @@ QNetworkRequest makeRequest(const HttpOptions &options, const QString &path, con
 
 namespace HttpClient {
 
+namespace {
+WireLimits g_limits;
+} // namespace
+
+const WireLimits &limits()
+{
+    return g_limits;
+}
+
+void setLimits(const WireLimits &limits)
+{
+    g_limits = limits;
+}
+
 QNetworkAccessManager *network()
 {
     static QPointer<QNetworkAccessManager> manager;
     if (!manager) {
         manager = new QNetworkAccessManager(QCoreApplication::instance());
-        // Time-outs are ours (an idle timer per call), not a total-transfer limit.
+        // Time-outs are ours (an idle timer and a deadline per call).
         manager->setTransferTimeout(0);
+        manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        manager->setCookieJar(new NoCookieJar(manager));
     }
     return manager;
+}
+
+void cancelAll()
+{
+    const QList<QPointer<Exchange>> calls = exchangesInFlight();
+    for (const QPointer<Exchange> &call : calls) {
+        if (call)
+            call->cancel();
+    }
 }
 
 QUrl resolve(const HttpOptions &options, const QString &pathOrUrl)
@@ -231,29 +368,21 @@ void get(const HttpOptions &options, const QString &path, QObject *context, Http
 void postMultipart(const HttpOptions &options, const QString &path, const FormFields &fields, QObject *context,
                    HttpCallback done)
 {
-    const QNetworkRequest request = makeRequest(options, path, "POST", {});
-    auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    for (const FormField &field : fields) {
-        if (field.value.isAbsent())
-            continue;
-        QHttpPart part;
-        QByteArray name = field.name.toUtf8();
-        name.replace('\\', "\\\\").replace('"', "\\\"").replace('\r', "%0D").replace('\n', "%0A");
-        part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QByteArray("form-data; name=\"" + name + "\""));
-        part.setBody(field.value.text()->toUtf8());
-        multipart->append(part);
-    }
-    QNetworkReply *reply = network()->post(request, multipart);
-    multipart->setParent(reply);
-    new Exchange(options, reply, context, std::move(done));
+    const Multipart::Encoded encoded = Multipart::encode(fields);
+    post(options, path, encoded.body, encoded.contentType, context, std::move(done));
 }
 
 void post(const HttpOptions &options, const QString &path, const QByteArray &body, const QByteArray &contentType,
           QObject *context, HttpCallback done)
 {
-    const QNetworkRequest request = makeRequest(options, path, "POST", contentType);
-    new Exchange(options, network()->post(request, body), context, std::move(done));
+    QNetworkRequest request = makeRequest(options, path, "POST", contentType);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    // HTTP/2 has its own rules for sending a stream again; one connection, one order.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    auto *device = new OneShotBody(body);
+    QNetworkReply *reply = network()->post(request, device);
+    device->setParent(reply);
+    new Exchange(options, reply, context, std::move(done));
 }
 
 } // namespace HttpClient

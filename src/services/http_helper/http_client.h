@@ -48,6 +48,8 @@ struct HttpFailure
         Connection, // the server could not be reached: host lookup, refused, network down
         Timeout,    // no connection in time, or no data for too long
         Status,     // a response with a status the client does not accept
+        TooLarge,   // the answer was longer than the client accepts
+        Cancelled,  // the user gave up waiting
         Other,      // anything else (cancelled, protocol errors...)
     };
     Kind kind = Kind::Other;
@@ -59,6 +61,18 @@ struct HttpFailure
 using HttpResult = std::variant<HttpResponse, HttpFailure>;
 using HttpCallback = std::function<void(HttpResult)>;
 
+// Bounds that every call gets unless its options say otherwise: settings read at start.
+struct WireLimits
+{
+    int deadlineMs = 30000;                  // the whole exchange, however the bytes trickle in
+    qint64 maxAnswerBytes = 8 * 1024 * 1024; // longer answers fail with Kind::TooLarge
+};
+
+namespace HttpClient {
+const WireLimits &limits();
+void setLimits(const WireLimits &limits);
+} // namespace HttpClient
+
 // How one client talks to one service.
 struct HttpOptions
 {
@@ -66,6 +80,8 @@ struct HttpOptions
     HttpHeaders headers;   // sent with every request
     int connectTimeoutMs = 90000;
     int receiveTimeoutMs = 90000; // longest wait for data once the request is sent
+    int deadlineMs = HttpClient::limits().deadlineMs; // longest whole exchange; 0 for none
+    qint64 maxAnswerBytes = HttpClient::limits().maxAnswerBytes;
     int firstRefusedStatus = 501; // statuses from here up fail (and below 200 for legacy)
     int lowestAcceptedStatus = 0;
     bool log = true;       // request log on the standard output
@@ -75,9 +91,16 @@ struct HttpOptions
 
 // One asynchronous HTTP exchange per call, completed on the calling (UI) thread.
 // The callback is dropped when context is destroyed before the call completes.
+//
+// On the wire: no redirect is followed (a 3xx is handed over as its status),
+// no cookie is kept or sent, and a POST goes out at most once: when the
+// connection drops before its answer the call fails as a connection failure.
 namespace HttpClient {
 
 QNetworkAccessManager *network();
+
+// Ends every call in flight as Kind::Cancelled (the user gave up waiting).
+void cancelAll();
 
 QUrl resolve(const HttpOptions &options, const QString &pathOrUrl);
 

@@ -2,6 +2,8 @@
 
 #include "http_helper.h"
 
+#include <QtNumeric>
+
 namespace {
 
 QString origin(const QUrl &base)
@@ -21,9 +23,12 @@ QByteArray authorization(const std::optional<QString> &secretKey)
     return QByteArrayLiteral("Bearer ") + (secretKey ? secretKey->toUtf8() : QByteArrayLiteral("null"));
 }
 
-qint64 amountFor(std::optional<qint64> price)
+std::optional<qint64> amountFor(std::optional<qint64> price)
 {
-    return price.value_or(0) * 100;
+    qint64 amount = 0;
+    if (price.value_or(0) < 0 || qMulOverflow(price.value_or(0), qint64(100), &amount))
+        return std::nullopt;
+    return amount;
 }
 
 QByteArray initializeBody(const Transaction &t)

@@ -23,7 +23,9 @@ QByteArray authorization(const std::optional<QString> &secretKey);
 // email, amount, metadata[user_id], metadata[plan_id], form-encoded in that order.
 QByteArray initializeBody(const Transaction &transaction);
 // The amount for a plan's price: price × 100, 0 without a price.
-qint64 amountFor(std::optional<qint64> price);
+// No value when the price is negative or the amount would not fit in 64 bits:
+// such a price is refused rather than sent wrapped around.
+std::optional<qint64> amountFor(std::optional<qint64> price);
 
 // POST <base>/transaction/initialize with the legacy client's settings and request log.
 void initialize(const QUrl &base, const std::optional<QString> &secretKey, const Transaction &transaction,

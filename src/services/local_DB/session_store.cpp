@@ -32,6 +32,35 @@ QString writeAtomically(const QString &path, const QByteArray &bytes)
     return {};
 }
 
+// Longer files are not a session of ours: they are moved aside unread.
+constexpr qint64 longestSessionFile = 1024 * 1024;
+
+// What the user is told when the data folder cannot be used: which folder,
+// and what to do about it.
+QString folderAdvice()
+{
+    return QStringLiteral(" يمكنك أيضا اختيار مجلد آخر بضبط المتغير RUVO_DATA_DIR، ثم أعد تشغيل البرنامج.");
+}
+
+// QSaveFile writes "session.json.XXXXXX" and renames it; a kill in between
+// leaves one behind, holding a copy of the session.
+void removeStaleTemporaryFiles(const QDir &folder)
+{
+    const QStringList leftovers =
+        folder.entryList({QStringLiteral("session.json.??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : leftovers) {
+        if (QFile::remove(folder.filePath(name)))
+            qCInfo(lcStore).noquote() << "removed the unfinished write" << name;
+    }
+}
+
+// Written beside the session keys while the token is in the keychain: whether
+// the keychain holds this session's token. The file is written last, so a run
+// that ends before the keychain has caught up (a sign-out, then quit) cannot
+// hand a token back that the session no longer has. Files without the member
+// come from a version that did not write it; their keychain token is trusted.
+const QString tokenInKeychainMember = QStringLiteral("/token-in-keychain");
+
 bool isStorableValue(const QJsonValue &v)
 {
     return v.isString() || v.isBool() || v.isNull();
@@ -50,6 +79,13 @@ SessionStore::SessionStore(Options options, QObject *parent)
 SessionStore::~SessionStore()
 {
     m_writer.waitForDone();
+    // Writes still queued at quit: the state of the last call is the one in
+    // memory, so it is written once, now, on this thread.
+    if (m_busy || !m_queue.empty()) {
+        const QString error = writeAtomically(filePath(), fileBytes(m_values));
+        if (!error.isEmpty())
+            qCWarning(lcStore).noquote() << "the session could not be saved at quit:" << error;
+    }
 }
 
 QString SessionStore::filePath() const
@@ -59,38 +95,59 @@ QString SessionStore::filePath() const
 
 void SessionStore::open()
 {
-    QDir dir(m_options.folder);
-    if (!dir.exists()) {
+    const QString folder = QDir::toNativeSeparators(m_options.folder);
+    const QFileInfo folderInfo(m_options.folder);
+    if (folderInfo.exists() && !folderInfo.isDir())
+        return finishOpen(false, QStringLiteral("مجلد البيانات %1 ليس مجلدا: يوجد ملف بهذا الاسم. انقل هذا الملف أو احذفه.")
+                                     .arg(folder) + folderAdvice());
+    if (!folderInfo.exists()) {
         if (!QDir().mkpath(m_options.folder))
-            return finishOpen(false, QStringLiteral("cannot create the folder %1").arg(m_options.folder));
+            return finishOpen(false, QStringLiteral("تعذر إنشاء مجلد البيانات %1. تحقق من أن لحسابك صلاحية الكتابة في المجلد الذي يحويه.")
+                                         .arg(folder) + folderAdvice());
         QFile::setPermissions(m_options.folder, kPrivate | QFileDevice::ExeOwner);
     }
-    const QFileInfo folderInfo(m_options.folder);
-    if (!folderInfo.isDir() || !folderInfo.isWritable())
-        return finishOpen(false, QStringLiteral("the folder %1 is not writable").arg(m_options.folder));
+    if (!QFileInfo(m_options.folder).isWritable())
+        return finishOpen(false, QStringLiteral("لا يمكن الكتابة في مجلد البيانات %1. امنح حسابك صلاحية الكتابة فيه.")
+                                     .arg(folder) + folderAdvice());
+    removeStaleTemporaryFiles(QDir(m_options.folder));
 
-    QFile file(filePath());
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly))
-            return finishOpen(false, QStringLiteral("cannot read %1: %2").arg(filePath(), file.errorString()));
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QFileInfo info(filePath());
+    if (info.exists() || info.isSymLink()) {
+        QString problem;
+        QJsonObject stored;
+        QFile file(filePath());
+        if (info.isDir()) {
+            problem = QStringLiteral("a folder stands in its place");
+        } else if (info.size() > longestSessionFile) {
+            problem = QStringLiteral("it is %1 bytes long").arg(info.size());
+        } else if (!file.open(QIODevice::ReadOnly)) {
+            problem = file.errorString();
+        } else {
+            QJsonParseError error{};
+            const QJsonDocument doc = QJsonDocument::fromJson(file.read(longestSessionFile), &error);
+            if (error.error != QJsonParseError::NoError)
+                problem = error.errorString();
+            else if (!doc.isObject())
+                problem = QStringLiteral("it is not a JSON object");
+            stored = doc.object();
+        }
         file.close();
-        if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        if (!problem.isEmpty()) {
             m_movedAside = filePath() + QStringLiteral(".unreadable-")
                 + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-            if (!QFile::rename(filePath(), m_movedAside))
-                return finishOpen(false, QStringLiteral("cannot move the unreadable %1 aside").arg(filePath()));
-            qCWarning(lcStore).noquote() << "the session file could not be read; it was moved to" << m_movedAside
-                                         << "and a new session starts";
-        } else {
-            const QJsonObject stored = doc.object();
-            for (auto it = stored.begin(); it != stored.end(); ++it) {
-                if (isStorableValue(it.value()))
-                    m_values.insert(it.key(), it.value());
-                else
-                    qCWarning(lcStore).noquote() << "ignoring the stored member" << it.key() << "of unexpected type";
-            }
+            if (!QDir().rename(filePath(), m_movedAside))
+                return finishOpen(false, QStringLiteral("تعذرت قراءة ملف الجلسة %1 وتعذر نقله جانبا. انقله أو احذفه.")
+                                             .arg(QDir::toNativeSeparators(filePath())) + folderAdvice());
+            qCWarning(lcStore).noquote() << "the session file could not be read (" + problem + "); it was moved to"
+                                         << m_movedAside << "and a new session starts";
+        }
+        if (stored.value(tokenInKeychainMember).isBool())
+            m_keychainHoldsToken = stored.take(tokenInKeychainMember).toBool();
+        for (auto it = stored.begin(); it != stored.end(); ++it) {
+            if (isStorableValue(it.value()))
+                m_values.insert(it.key(), it.value());
+            else
+                qCWarning(lcStore).noquote() << "ignoring the stored member" << it.key() << "of unexpected type";
         }
     }
 
@@ -102,6 +159,18 @@ void SessionStore::open()
         if (tokenFromFile)
             qCWarning(lcStore) << "the sign-in token is kept in the private session file";
         return finishOpen(true, {});
+    }
+    if (!m_movedAside.isEmpty() || (m_keychainHoldsToken == false && !tokenFromFile)) {
+        // A fresh session must not inherit the token of the one that was lost,
+        // nor a session signed out its keychain entry left behind.
+        m_secrets.remove(tokenKey, [this](SecretStore::Outcome outcome) {
+            if (outcome == SecretStore::Outcome::Unavailable)
+                useFileForToken(QStringLiteral("no keyring is reachable"));
+            else
+                m_keychainActive = true;
+            finishOpen(true, {});
+        });
+        return;
     }
     loadTokenFromKeychain(tokenFromFile);
 }
@@ -219,8 +288,10 @@ void SessionStore::processNext()
 QByteArray SessionStore::fileBytes(const QJsonObject &snapshot) const
 {
     QJsonObject out = snapshot;
-    if (m_keychainActive)
+    if (m_keychainActive) {
+        out.insert(tokenInKeychainMember, out.value(tokenKey).isString());
         out.remove(tokenKey);
+    }
     return QJsonDocument(out).toJson(QJsonDocument::Indented);
 }
 

@@ -82,6 +82,7 @@ private:
     QJsonObject m_values;
     bool m_open = false;
     bool m_keychainActive = false;
+    std::optional<bool> m_keychainHoldsToken; // as the file says; no value in older files
     bool m_busy = false;
     QString m_movedAside;
     std::deque<Operation> m_queue;

@@ -36,6 +36,8 @@ LegacyResult legacyOutcome(HttpResult &&result)
     switch (failure.kind) {
     case HttpFailure::Kind::Status:
     case HttpFailure::Kind::Timeout:
+    case HttpFailure::Kind::TooLarge:
+    case HttpFailure::Kind::Cancelled:
         diag(QStringLiteral("ex: "), failure.response ? QString::fromUtf8(Mask::body(failure.response->body))
                                                       : failure.message);
         return std::optional<HttpResponse>();

@@ -64,7 +64,11 @@ Window {
         }
         onUrlChanged: if (win.host) win.host.urlChanged(url.toString())
         onLoadingChanged: loadingInfo => {
-            if (win.host && loadingInfo.status !== WebEngineView.LoadStartedStatus)
+            if (!win.host)
+                return
+            if (loadingInfo.status === WebEngineView.LoadStartedStatus)
+                win.host.loadStarted(loadingInfo.url.toString())
+            else
                 win.host.pageLoaded(loadingInfo.status === WebEngineView.LoadSucceededStatus)
         }
     }

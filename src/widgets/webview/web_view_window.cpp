@@ -22,6 +22,13 @@ struct ProfileKey
     QString baseUserAgent;
 };
 // One profile per engine and data folder: windows that share a folder share its profile.
+QList<QPointer<WebViewWindow>> &openWindows()
+{
+    static QList<QPointer<WebViewWindow>> list;
+    list.removeIf([](const QPointer<WebViewWindow> &w) { return !w; });
+    return list;
+}
+
 QList<ProfileKey> &profiles()
 {
     static QList<ProfileKey> list;
@@ -83,6 +90,7 @@ WebViewWindow::WebViewWindow(QObject *window, QQuickWebEngineProfile *profile, c
     , m_profile(profile)
     , m_config(config)
 {
+    openWindows().append(this);
 }
 
 QQuickWindow *WebViewWindow::window() const
@@ -180,6 +188,22 @@ void WebViewWindow::clearAll()
         if (QWebEngineCookieStore *cookies = k.profile->cookieStore())
             cookies->deleteAllCookies();
     }
+    // Qt 6.4 offers no call for the pages' own stored data, so each open page
+    // clears what its origin keeps.
+    static const QString clearStorage = QStringLiteral(
+        "(function () {"
+        "  try { localStorage.clear(); } catch (e) {}"
+        "  try { sessionStorage.clear(); } catch (e) {}"
+        "  try { if (indexedDB.databases) indexedDB.databases().then(function (dbs) {"
+        "    dbs.forEach(function (db) { indexedDB.deleteDatabase(db.name); }); }); } catch (e) {}"
+        "  try { if (window.caches) caches.keys().then(function (keys) {"
+        "    keys.forEach(function (key) { caches.delete(key); }); }); } catch (e) {}"
+        "  return true;"
+        "})()");
+    for (const QPointer<WebViewWindow> &window : std::as_const(openWindows())) {
+        if (window && !window->m_closed)
+            window->runJavaScript(clearStorage, [](const QVariant &) {});
+    }
 }
 
 QString WebViewWindow::answerPrompt(const QString &prompt, const QString &defaultText)
@@ -200,8 +224,21 @@ void WebViewWindow::consoleMessage(const QString &message)
         (*it)(name, parts.at(1).toString());
 }
 
+void WebViewWindow::loadStarted(const QString &url)
+{
+    // A load of the address shown now (a reload) changes no address, yet it is
+    // a request of its own.
+    m_loadingUrl = url;
+    for (const UrlRequestCallback &callback : std::as_const(m_urlCallbacks))
+        callback(url);
+}
+
 void WebViewWindow::urlChanged(const QString &url)
 {
+    if (url == m_loadingUrl) {
+        m_loadingUrl.clear(); // the commit of a load already told
+        return;
+    }
     for (const UrlRequestCallback &callback : std::as_const(m_urlCallbacks))
         callback(url);
 }

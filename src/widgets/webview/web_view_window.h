@@ -46,7 +46,8 @@ public:
     void addScriptToExecuteOnDocumentCreated(const QString &script);
     // Escape closes the window unless the page handles the key itself.
     void closeOnUnhandledEscape();
-    // Runs with the address each time the window goes to a new address.
+    // Runs with the address each time the window loads an address: every
+    // navigation and reload, and address changes without a load (pushState).
     void addOnUrlRequestCallback(UrlRequestCallback callback);
     // Loads url and shows the window.
     void launch(const QString &url);
@@ -54,7 +55,9 @@ public:
     // Runs script in the page; done gets its result.
     void runJavaScript(const QString &script, std::function<void(const QVariant &)> done);
 
-    // Discards the cookies and the HTTP cache kept for every window of this run.
+    // Discards the cookies and the HTTP cache kept for every window of this run,
+    // and the stored page data (local and session storage, IndexedDB, caches of
+    // service workers) of the pages open in them.
     static void clearAll();
 
     const CreateConfiguration &configuration() const { return m_config; }
@@ -66,6 +69,7 @@ public:
     Q_INVOKABLE QString answerPrompt(const QString &prompt, const QString &defaultText);
     Q_INVOKABLE void consoleMessage(const QString &message);
     Q_INVOKABLE void urlChanged(const QString &url);
+    Q_INVOKABLE void loadStarted(const QString &url);
     Q_INVOKABLE void scriptResult(int token, const QVariant &result);
     Q_INVOKABLE void windowClosed();
     Q_INVOKABLE void pageLoaded(bool ok);
@@ -85,6 +89,7 @@ private:
     QHash<QString, MessageHandler> m_messageHandlers;
     PromptHandler m_promptHandler;
     QList<UrlRequestCallback> m_urlCallbacks;
+    QString m_loadingUrl; // told at its load start; its commit is not told again
     QHash<int, std::function<void(const QVariant &)>> m_pendingScripts;
     int m_nextToken = 1;
     bool m_closed = false;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// One linear pass of the HTML tokenizer's rules over markup: the text and the
+// text-only elements (title, textarea, script, style, xmp, iframe, noembed,
+// noframes, plaintext) are kept, every other tag, comment and
+// doctype is dropped. "<body>" is written before the first content that the
+// standard puts in the body, so that a later title or script stays there.
+namespace HtmlFlattener {
+
+QString flatten(QStringView html);
+
+} // namespace HtmlFlattener

@@ -1,0 +1,345 @@
+// Every endpoint the client calls, against the stand-in service behind a fault
+// proxy, under every way a broken or hostile network answers: the outcome each
+// client hands to its caller, and what reached the wire.
+#include "fault_proxy.h"
+#include "log_capture.h"
+#include "loopback_server.h"
+#include "services/http_helper/api_service.h"
+#include "services/http_helper/http_helper.h"
+#include "services/http_helper/lahza_gateway.h"
+#include "services/local_DB/local_storage.h"
+#include "services/online_database/laravel_impl.h"
+#include "standin_process.h"
+#include "test_support.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QTest>
+
+namespace {
+
+using Fault = FaultProxy::Fault;
+
+// What the caller of a client is left with, by family of outcome.
+enum class Outcome { Envelope, Unreadable, NoValue, Connection, Timeout, Status, TooLarge, Other };
+
+const char *name(Outcome o)
+{
+    switch (o) {
+    case Outcome::Envelope: return "envelope";
+    case Outcome::Unreadable: return "unreadable";
+    case Outcome::NoValue: return "no value";
+    case Outcome::Connection: return "connection failure";
+    case Outcome::Timeout: return "time-out";
+    case Outcome::Status: return "status failure";
+    case Outcome::TooLarge: return "too large";
+    case Outcome::Other: return "other failure";
+    }
+    return "?";
+}
+
+Outcome ofFailure(const HttpFailure &failure)
+{
+    switch (failure.kind) {
+    case HttpFailure::Kind::Connection: return Outcome::Connection;
+    case HttpFailure::Kind::Timeout: return Outcome::Timeout;
+    case HttpFailure::Kind::Status: return Outcome::Status;
+    case HttpFailure::Kind::TooLarge: return Outcome::TooLarge;
+    case HttpFailure::Kind::Cancelled:
+    case HttpFailure::Kind::Other: return Outcome::Other;
+    }
+    return Outcome::Other;
+}
+
+// The envelope members each service answers with, read strictly.
+struct RestEnvelope
+{
+    std::optional<bool> success;
+    std::optional<QString> message;
+    static RestEnvelope fromJson(JsonReader &r) { return {r.boolean("success"), r.text("message")}; }
+};
+struct LegacyEnvelope
+{
+    std::optional<QString> status;
+    static LegacyEnvelope fromJson(JsonReader &r) { return {r.text("status")}; }
+};
+struct GatewayEnvelope
+{
+    std::optional<bool> status;
+    std::optional<QString> message;
+    static GatewayEnvelope fromJson(JsonReader &r) { return {r.boolean("status"), r.text("message")}; }
+};
+
+template<class Envelope>
+Outcome ofResponse(const HttpResponse &response)
+{
+    return std::holds_alternative<Envelope>(response.read<Envelope>()) ? Outcome::Envelope : Outcome::Unreadable;
+}
+
+template<class Envelope>
+Outcome ofResult(const HttpResult &result)
+{
+    if (const auto *failure = std::get_if<HttpFailure>(&result))
+        return ofFailure(*failure);
+    return ofResponse<Envelope>(std::get<HttpResponse>(result));
+}
+
+Outcome ofLegacy(const LegacyResult &result)
+{
+    if (std::holds_alternative<NetworkFailure>(result))
+        return Outcome::Connection;
+    if (const auto *failure = std::get_if<HttpFailure>(&result))
+        return ofFailure(*failure);
+    const auto &answer = std::get<std::optional<HttpResponse>>(result);
+    return answer ? ofResponse<LegacyEnvelope>(*answer) : Outcome::NoValue;
+}
+
+enum class Family { Rest, Legacy, Contact, Gateway };
+
+struct Endpoint
+{
+    const char *name;
+    Family family;
+    QByteArray method;
+    QByteArray path; // as the service sees it
+    std::function<void(std::function<void(Outcome)>)> call;
+};
+
+constexpr int idleMs = 2000; // generous: a loaded machine still answers well within it
+constexpr int deadlineMs = 4000;
+constexpr qint64 answerCap = 512 * 1024;
+
+} // namespace
+
+class TestFaultMatrix : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void matrix_data();
+    void matrix();
+
+private:
+    QList<Outcome> runRound();
+
+    std::unique_ptr<StandinProcess> standin;
+    std::unique_ptr<FaultProxy> service;
+    std::unique_ptr<FaultProxy> gateway;
+    std::unique_ptr<LoopbackServer> otherOrigin;
+    std::unique_ptr<TestApp> app;
+    QList<Endpoint> endpoints;
+    QString secretKey;
+};
+
+void TestFaultMatrix::initTestCase()
+{
+    standin = std::make_unique<StandinProcess>();
+    QVERIFY2(standin->start(), qPrintable(standin->error()));
+    service = std::make_unique<FaultProxy>(QUrl(standin->setting("RUVO_API_BASE_URL")));
+    gateway = std::make_unique<FaultProxy>(QUrl(standin->setting("RUVO_GATEWAY_BASE")));
+    otherOrigin = std::make_unique<LoopbackServer>();
+    service->setOtherOrigin(otherOrigin->url("/collect"));
+    gateway->setOtherOrigin(otherOrigin->url("/collect"));
+    secretKey = standin->getJson("/api/admins/settings").value("data").toObject().value("secret_key").toString();
+    QVERIFY(!secretKey.isEmpty());
+
+    QTemporaryDir *dataDir = new QTemporaryDir;
+    dataDir->setAutoRemove(true);
+    AppConfig config = standin->clientConfig(dataDir->path());
+    config.apiBaseUrl = service->url("/api/");
+    config.legacyUrl = service->url("/new-api/App.php");
+    config.contactUrl = service->url("/api/v1/contacts");
+    config.gatewayBase = gateway->url("/");
+    app = std::make_unique<TestApp>(config);
+    connect(app->context.get(), &QObject::destroyed, [dataDir] { delete dataDir; });
+    // A token in the store: the REST client sends it, and no other origin may see it.
+    LocalStorage::setString(SessionStore::tokenKey, QStringLiteral("the-user-token"));
+
+    HttpClient::setLimits({deadlineMs, answerCap});
+    ApiService::setDefaultTimeouts(idleMs, idleMs);
+    HttpHelper::setDefaultTimeouts(idleMs, idleMs);
+
+    auto rest = [](const char *path, const QByteArray &method, FormFields fields = {}) {
+        return [path, method, fields](std::function<void(Outcome)> done) {
+            auto back = [done](HttpResult r) { done(ofResult<RestEnvelope>(r)); };
+            if (method == "GET")
+                ApiService().get(QString::fromLatin1(path), nullptr, back);
+            else
+                ApiService().post(QString::fromLatin1(path), fields, nullptr, back);
+        };
+    };
+    auto legacy = [](const char *action, FormFields fields = {}) {
+        return [action, fields](std::function<void(Outcome)> done) {
+            LaravelImpl().postData(LaravelImpl::actionFields(QString::fromLatin1(action), fields), nullptr,
+                                   [done](LegacyResult r) { done(ofLegacy(r)); });
+        };
+    };
+    const FormFields login{{"email", QStringLiteral("inactive@example.com")}, {"uuid", QStringLiteral("device-1")}};
+    const FormFields verify{{"code", QStringLiteral("000000")}, {"email", QStringLiteral("inactive@example.com")}};
+    const FormFields registration{{"name", QStringLiteral("Fault")}, {"username", QStringLiteral("fault")},
+                                  {"email", QStringLiteral("active@example.com")}, {"mobile", QStringLiteral("0599000009")},
+                                  {"phone", QStringLiteral("0599000009")}, {"password", QStringLiteral("pw-123456")},
+                                  {"city", QStringLiteral("Ramallah")}};
+    const FormFields pay{{"plan_id", FormValue(qint64(1))}, {"code", QStringLiteral("RUVO-DEMO-2026")},
+                         {"payment_details", QStringLiteral("coupon")}, {"type", QStringLiteral("coupon")}};
+    const QByteArray app_php = "/new-api/App.php";
+    endpoints = {
+        {"profile", Family::Rest, "GET", "/api/users/auth/profile", rest("users/auth/profile", "GET")},
+        {"plans", Family::Rest, "GET", "/api/users/auth/plans", rest("users/auth/plans", "GET")},
+        {"settings", Family::Rest, "GET", "/api/admins/settings", rest("admins/settings", "GET")},
+        {"login", Family::Rest, "POST", "/api/users/auth/login", rest("users/auth/login", "POST", login)},
+        {"verify", Family::Rest, "POST", "/api/users/auth/verify-email-code", rest("users/auth/verify-email-code", "POST", verify)},
+        {"register", Family::Rest, "POST", "/api/users/auth/register", rest("users/auth/register", "POST", registration)},
+        {"pay", Family::Rest, "POST", "/api/users/auth/pay", rest("users/auth/pay", "POST", pay)},
+        {"ListClasses", Family::Legacy, "POST", app_php, legacy("ListClasses")},
+        {"RegPush", Family::Legacy, "POST", app_php,
+         legacy("RegPush", {{"uuid", QStringLiteral("device-1")}, {"platform", QStringLiteral("linux")}})},
+        {"ListUserBooks", Family::Legacy, "POST", app_php,
+         legacy("ListUserBooks", {{"id", QStringLiteral("1")}, {"token", config.booksToken}})},
+        {"Page", Family::Legacy, "POST", app_php, legacy("Page", {{"page", QStringLiteral("1")}})},
+        {"contact", Family::Contact, "POST", "/api/v1/contacts", [](std::function<void(Outcome)> done) {
+             HttpOptions options;
+             options.baseUrl = AppConfig::current().contactUrl;
+             options.lowestAcceptedStatus = 200;
+             options.firstRefusedStatus = 300;
+             options.connectTimeoutMs = idleMs;
+             options.receiveTimeoutMs = idleMs;
+             HttpClient::post(options, QString(),
+                              R"({"name":"n","phone_number":"0599000001","email":"a@b.c","Details":"hello"})",
+                              "application/json; charset=utf-8", nullptr,
+                              [done](HttpResult r) { done(ofResult<RestEnvelope>(r)); });
+         }},
+        {"initialize", Family::Gateway, "POST", "/transaction/initialize", [this](std::function<void(Outcome)> done) {
+             LahzaGateway::initialize(AppConfig::current().gatewayBase, secretKey,
+                                      {QStringLiteral("inactive@example.com"), QStringLiteral("2"), 2000, 1}, nullptr,
+                                      [done](HttpResult r) { done(ofResult<GatewayEnvelope>(r)); });
+         }},
+    };
+}
+
+void TestFaultMatrix::cleanupTestCase()
+{
+    app.reset();
+    service.reset();
+    gateway.reset();
+    standin.reset();
+}
+
+// Every endpoint called at once; the outcomes in endpoint order.
+QList<Outcome> TestFaultMatrix::runRound()
+{
+    QList<std::optional<Outcome>> outcomes(endpoints.size());
+    for (qsizetype i = 0; i < endpoints.size(); ++i)
+        endpoints[i].call([&outcomes, i](Outcome o) { outcomes[i] = o; });
+    const bool allDone = QTest::qWaitFor([&] {
+        return std::all_of(outcomes.begin(), outcomes.end(), [](const auto &o) { return o.has_value(); });
+    }, 60000);
+    QList<Outcome> out;
+    for (const auto &o : outcomes)
+        out.append(o.value_or(Outcome::Other));
+    if (!allDone)
+        qWarning("some calls never completed");
+    return out;
+}
+
+using Expected = QMap<Family, Outcome>;
+Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(Expected)
+
+void TestFaultMatrix::matrix_data()
+{
+    QTest::addColumn<Fault>("fault");
+    // What each family of client hands over: REST hands every status up to 500
+    // to its caller; the legacy client yields no value for a status outside
+    // 2xx and for a time-out; the contact and gateway clients fail on them.
+    QTest::addColumn<Expected>("expected");
+    using O = Outcome;
+    auto all = [](O o) { return Expected{{Family::Rest, o}, {Family::Legacy, o}, {Family::Contact, o}, {Family::Gateway, o}}; };
+    auto split = [](O rest, O legacy, O others) {
+        return Expected{{Family::Rest, rest}, {Family::Legacy, legacy}, {Family::Contact, others}, {Family::Gateway, others}};
+    };
+    // First, so that every later row also shows that the cookie never went back.
+    QTest::newRow("Set-Cookie") << Fault::SetCookie << all(O::Envelope);
+    QTest::newRow("refused") << Fault::Refused << all(O::Connection);
+    QTest::newRow("dropped after the service acted") << Fault::DroppedAfterService << all(O::Connection);
+    QTest::newRow("500 HTML") << Fault::Html500 << split(O::Unreadable, O::NoValue, O::Status);
+    QTest::newRow("503") << Fault::Unavailable503 << split(O::Status, O::NoValue, O::Status);
+    QTest::newRow("not JSON") << Fault::NotJson << all(O::Unreadable);
+    QTest::newRow("wrong types") << Fault::WrongTypes << all(O::Unreadable);
+    QTest::newRow("truncated") << Fault::Truncated << all(O::Connection);
+    QTest::newRow("silence past the deadline") << Fault::Silence << split(O::Timeout, O::NoValue, O::Timeout);
+    QTest::newRow("slow drip") << Fault::SlowDrip << split(O::Timeout, O::NoValue, O::Timeout);
+    QTest::newRow("oversized") << Fault::Oversized << split(O::TooLarge, O::NoValue, O::TooLarge);
+    QTest::newRow("redirect same origin") << Fault::RedirectSameOrigin << split(O::Unreadable, O::NoValue, O::Status);
+    QTest::newRow("redirect cross origin") << Fault::RedirectCrossOrigin << split(O::Unreadable, O::NoValue, O::Status);
+}
+
+void TestFaultMatrix::matrix()
+{
+    QFETCH(Fault, fault);
+    QFETCH(Expected, expected);
+    service->clear();
+    gateway->clear();
+    service->setFault(fault);
+    gateway->setFault(fault);
+
+    QElapsedTimer clock;
+    clock.start();
+    QLoggingCategory::setFilterRules(QStringLiteral("ruvo.*=true"));
+    LogCapture log;
+    const QList<Outcome> outcomes = runRound();
+    const qint64 elapsed = clock.elapsed();
+    const QString logged = log.text();
+    QLoggingCategory::setFilterRules(QString());
+    // Whatever the network did, the log at debug level holds no secret.
+    for (const QString &secret : {QStringLiteral("the-user-token"), secretKey, AppConfig::current().legacyKey,
+                                  AppConfig::current().booksToken, QStringLiteral("pw-123456")})
+        QVERIFY2(!logged.contains(secret), qPrintable(QStringLiteral("a secret reached the log: ") + secret.left(4)));
+    QVERIFY(logged.contains(QStringLiteral("*** Request ***")));
+    service->setFault(Fault::None);
+    gateway->setFault(Fault::None);
+
+    QStringList wrong;
+    for (qsizetype i = 0; i < endpoints.size(); ++i) {
+        const Outcome want = expected.value(endpoints[i].family);
+        if (outcomes[i] != want)
+            wrong += QStringLiteral("%1: %2, expected %3").arg(endpoints[i].name, name(outcomes[i]), name(want));
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join("; ")));
+    // Bounded in time whatever the server does (generous: the machine is shared).
+    QVERIFY2(elapsed < 30000, qPrintable(QString::number(elapsed)));
+
+    // A POST reached the service at most once per call: nothing was sent again.
+    QMap<QByteArray, int> posted;
+    for (const Endpoint &e : endpoints) {
+        if (e.method == "POST")
+            ++posted[e.path];
+    }
+    for (auto it = posted.cbegin(); it != posted.cend(); ++it) {
+        const FaultProxy &proxy = it.key() == "/transaction/initialize" ? *gateway : *service;
+        const int forwarded = proxy.forwarded(it.key());
+        QVERIFY2(forwarded <= it.value(), qPrintable(QStringLiteral("%1 reached the service %2 times for %3 calls")
+                                                          .arg(QString::fromLatin1(it.key())).arg(forwarded).arg(it.value())));
+    }
+    // Redirects are not followed, on this origin or another.
+    for (const auto &seen : service->seen())
+        QVERIFY2(seen.path != "/elsewhere", "a same-origin redirect was followed");
+    QVERIFY2(otherOrigin->received().isEmpty(), "a cross-origin redirect was followed");
+
+    if (fault == Fault::SetCookie) {
+        // The cookies just offered come back on no later call.
+        service->clear();
+        gateway->clear();
+        const QList<Outcome> again = runRound();
+        QCOMPARE(again.count(Outcome::Envelope), endpoints.size());
+    }
+    for (const FaultProxy *proxy : {service.get(), gateway.get()}) {
+        for (const auto &seen : proxy->seen())
+            QVERIFY2(!seen.hasHeader("cookie"), seen.head.constData());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestFaultMatrix)
+#include "tst_fault_matrix.moc"
