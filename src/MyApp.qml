@@ -132,6 +132,7 @@ ApplicationWindow {
     }
 
     NoticeOverlay {
+        id: noticeOverlay
         anchors.fill: parent
     }
 
@@ -141,6 +142,6 @@ ApplicationWindow {
     }
     Shortcut {
         sequence: "Esc"
-        onActivated: Navigator.back()
+        onActivated: Notices.loadingVisible ? noticeOverlay.escapePressed() : Navigator.back()
     }
 }

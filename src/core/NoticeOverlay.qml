@@ -7,6 +7,12 @@ import Ruvo
 Item {
     id: overlay
 
+    // Escape while the overlay is up: gives the request up once that is offered.
+    function escapePressed() {
+        if (cancelButton.visible)
+            Notices.cancelLoading()
+    }
+
     // Loading overlay: black at 26 %, spinner in the centre, blocks all input.
     Rectangle {
         id: loadingOverlay

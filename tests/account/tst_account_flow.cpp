@@ -214,8 +214,15 @@ private slots:
         QVERIFY(client.store().isLoggedIn()); // the service failed, not the session
     }
 
+    void aLongRequestCanBeCancelled_data()
+    {
+        QTest::addColumn<bool>("byKeys");
+        QTest::newRow("with the button") << false;
+        QTest::newRow("with Escape") << true;
+    }
     void aLongRequestCanBeCancelled()
     {
+        QFETCH(bool, byKeys);
         LoopbackServer api;
         LoopbackServer::Reply silent;
         silent.never = true;
@@ -226,15 +233,24 @@ private slots:
         ClientWindow client(config);
         QVERIFY(client.waitForScreen("PhoneLoginScreen", 8000));
         client.type("emailField", "slow@example.com");
-        client.clickButton("signInButton");
+        if (byKeys)
+            QTest::keyClick(client.window, Qt::Key_Return);
+        else
+            client.clickButton("signInButton");
         QVERIFY(client.notices().loadingVisible());
         QTRY_VERIFY_WITH_TIMEOUT(client.item("cancelLoading"), 10000); // offered after a while
         QTest::ignoreMessage(QtCriticalMsg, "[Error] تم إلغاء الطلب");
-        client.clickButton("cancelLoading");
+        if (byKeys)
+            QTest::keyClick(client.window, Qt::Key_Escape);
+        else
+            client.clickButton("cancelLoading");
         QTRY_VERIFY(!client.notices().loadingVisible());
         QTRY_COMPARE(client.notices().snackMessage(), QStringLiteral("تم إلغاء الطلب"));
         QCOMPARE(client.navigator().topRoute(), QStringLiteral("/PhoneLoginScreen"));
         QVERIFY(!client.item("cancelLoading"));
+        // The focus is back where it was when the request started.
+        QQuickItem *before = byKeys ? client.item("emailField") : client.item("signInButton");
+        QTRY_VERIFY(before->isAncestorOf(client.window->activeFocusItem()) || before == client.window->activeFocusItem());
     }
 
     void refusalsShowTheServiceMessage()
