@@ -40,8 +40,13 @@ ApplicationWindow {
     }
     function restoreFocus() {
         const loader = topScreenLoader()
-        if (loader && !Notices.loadingVisible)
-            loader.focusScreen()
+        if (!loader || Notices.loadingVisible)
+            return
+        // A dialog, sheet or drawer that holds the focus keeps it.
+        const current = activeFocusItem
+        if (current && current !== contentItem && !isInside(current, screens) && !isInside(current, noticeOverlay))
+            return
+        loader.focusScreen()
     }
     // Keeps the focused control in view inside every scrolling area around it.
     function scrollIntoView(item) {

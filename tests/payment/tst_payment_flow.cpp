@@ -368,9 +368,11 @@ private slots:
         QVERIFY(client->showsText("  يمكنك الذهاب لآقرب مكان والدفع من خلال TeleLink "));
         QVERIFY(client->showsText("رقم الطلب الخاص بك هو " + order));
         QVERIFY(!client->notices().loadingVisible());
+        // The dialog keeps the focus (on "تم") once the loading overlay has gone.
+        QTest::qWait(300);
+        QCOMPARE(client->window->activeFocusItem(), client->item("teleLinkDoneButton"));
 
         // The close button: back on the payment screen, TeleLink still chosen.
-        QTest::qWait(300);
         client->clickButton("teleLinkCloseButton");
         QTRY_VERIFY(!client->item("teleLinkCloseButton"));
         QCOMPARE(client->navigator().topRoute(), QStringLiteral("/DottedContainerExample"));
