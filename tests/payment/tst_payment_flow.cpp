@@ -196,6 +196,7 @@ private slots:
         qInfo("payment page loaded %lld ms after \"التالي \"", clock.elapsed());
         QVERIFY(window);
         QCOMPARE(window->window()->size(), QSize(1100, 760));
+        QVERIFY(QTest::qWaitForWindowActive(window->window())); // opens active, over the main window
 
         // The gateway received the price in hundredths and the metadata.
         const QJsonObject sent = lastTransaction();
@@ -212,6 +213,8 @@ private slots:
         QCOMPARE(client->navigator().depth(), 1);
         QTRY_COMPARE(client->notices().toastText(), QStringLiteral("تم الدفع بنجاح"));
         QCOMPARE(client->notices().toastColor(), QColor(0xFF4CAF50));
+        // Once the outcome is known the main window comes forward, so its notices are seen.
+        QTRY_VERIFY(client->window->isActive());
         QTRY_COMPARE(client->notices().snackMessage(), QStringLiteral("تم الاشتراك بنجاح"));
         QVERIFY(!client->notices().loadingVisible());
         QCOMPARE(lastTransaction().value("used").toBool(), true);
