@@ -19,6 +19,13 @@ Rectangle {
         title: "سياسة الخصوصية"
     }
 
+    FocusRing { // drawn just inside the scrolling area, which clips
+        anchors.fill: scroller
+        anchors.margins: 2
+        z: 1
+        shown: scroller.activeFocus
+    }
+
     Flickable {
         id: scroller
         objectName: "privacyScroller"
