@@ -121,12 +121,22 @@ HttpResponse registerAccount(Context &ctx, const HttpRequest &req)
     if (!errors.isEmpty())
         return HttpResponse::json(envelope(false, QStringLiteral("تحقق من البيانات المدخلة"), errors), 422);
 
+    // As at sign-in, the answer carries a token that the e-mailed code makes usable.
+    const QString token = randomHex(32);
     Transaction tx(ctx.db);
     const qint64 userId = createAccount(ctx.db, username, name, email, mobile, phone, city, password, 0);
-    if (userId < 0 || issueEmailCode(ctx.db, userId, email, QStringLiteral("register")).isEmpty() || !tx.commit())
+    if (userId < 0
+        || !ctx.db.run("INSERT INTO tokens (token, user_id, verified, uuid, created_at) VALUES (?, ?, 0, ?, ?)",
+                       {token, userId, req.field("uuid"), nowText()}).isActive()
+        || issueEmailCode(ctx.db, userId, email, QStringLiteral("register"), token).isEmpty() || !tx.commit())
         return fail(QStringLiteral("تعذر إنشاء الحساب"), 500);
-    return HttpResponse::json(envelope(true, QStringLiteral("تم إنشاء الحساب، أدخل رمز التحقق المرسل إلى بريدك"),
-                                       QJsonObject{{"user", userJson(ctx.db, userId)}}));
+    const QJsonObject data{
+        {"access_token", token},
+        {"token_type", "bearer"},
+        {"expires_in", kTokenLifetimeSeconds},
+        {"user", userJson(ctx.db, userId)},
+    };
+    return HttpResponse::json(envelope(true, QStringLiteral("تم إنشاء الحساب، أدخل رمز التحقق المرسل إلى بريدك"), data));
 }
 
 HttpResponse profile(Context &ctx, const HttpRequest &req)

@@ -311,7 +311,8 @@ private slots:
         QVERIFY(!client->notices().loadingVisible());
     }
 
-    void registrationOpensTheCodeScreen()
+    // Register → code → pay by coupon, all against the stand-in, without signing in again.
+    void registrationThenTheCodeThenACouponPayment()
     {
         auto client = openClient();
         QVERIFY(client->waitForScreen("PhoneLoginScreen", 6000));
@@ -327,18 +328,67 @@ private slots:
         QVERIFY(client->waitForScreen("PhoneVerificationScreen"));
         QCOMPARE(client->navigator().routes(),
                  (QStringList{"/PhoneLoginScreen", "/RegisterScreen", "/PhoneVerificationScreen"}));
-        QVERIFY(!client->store().isLoggedIn()); // the stand-in's answer opens no session
+        // The answer's token is kept, but counts only once the code is verified.
+        QVERIFY(!client->store().getString(SessionStore::tokenKey).value_or(QString()).isEmpty());
+        QVERIFY(!client->store().getBool(SessionStore::isLoginKey));
 
-        // The code confirms the address, but no answer gave a token: the user is
-        // sent to sign in with the address filled in, never told "signed in".
         client->click(client->item("codeField"));
         client->typeText(latestCode("pupil.two@example.com"));
-        QVERIFY(client->waitForScreen("PhoneLoginScreen"));
+        QVERIFY(client->waitForScreen("PlansScreen"));
+        QCOMPARE(client->notices().toastText(), QStringLiteral("تم الدخول بنجاح"));
+        QTRY_VERIFY(client->store().getBool(SessionStore::isLoginKey));
+
+        QTRY_VERIFY_WITH_TIMEOUT(PaymentRoad::planCard(*client, "60"), 10000);
+        QTest::qWait(200);
+        client->click(PaymentRoad::planCard(*client, "60"));
+        QVERIFY(client->waitForScreen("DottedContainerExample"));
+        QTRY_VERIFY(!client->notices().loadingVisible());
+        client->click(client->item("method_coupon"));
+        client->clickButton("nextButton");
+        QTRY_VERIFY(client->item("couponField"));
+        QTest::qWait(300); // the sheet rises
+        client->type("couponField", "RUVO-DEMO-2026");
+        client->clickButton("applyCouponButton");
+        QVERIFY(client->waitForScreen("HomeScreen", 10000));
         QCOMPARE(client->navigator().depth(), 1);
-        QCOMPARE(client->item("emailField")->property("text").toString(), QStringLiteral("pupil.two@example.com"));
-        QVERIFY(client->notices().toastText() != QStringLiteral("تم الدخول بنجاح"));
-        QVERIFY(!client->store().isLoggedIn());
-        QVERIFY(!client->notices().loadingVisible());
+        QTRY_COMPARE(client->notices().snackMessage(), QStringLiteral("تم الاشتراك بنجاح"));
+    }
+
+    // A service whose registration answer carries no token: after the code the
+    // user is sent to sign in with the address filled in, never told "signed in".
+    void registrationWithoutATokenLeadsToSignIn()
+    {
+        LoopbackServer api;
+        const QByteArray user = R"({"id":78,"name":"طالبة","username":"pupil_four","email":"pupil.four@example.com","active":0})";
+        api.route("/api/users/auth/register", LoopbackServer::Reply(200,
+            R"({"success":true,"message":"created","data":{"user":)" + user + "}}"));
+        api.route("/api/users/auth/verify-email-code", LoopbackServer::Reply(200,
+            R"({"success":true,"message":"verified","data":{"user":)" + user + "}}"));
+        QTemporaryDir dir;
+        AppConfig config = testConfig(dir.path());
+        config.apiBaseUrl = api.url("/api/");
+        config.legacyUrl = api.url("/new-api/App.php");
+        ClientWindow client(config);
+        QVERIFY(client.waitForScreen("PhoneLoginScreen", 8000));
+        client.clickButton("registerButton");
+        QVERIFY(client.waitForScreen("RegisterScreen"));
+        client.type("usernameField", "pupil_four");
+        client.type("nameField", "طالبة");
+        client.type("emailField", "pupil.four@example.com");
+        client.type("mobileField", "059-333-6666");
+        client.type("passwordField", "secret-pass");
+        QMetaObject::invokeMethod(client.item("cityMenu"), "changed", Q_ARG(QVariant, "غزة"));
+        client.clickButton("registerSubmit");
+        QVERIFY(client.waitForScreen("PhoneVerificationScreen"));
+        QVERIFY(!client.store().isLoggedIn());
+        client.click(client.item("codeField"));
+        client.typeText("123456");
+        QVERIFY(client.waitForScreen("PhoneLoginScreen"));
+        QCOMPARE(client.navigator().depth(), 1);
+        QCOMPARE(client.item("emailField")->property("text").toString(), QStringLiteral("pupil.four@example.com"));
+        QVERIFY(client.notices().toastText() != QStringLiteral("تم الدخول بنجاح"));
+        QVERIFY(!client.store().isLoggedIn());
+        QVERIFY(!client.notices().loadingVisible());
     }
 
     void registrationEndsInAUsableSessionUpToACouponPayment()
