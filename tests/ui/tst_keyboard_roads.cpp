@@ -241,6 +241,14 @@ private slots:
         press(*client, Qt::Key_Return);
         QTRY_VERIFY(drawer->property("opened").toBool());
         QTRY_VERIFY(focusIsIn(*client, "drawerItem0"));
+        // Escape closes the drawer, not the screen, and the focus goes back to the menu button.
+        press(*client, Qt::Key_Escape);
+        QTRY_VERIFY(!drawer->property("visible").toBool());
+        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/HomeScreen"));
+        QTRY_VERIFY(focusIsIn(*client, "menuButton"));
+        press(*client, Qt::Key_Return);
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        QTRY_VERIFY(focusIsIn(*client, "drawerItem0"));
         press(*client, Qt::Key_Down);
         press(*client, Qt::Key_Down);
         QTRY_VERIFY(focusIsIn(*client, "drawerItem2"));
