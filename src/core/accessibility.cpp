@@ -7,6 +7,10 @@ void Accessibility::announce(QQuickItem *item)
 {
     if (!item)
         return;
-    QAccessibleEvent event(item, QAccessible::Alert);
-    QAccessible::updateAccessibility(&event);
+    // An alert where the platform has one; a "showing" change for bridges
+    // (AT-SPI) that present alerts as they appear.
+    QAccessibleEvent alert(item, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+    QAccessibleEvent shown(item, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }

@@ -141,11 +141,14 @@ Column {
                 id: passwordInput
                 readonly property string text: ""
                 function value() { return getText(0, length) }
+                property bool applying: false // remove() and insert() report edits too
                 function setValue(newValue) {
                     if (value() === newValue)
                         return
+                    applying = true
                     remove(0, length)
                     insert(0, newValue)
+                    applying = false
                 }
                 visible: field.isPassword
                 enabled: field.isPassword
@@ -166,6 +169,8 @@ Column {
                 Accessible.name: field.label
                 Accessible.description: field.errorText
                 onTextEdited: {
+                    if (applying)
+                        return
                     if (/[\r\n\t\u2028\u2029]/.test(value()))
                         setValue(field._oneValue(value()))
                     if (field.text !== value())

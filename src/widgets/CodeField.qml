@@ -17,12 +17,15 @@ Item {
     LayoutMirroring.childrenInherit: true
 
     // The one focusable input under the boxes; what is typed fills them.
+    // Drawn transparent over the boxes, so screen readers find it where they are.
     TextInput {
         id: input
         objectName: "codeInput"
-        width: 1
-        height: 1
-        opacity: 0
+        anchors.fill: parent
+        color: "transparent"
+        selectionColor: "transparent"
+        selectedTextColor: "transparent"
+        cursorDelegate: Item {}
         maximumLength: 6
         activeFocusOnTab: true
         inputMethodHints: Qt.ImhDigitsOnly

@@ -30,10 +30,11 @@ Button {
             radius: parent.radius
             color: "#33000000"
         }
-        FocusRing {
-            shown: button.visualFocus
-            innerRadius: parent.radius
-        }
+    }
+    // Beside the background, whose layer would clip a ring drawn outside it.
+    FocusRing {
+        shown: button.visualFocus
+        innerRadius: 24
     }
     contentItem: Text {
         text: button.label

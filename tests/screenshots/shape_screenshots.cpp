@@ -47,6 +47,15 @@ int main(int argc, char *argv[])
         return 1;
     {
         QTemporaryDir data;
+        ClientWindow client(standin.clientConfig(data.path()));
+        client.window->resize(1280, 800);
+        client.waitForScreen("PhoneLoginScreen", 8000);
+        client.typeText("pupil@example.com");
+        tab(client, 1); // the focus ring on "تسجيل الدخول"
+        shot(client, "sign-in-focus");
+    }
+    {
+        QTemporaryDir data;
         auto client = signedIn(standin, data, "active@example.com");
         client->window->resize(600, 800);
         client->waitForScreen("HomeScreen", 15000);

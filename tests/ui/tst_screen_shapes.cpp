@@ -236,6 +236,18 @@ private slots:
         QVERIFY(client->waitForScreen("PhoneLoginScreen", 8000));
         client->window->resize(600, 800);
         expectClean(*client, "sign-in");
+        // The code screen: one shown, named field for the six boxes.
+        client->type("emailField", "active@example.com");
+        client->clickButton("signInButton");
+        QVERIFY(client->waitForScreen("PhoneVerificationScreen"));
+        QTRY_VERIFY(!client->notices().loadingVisible());
+        expectClean(*client, "code");
+        QAccessibleInterface *code = QAccessible::queryAccessibleInterface(client->window->activeFocusItem());
+        QCOMPARE(code->text(QAccessible::Name), QStringLiteral("رمز التحقق"));
+        QVERIFY(!code->state().invisible);
+        QVERIFY(!code->rect().isEmpty());
+        client->navigator().back();
+        QVERIFY(client->waitForScreen("PhoneLoginScreen"));
         client->clickButton("registerButton");
         QVERIFY(client->waitForScreen("RegisterScreen"));
         expectClean(*client, "registration");

@@ -19,8 +19,6 @@ AbstractButton {
     Accessible.name: (plan.name ? plan.name + " " : "") + priceLabel
     Accessible.description: (plan.description ? plan.description + "، " : "") + "اختر الخطة"
     onClicked: chosen()
-    Keys.onDownPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
-    Keys.onUpPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.TabFocusReason)
     background: null
 
     contentItem: Item {

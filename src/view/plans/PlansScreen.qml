@@ -40,6 +40,14 @@ Rectangle {
             model: screen.controller.plans
             clip: true
             ScrollBar.vertical: ScrollBar {}
+            // Up and Down walk the cards in their order on screen.
+            function moveFocus(step) {
+                const next = Math.max(0, Math.min(count - 1, currentIndex + step))
+                currentIndex = next
+                positionViewAtIndex(next, ListView.Contain)
+                if (currentItem)
+                    currentItem.forceActiveFocus(Qt.TabFocusReason)
+            }
             delegate: PlanItemWidget {
                 id: card
                 objectName: "planCard"
@@ -50,6 +58,9 @@ Rectangle {
                 plan: modelData
                 opacity: 0
                 onChosen: Navigator.push("DottedContainerExample", { plan: modelData }, true)
+                onActiveFocusChanged: if (activeFocus) list.currentIndex = index
+                Keys.onDownPressed: list.moveFocus(1)
+                Keys.onUpPressed: list.moveFocus(-1)
                 // Each card fades in 150 ms after the one before it.
                 SequentialAnimation on opacity {
                     running: true

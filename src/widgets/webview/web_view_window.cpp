@@ -3,6 +3,7 @@
 #include "utils/logging.h"
 
 #include <QJsonArray>
+#include <QUrl>
 #include <QJsonDocument>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -148,7 +149,8 @@ void WebViewWindow::closeOnUnhandledEscape()
     registerJavaScriptMessageHandler(name, [this](const QString &, const QString &) { close(); });
     // Looked at once every listener of the page has had the key.
     addScriptToExecuteOnDocumentCreated(QStringLiteral(
-        "window.addEventListener('keydown',function(e){if(e.key!=='Escape')return;"
+        "window.addEventListener('keydown',function(e){if(e.key!=='Escape'||document.fullscreenElement)return;"
+        "var t=e.target;if(t&&(t.isContentEditable||/^(INPUT|TEXTAREA|SELECT)$/.test(t.tagName)))return;"
         "setTimeout(function(){if(!e.defaultPrevented)window.webkit.messageHandlers[%1].postMessage('');},0);});")
         .arg(jsString(name)));
 }
@@ -233,9 +235,17 @@ void WebViewWindow::loadStarted(const QString &url)
         callback(url);
 }
 
+namespace {
+// The same address however the engine writes it (a trailing slash, "." segments).
+QString comparable(const QString &url)
+{
+    return QUrl(url).adjusted(QUrl::NormalizePathSegments | QUrl::StripTrailingSlash).toString();
+}
+} // namespace
+
 void WebViewWindow::urlChanged(const QString &url)
 {
-    if (url == m_loadingUrl) {
+    if (!m_loadingUrl.isEmpty() && comparable(url) == comparable(m_loadingUrl)) {
         m_loadingUrl.clear(); // the commit of a load already told
         return;
     }
@@ -251,6 +261,7 @@ void WebViewWindow::scriptResult(int token, const QVariant &result)
 
 void WebViewWindow::pageLoaded(bool ok)
 {
+    m_loadingUrl.clear(); // a load that never committed does not hide a later address change
     emit loadFinished(ok);
 }
 

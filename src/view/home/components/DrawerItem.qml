@@ -24,8 +24,14 @@ AbstractButton {
     Accessible.name: label
     Accessible.selected: selectedRow
     onClicked: tapped(position)
-    Keys.onDownPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
-    Keys.onUpPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.TabFocusReason)
+    // The rows stand in a column, so the focus chain is their order on screen.
+    function _moveFocus(forward) {
+        const next = nextItemInFocusChain(forward)
+        if (next)
+            next.forceActiveFocus(Qt.TabFocusReason)
+    }
+    Keys.onDownPressed: _moveFocus(true)
+    Keys.onUpPressed: _moveFocus(false)
 
     background: Rectangle {
         color: row.selectedRow ? AppTheme.brandPurple : (row.down ? "#1A82448C" : "transparent")
