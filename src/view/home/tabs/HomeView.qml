@@ -61,7 +61,11 @@ Item {
     Loader {
         id: layoutLoader
         objectName: "classesLayout"
+        // Clips the scrolling cards 10 px from the edges: room enough for a
+        // card's focus ring, which the lists themselves would clip.
+        readonly property real inset: 10
         anchors.fill: parent
+        anchors.margins: inset
         clip: true
         active: !view.loading && !view.failed && view.hasClasses
         sourceComponent: view.landscape ? gridComponent : listComponent
@@ -74,7 +78,7 @@ Item {
             objectName: "classesGrid"
             readonly property real spacing: 28
             anchors.fill: parent
-            anchors.margins: spacing / 2
+            anchors.margins: spacing / 2 - layoutLoader.inset
             model: view.controller.classes
             cellWidth: width / 3
             cellHeight: (cellWidth - spacing) / 2 + spacing
@@ -104,7 +108,7 @@ Item {
             id: list
             objectName: "classesList"
             anchors.fill: parent
-            anchors.margins: 16
+            anchors.margins: 16 - layoutLoader.inset
             spacing: 16
             model: view.controller.classes
             // Clipped by the loader instead, so the focus ring beside a card shows.
