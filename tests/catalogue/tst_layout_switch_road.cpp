@@ -1,0 +1,219 @@
+// The class list switching between its grid and its list while the user moves
+// back and forth, against the stand-in service in a real Qt Quick scene: failed
+// and retried answers, an empty semester, cards opened in the list layout, and
+// the window resized while cards animate in and while requests are on the way.
+#include "client_scene.h"
+#include "standin_process.h"
+
+#include "utils/fonts.h"
+#include "widgets/image_cache.h"
+
+#include <QGuiApplication>
+#include <QJsonObject>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+Q_IMPORT_QML_PLUGIN(RuvoPlugin)
+
+class TestLayoutSwitchRoad : public QObject
+{
+    Q_OBJECT
+
+    StandinProcess standin{QString(), {QStringLiteral("--faults")}};
+    std::unique_ptr<QTemporaryDir> clientDir;
+    std::unique_ptr<ClientScene> scene;
+
+    static constexpr QSize landscapeSize{1280, 800};
+    static constexpr QSize portraitSize{560, 790};
+
+    void startAtHome()
+    {
+        scene = std::make_unique<ClientScene>(standin.clientConfig(clientDir->path()));
+        QVERIFY(scene->ready());
+        scene->window()->resize(landscapeSize);
+        scene->navigator().replaceAll(QStringLiteral("HomeScreen"), {}, true);
+        QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen")));
+    }
+    // The next legacy action (the class list, or a class's books) answers like this.
+    void failNextAction(const QJsonObject &answer)
+    {
+        QJsonObject body = answer;
+        body.insert(QStringLiteral("path"), QStringLiteral("/new-api/App.php"));
+        body.insert(QStringLiteral("count"), 1);
+        QVERIFY(standin.postJson(QStringLiteral("/dev/faults"), body));
+    }
+    QList<QQuickItem *> classCards() const { return scene->items(QStringLiteral("classCard")); }
+    QQuickItem *cardAt(int position) const
+    {
+        for (QQuickItem *card : classCards()) {
+            if (card->property("position").toInt() == position)
+                return card;
+        }
+        return nullptr;
+    }
+    QString topRoute() { return scene->navigator().topRoute(); }
+    void press(Qt::Key key) { QTest::keyClick(scene->window(), key); }
+    // The app bar's back arrow of the top screen.
+    void tapBackArrow()
+    {
+        const QList<QQuickItem *> arrows = ClientScene::findAll(scene->topScreen(), [](QQuickItem *i) {
+            return QString::fromLatin1(i->metaObject()->className()).startsWith(QLatin1String("QQuickToolButton"));
+        });
+        QVERIFY(!arrows.isEmpty());
+        scene->tap(arrows.constFirst());
+    }
+    // The home screen with the class list in the layout that fits the window.
+    void verifyHomeShowsClasses(bool landscape)
+    {
+        QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen"), 30000));
+        QTRY_VERIFY_WITH_TIMEOUT(scene->item(landscape ? QStringLiteral("classesGrid") : QStringLiteral("classesList")), 30000);
+        QVERIFY(!scene->item(landscape ? QStringLiteral("classesList") : QStringLiteral("classesGrid")));
+        QTRY_VERIFY_WITH_TIMEOUT(cardAt(0), 30000);
+        QCOMPARE(cardAt(0)->property("title").toString(), QStringLiteral("الصف الأول"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(loadPackagedFonts());
+        QVERIFY2(standin.start(), qPrintable(standin.error()));
+    }
+
+    void init()
+    {
+        standin.postJson(QStringLiteral("/dev/faults"), {{QStringLiteral("clear"), true}});
+        clientDir = std::make_unique<QTemporaryDir>();
+        ImageCache::resetInstance();
+    }
+
+    void cleanup()
+    {
+        scene.reset();
+        ImageCache::resetInstance();
+    }
+
+    // Failures and retries on the way to an empty semester, back home, then
+    // the list layout: its cards open their own class, and the grid comes back.
+    void failuresEmptySemesterThenListCardsAndBack()
+    {
+        failNextAction({{"status", 500}, {"body", "boom"}}); // the class list
+        startAtHome();
+        QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("classesRetry")), 30000);
+        scene->tap(scene->item(QStringLiteral("classesRetry")));
+        verifyHomeShowsClasses(true);
+
+        failNextAction({{"status", 503}, {"body", "down"}}); // الصف السادس's books
+        QTRY_VERIFY_WITH_TIMEOUT(cardAt(5), 30000);
+        scene->tap(cardAt(5));
+        QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
+        QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("booksRetry")), 30000);
+        scene->tap(scene->item(QStringLiteral("booksRetry")));
+        QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("semesterCard1")), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->item(QStringLiteral("semesterCard1"))->opacity(), 1.0, 30000);
+        scene->tap(scene->item(QStringLiteral("semesterCard1"))); // its second semester has no books
+        QVERIFY(scene->waitForScreen(QStringLiteral("ClassBooksScreen")));
+        QTRY_VERIFY(scene->item(QStringLiteral("noBooks")));
+
+        tapBackArrow();
+        QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
+        tapBackArrow();
+        verifyHomeShowsClasses(true);
+        QCOMPARE(scene->navigator().depth(), 1);
+
+        scene->window()->resize(portraitSize);
+        verifyHomeShowsClasses(false);
+        QTRY_COMPARE_WITH_TIMEOUT(cardAt(0)->parentItem()->opacity(), 1.0, 30000);
+        scene->tap(cardAt(0));
+        QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
+        // The card's own class: its title in the bar, its books asked for.
+        QTRY_VERIFY(scene->itemWithText(QStringLiteral("الصف الأول"), scene->topScreen()));
+        QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("semesterCard0")), 30000);
+        QVERIFY(!scene->item(QStringLiteral("booksRetry")));
+
+        press(Qt::Key_Escape);
+        QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen")));
+        press(Qt::Key_Escape); // nothing under home: it stays
+        QTest::qWait(100);
+        QCOMPARE(scene->navigator().routes(), QStringList{QStringLiteral("/HomeScreen")});
+
+        scene->window()->resize(landscapeSize);
+        verifyHomeShowsClasses(true);
+        QCOMPARE(classCards().size(), 7);
+    }
+
+    // The same cycle over and over without waiting for animations or answers:
+    // resizes right after a tap, while a class's books are on the way (and
+    // arrive after their screen has gone), and while the list's cards fade in.
+    void quickCyclesWhileCardsAnimateAndAnswersArrive()
+    {
+        startAtHome();
+        verifyHomeShowsClasses(true);
+        for (int round = 0; round < 12; ++round) {
+            const bool slowAnswer = round % 3 == 1;
+            if (slowAnswer)
+                failNextAction({{"delay", 400}}); // the class's books come late
+            if (round % 4 == 3)
+                failNextAction({{"status", 500}, {"body", "boom"}});
+
+            scene->window()->resize(portraitSize);
+            QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("classesList")), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(cardAt(round % 7), 30000);
+            if (round % 2 == 0)
+                QTest::qWait(round * 15); // at varied points of the cards' fade-in
+            scene->tap(cardAt(round % 7));
+            switch (round % 4) {
+            case 0: // resized at once, the semester screen just pushed
+                scene->window()->resize(landscapeSize);
+                press(Qt::Key_Escape);
+                break;
+            case 1: // back while the books are on the way, then resized
+                QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
+                press(Qt::Key_Escape);
+                press(Qt::Key_Escape);
+                scene->window()->resize(landscapeSize);
+                break;
+            case 2: // into a semester, back twice, resized during the list's fade-in
+                QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
+                QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("semesterCard1")), 30000);
+                scene->tap(scene->item(QStringLiteral("semesterCard1")));
+                QVERIFY(scene->waitForScreen(QStringLiteral("ClassBooksScreen")));
+                press(Qt::Key_Escape);
+                press(Qt::Key_Escape);
+                press(Qt::Key_Escape);
+                QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen")));
+                scene->window()->resize(landscapeSize);
+                break;
+            case 3: // a failed answer, then back and resized twice in a row
+                QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
+                press(Qt::Key_Escape);
+                scene->window()->resize(landscapeSize);
+                scene->window()->resize(portraitSize);
+                scene->window()->resize(landscapeSize);
+                break;
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(topRoute(), QStringLiteral("/HomeScreen"), 30000);
+            verifyHomeShowsClasses(true);
+            QCOMPARE(scene->navigator().depth(), 1);
+        }
+        // Whatever answers were still on the way have arrived; the list still works.
+        QTest::qWait(600);
+        verifyHomeShowsClasses(true);
+        QCOMPARE(classCards().size(), 7);
+        scene->window()->resize(portraitSize);
+        verifyHomeShowsClasses(false);
+        scene->tap(cardAt(1));
+        QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
+        QTRY_VERIFY(scene->itemWithText(QStringLiteral("الصف الثاني"), scene->topScreen()));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QtWebEngineQuick::initialize();
+    QGuiApplication app(argc, argv);
+    TestLayoutSwitchRoad test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_layout_switch_road.moc"
