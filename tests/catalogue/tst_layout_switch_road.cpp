@@ -55,13 +55,15 @@ class TestLayoutSwitchRoad : public QObject
     QString topRoute() { return scene->navigator().topRoute(); }
     void press(Qt::Key key) { QTest::keyClick(scene->window(), key); }
     // The app bar's back arrow of the top screen.
-    void tapBackArrow()
+    bool tapBackArrow()
     {
         const QList<QQuickItem *> arrows = ClientScene::findAll(scene->topScreen(), [](QQuickItem *i) {
-            return QString::fromLatin1(i->metaObject()->className()).startsWith(QLatin1String("QQuickToolButton"));
+            return i->inherits("QQuickToolButton");
         });
-        QVERIFY(!arrows.isEmpty());
+        if (arrows.isEmpty())
+            return false;
         scene->tap(arrows.constFirst());
+        return true;
     }
     // The home screen with the class list in the layout that fits the window.
     void verifyHomeShowsClasses(bool landscape)
@@ -115,9 +117,9 @@ private slots:
         QVERIFY(scene->waitForScreen(QStringLiteral("ClassBooksScreen")));
         QTRY_VERIFY(scene->item(QStringLiteral("noBooks")));
 
-        tapBackArrow();
+        QVERIFY(tapBackArrow());
         QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
-        tapBackArrow();
+        QVERIFY(tapBackArrow());
         verifyHomeShowsClasses(true);
         QCOMPARE(scene->navigator().depth(), 1);
 
@@ -158,10 +160,11 @@ private slots:
 
             scene->window()->resize(portraitSize);
             QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("classesList")), 30000);
-            QTRY_VERIFY_WITH_TIMEOUT(cardAt(round % 7), 30000);
+            const int position = round % 4; // the cards the list shows without scrolling
+            QTRY_VERIFY_WITH_TIMEOUT(cardAt(position), 30000);
             if (round % 2 == 0)
                 QTest::qWait(round * 15); // at varied points of the cards' fade-in
-            scene->tap(cardAt(round % 7));
+            scene->tap(cardAt(position));
             switch (round % 4) {
             case 0: // resized at once, the semester screen just pushed
                 scene->window()->resize(landscapeSize);
