@@ -8,6 +8,7 @@
 #include "utils/fonts.h"
 #include "widgets/image_cache.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QTest>
@@ -31,7 +32,7 @@ class TestLayoutSwitchRoad : public QObject
     {
         scene = std::make_unique<ClientScene>(standin.clientConfig(clientDir->path()));
         QVERIFY(scene->ready());
-        scene->window()->resize(landscapeSize);
+        resizeTo(landscapeSize);
         scene->navigator().replaceAll(QStringLiteral("HomeScreen"), {}, true);
         QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen")));
     }
@@ -53,7 +54,38 @@ class TestLayoutSwitchRoad : public QObject
         return nullptr;
     }
     QString topRoute() { return scene->navigator().topRoute(); }
-    void press(Qt::Key key) { QTest::keyClick(scene->window(), key); }
+    // The names a screen reader reads from the window now, as an assistive
+    // technology walks it while the user goes on.
+    QStringList accessibleNames() const
+    {
+        QStringList names;
+        std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *node, int depth) {
+            if (!node || !node->isValid() || depth > 60)
+                return;
+            if (!node->state().invisible)
+                names.append(node->text(QAccessible::Name));
+            for (int i = 0; i < node->childCount(); ++i)
+                walk(node->child(i), depth + 1);
+        };
+        walk(QAccessible::queryAccessibleInterface(scene->window()), 0);
+        return names;
+    }
+    // Each step of the user's is followed by a screen reader reading the window.
+    void press(Qt::Key key)
+    {
+        QTest::keyClick(scene->window(), key);
+        accessibleNames();
+    }
+    void tap(QQuickItem *target)
+    {
+        scene->tap(target);
+        accessibleNames();
+    }
+    void resizeTo(const QSize &size)
+    {
+        scene->window()->resize(size);
+        accessibleNames();
+    }
     // The app bar's back arrow of the top screen.
     bool tapBackArrow()
     {
@@ -62,7 +94,7 @@ class TestLayoutSwitchRoad : public QObject
         });
         if (arrows.isEmpty())
             return false;
-        scene->tap(arrows.constFirst());
+        tap(arrows.constFirst());
         return true;
     }
     // The home screen with the class list in the layout that fits the window.
@@ -73,12 +105,14 @@ class TestLayoutSwitchRoad : public QObject
         QVERIFY(!scene->item(landscape ? QStringLiteral("classesList") : QStringLiteral("classesGrid")));
         QTRY_VERIFY_WITH_TIMEOUT(cardAt(0), 30000);
         QCOMPARE(cardAt(0)->property("title").toString(), QStringLiteral("الصف الأول"));
+        QTRY_VERIFY_WITH_TIMEOUT(accessibleNames().contains(QStringLiteral("الصف الأول")), 30000);
     }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(loadPackagedFonts());
+        QAccessible::setActive(true);
         QVERIFY2(standin.start(), qPrintable(standin.error()));
     }
 
@@ -102,18 +136,18 @@ private slots:
         failNextAction({{"status", 500}, {"body", "boom"}}); // the class list
         startAtHome();
         QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("classesRetry")), 30000);
-        scene->tap(scene->item(QStringLiteral("classesRetry")));
+        tap(scene->item(QStringLiteral("classesRetry")));
         verifyHomeShowsClasses(true);
 
         failNextAction({{"status", 503}, {"body", "down"}}); // الصف السادس's books
         QTRY_VERIFY_WITH_TIMEOUT(cardAt(5), 30000);
-        scene->tap(cardAt(5));
+        tap(cardAt(5));
         QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
         QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("booksRetry")), 30000);
-        scene->tap(scene->item(QStringLiteral("booksRetry")));
+        tap(scene->item(QStringLiteral("booksRetry")));
         QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("semesterCard1")), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(scene->item(QStringLiteral("semesterCard1"))->opacity(), 1.0, 30000);
-        scene->tap(scene->item(QStringLiteral("semesterCard1"))); // its second semester has no books
+        tap(scene->item(QStringLiteral("semesterCard1"))); // its second semester has no books
         QVERIFY(scene->waitForScreen(QStringLiteral("ClassBooksScreen")));
         QTRY_VERIFY(scene->item(QStringLiteral("noBooks")));
 
@@ -123,10 +157,10 @@ private slots:
         verifyHomeShowsClasses(true);
         QCOMPARE(scene->navigator().depth(), 1);
 
-        scene->window()->resize(portraitSize);
+        resizeTo(portraitSize);
         verifyHomeShowsClasses(false);
         QTRY_COMPARE_WITH_TIMEOUT(cardAt(0)->parentItem()->opacity(), 1.0, 30000);
-        scene->tap(cardAt(0));
+        tap(cardAt(0));
         QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
         // The card's own class: its title in the bar, its books asked for.
         QTRY_VERIFY(scene->itemWithText(QStringLiteral("الصف الأول"), scene->topScreen()));
@@ -139,7 +173,7 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(scene->navigator().routes(), QStringList{QStringLiteral("/HomeScreen")});
 
-        scene->window()->resize(landscapeSize);
+        resizeTo(landscapeSize);
         verifyHomeShowsClasses(true);
         QCOMPARE(classCards().size(), 7);
     }
@@ -158,41 +192,41 @@ private slots:
             if (round % 4 == 3)
                 failNextAction({{"status", 500}, {"body", "boom"}});
 
-            scene->window()->resize(portraitSize);
+            resizeTo(portraitSize);
             QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("classesList")), 30000);
             const int position = round % 4; // the cards the list shows without scrolling
             QTRY_VERIFY_WITH_TIMEOUT(cardAt(position), 30000);
             if (round % 2 == 0)
                 QTest::qWait(round * 15); // at varied points of the cards' fade-in
-            scene->tap(cardAt(position));
+            tap(cardAt(position));
             switch (round % 4) {
             case 0: // resized at once, the semester screen just pushed
-                scene->window()->resize(landscapeSize);
+                resizeTo(landscapeSize);
                 press(Qt::Key_Escape);
                 break;
             case 1: // back while the books are on the way, then resized
                 QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
                 press(Qt::Key_Escape);
                 press(Qt::Key_Escape);
-                scene->window()->resize(landscapeSize);
+                resizeTo(landscapeSize);
                 break;
             case 2: // into a semester, back twice, resized during the list's fade-in
                 QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
                 QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("semesterCard1")), 30000);
-                scene->tap(scene->item(QStringLiteral("semesterCard1")));
+                tap(scene->item(QStringLiteral("semesterCard1")));
                 QVERIFY(scene->waitForScreen(QStringLiteral("ClassBooksScreen")));
                 press(Qt::Key_Escape);
                 press(Qt::Key_Escape);
                 press(Qt::Key_Escape);
                 QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen")));
-                scene->window()->resize(landscapeSize);
+                resizeTo(landscapeSize);
                 break;
             case 3: // a failed answer, then back and resized twice in a row
                 QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
                 press(Qt::Key_Escape);
-                scene->window()->resize(landscapeSize);
-                scene->window()->resize(portraitSize);
-                scene->window()->resize(landscapeSize);
+                resizeTo(landscapeSize);
+                resizeTo(portraitSize);
+                resizeTo(landscapeSize);
                 break;
             }
             QTRY_COMPARE_WITH_TIMEOUT(topRoute(), QStringLiteral("/HomeScreen"), 30000);
@@ -203,9 +237,9 @@ private slots:
         QTest::qWait(600);
         verifyHomeShowsClasses(true);
         QCOMPARE(classCards().size(), 7);
-        scene->window()->resize(portraitSize);
+        resizeTo(portraitSize);
         verifyHomeShowsClasses(false);
-        scene->tap(cardAt(1));
+        tap(cardAt(1));
         QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
         QTRY_VERIFY(scene->itemWithText(QStringLiteral("الصف الثاني"), scene->topScreen()));
     }
