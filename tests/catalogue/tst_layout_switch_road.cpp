@@ -243,6 +243,38 @@ private slots:
         QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
         QTRY_VERIFY(scene->itemWithText(QStringLiteral("الصف الثاني"), scene->topScreen()));
     }
+
+    // A window edge dragged back and forth across the shape where grid and list
+    // swap, frame by frame, while the cards fade in and a card is opened.
+    void edgeDraggedAcrossTheSwapWhileCardsFadeIn()
+    {
+        startAtHome();
+        verifyHomeShowsClasses(true);
+        const auto drag = [&](int fromWidth, int toWidth, int height) {
+            const int step = fromWidth < toWidth ? 12 : -12;
+            for (int width = fromWidth; step > 0 ? width <= toWidth : width >= toWidth; width += step) {
+                scene->window()->resize(width, height);
+                QTest::qWait(width % 3); // some sizes are drawn, some are not
+                if (width % 5 == 0)
+                    accessibleNames();
+            }
+        };
+        for (int round = 0; round < 4; ++round) {
+            drag(landscapeSize.width(), portraitSize.width(), portraitSize.height());
+            drag(portraitSize.width(), 760, portraitSize.height()); // across and back over the swap
+            drag(760, portraitSize.width(), portraitSize.height());
+            QTRY_VERIFY_WITH_TIMEOUT(cardAt(round), 30000);
+            tap(cardAt(round));
+            QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
+            drag(portraitSize.width(), landscapeSize.width(), landscapeSize.height());
+            press(Qt::Key_Escape);
+            press(Qt::Key_Escape);
+            QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen")));
+            drag(landscapeSize.width(), portraitSize.width(), portraitSize.height());
+            drag(portraitSize.width(), landscapeSize.width(), landscapeSize.height());
+            verifyHomeShowsClasses(true);
+        }
+    }
 };
 
 int main(int argc, char **argv)
