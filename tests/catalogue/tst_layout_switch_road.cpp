@@ -32,6 +32,9 @@ class TestLayoutSwitchRoad : public QObject
     {
         scene = std::make_unique<ClientScene>(standin.clientConfig(clientDir->path()));
         QVERIFY(scene->ready());
+        // Keys go to the active window only.
+        scene->window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(scene->window()));
         resizeTo(landscapeSize);
         scene->navigator().replaceAll(QStringLiteral("HomeScreen"), {}, true);
         QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen")));
