@@ -17,6 +17,14 @@
 
 Q_IMPORT_QML_PLUGIN(RuvoPlugin)
 
+// A helper's failed check ends the test function that called it.
+#define CHECKED(call) \
+    do { \
+        call; \
+        if (QTest::currentTestFailed()) \
+            return; \
+    } while (false)
+
 class TestLayoutSwitchRoad : public QObject
 {
     Q_OBJECT
@@ -136,13 +144,13 @@ private slots:
     // the list layout: its cards open their own class, and the grid comes back.
     void failuresEmptySemesterThenListCardsAndBack()
     {
-        failNextAction({{"status", 500}, {"body", "boom"}}); // the class list
-        startAtHome();
+        CHECKED(failNextAction({{"status", 500}, {"body", "boom"}})); // the class list
+        CHECKED(startAtHome());
         QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("classesRetry")), 30000);
         tap(scene->item(QStringLiteral("classesRetry")));
-        verifyHomeShowsClasses(true);
+        CHECKED(verifyHomeShowsClasses(true));
 
-        failNextAction({{"status", 503}, {"body", "down"}}); // الصف السادس's books
+        CHECKED(failNextAction({{"status", 503}, {"body", "down"}})); // الصف السادس's books
         QTRY_VERIFY_WITH_TIMEOUT(cardAt(5), 30000);
         tap(cardAt(5));
         QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
@@ -157,11 +165,11 @@ private slots:
         QVERIFY(tapBackArrow());
         QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
         QVERIFY(tapBackArrow());
-        verifyHomeShowsClasses(true);
+        CHECKED(verifyHomeShowsClasses(true));
         QCOMPARE(scene->navigator().depth(), 1);
 
         resizeTo(portraitSize);
-        verifyHomeShowsClasses(false);
+        CHECKED(verifyHomeShowsClasses(false));
         QTRY_COMPARE_WITH_TIMEOUT(cardAt(0)->parentItem()->opacity(), 1.0, 30000);
         tap(cardAt(0));
         QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
@@ -177,7 +185,7 @@ private slots:
         QCOMPARE(scene->navigator().routes(), QStringList{QStringLiteral("/HomeScreen")});
 
         resizeTo(landscapeSize);
-        verifyHomeShowsClasses(true);
+        CHECKED(verifyHomeShowsClasses(true));
         QCOMPARE(classCards().size(), 7);
     }
 
@@ -186,14 +194,14 @@ private slots:
     // arrive after their screen has gone), and while the list's cards fade in.
     void quickCyclesWhileCardsAnimateAndAnswersArrive()
     {
-        startAtHome();
-        verifyHomeShowsClasses(true);
+        CHECKED(startAtHome());
+        CHECKED(verifyHomeShowsClasses(true));
         for (int round = 0; round < 12; ++round) {
             const bool slowAnswer = round % 3 == 1;
             if (slowAnswer)
-                failNextAction({{"delay", 400}}); // the class's books come late
+                CHECKED(failNextAction({{"delay", 400}})); // the class's books come late
             if (round % 4 == 3)
-                failNextAction({{"status", 500}, {"body", "boom"}});
+                CHECKED(failNextAction({{"status", 500}, {"body", "boom"}}));
 
             resizeTo(portraitSize);
             QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("classesList")), 30000);
@@ -233,15 +241,15 @@ private slots:
                 break;
             }
             QTRY_COMPARE_WITH_TIMEOUT(topRoute(), QStringLiteral("/HomeScreen"), 30000);
-            verifyHomeShowsClasses(true);
+            CHECKED(verifyHomeShowsClasses(true));
             QCOMPARE(scene->navigator().depth(), 1);
         }
         // Whatever answers were still on the way have arrived; the list still works.
         QTest::qWait(600);
-        verifyHomeShowsClasses(true);
+        CHECKED(verifyHomeShowsClasses(true));
         QCOMPARE(classCards().size(), 7);
         resizeTo(portraitSize);
-        verifyHomeShowsClasses(false);
+        CHECKED(verifyHomeShowsClasses(false));
         tap(cardAt(1));
         QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
         QTRY_VERIFY(scene->itemWithText(QStringLiteral("الصف الثاني"), scene->topScreen()));
@@ -251,8 +259,8 @@ private slots:
     // swap, frame by frame, while the cards fade in and a card is opened.
     void edgeDraggedAcrossTheSwapWhileCardsFadeIn()
     {
-        startAtHome();
-        verifyHomeShowsClasses(true);
+        CHECKED(startAtHome());
+        CHECKED(verifyHomeShowsClasses(true));
         const auto drag = [&](int fromWidth, int toWidth, int height) {
             const int step = fromWidth < toWidth ? 12 : -12;
             for (int width = fromWidth; step > 0 ? width <= toWidth : width >= toWidth; width += step) {
@@ -275,7 +283,7 @@ private slots:
             QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen")));
             drag(landscapeSize.width(), portraitSize.width(), portraitSize.height());
             drag(portraitSize.width(), landscapeSize.width(), landscapeSize.height());
-            verifyHomeShowsClasses(true);
+            CHECKED(verifyHomeShowsClasses(true));
         }
     }
 };
