@@ -194,7 +194,18 @@ private slots:
     // arrive after their screen has gone), and while the list's cards fade in.
     void quickCyclesWhileCardsAnimateAndAnswersArrive()
     {
+        // The class list fails, and its retry is answered late while the window changes shape.
+        CHECKED(failNextAction({{"status", 500}, {"body", "boom"}}));
         CHECKED(startAtHome());
+        QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("classesRetry")), 30000);
+        CHECKED(failNextAction({{"delay", 400}}));
+        tap(scene->item(QStringLiteral("classesRetry")));
+        resizeTo(portraitSize);
+        QTest::qWait(50);
+        resizeTo(landscapeSize);
+        resizeTo(portraitSize);
+        CHECKED(verifyHomeShowsClasses(false));
+        resizeTo(landscapeSize);
         CHECKED(verifyHomeShowsClasses(true));
         for (int round = 0; round < 12; ++round) {
             const bool slowAnswer = round % 3 == 1;
