@@ -73,6 +73,23 @@ class TestAccountFlow : public QObject
         }
     }
 
+    // From the sign-in screen through a filled registration form to the code screen.
+    static void registerUpToTheCode(ClientWindow &client, const QString &username, const QString &email,
+                                    const QString &mobile)
+    {
+        QVERIFY(client.waitForScreen("PhoneLoginScreen", 8000));
+        client.clickButton("registerButton");
+        QVERIFY(client.waitForScreen("RegisterScreen"));
+        client.type("usernameField", username);
+        client.type("nameField", "طالبة");
+        client.type("emailField", email);
+        client.type("mobileField", mobile);
+        client.type("passwordField", "secret-pass");
+        QMetaObject::invokeMethod(client.item("cityMenu"), "changed", Q_ARG(QVariant, "غزة"));
+        client.clickButton("registerSubmit");
+        QVERIFY(client.waitForScreen("PhoneVerificationScreen"));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -315,17 +332,9 @@ private slots:
     void registrationThenTheCodeThenACouponPayment()
     {
         auto client = openClient();
-        QVERIFY(client->waitForScreen("PhoneLoginScreen", 6000));
-        client->clickButton("registerButton");
-        QVERIFY(client->waitForScreen("RegisterScreen"));
-        client->type("usernameField", "pupil_two");
-        client->type("nameField", "طالبة");
-        client->type("emailField", "pupil.two@example.com");
-        client->type("mobileField", "059-333-4444");
-        client->type("passwordField", "secret-pass");
-        QMetaObject::invokeMethod(client->item("cityMenu"), "changed", Q_ARG(QVariant, "غزة"));
-        client->clickButton("registerSubmit");
-        QVERIFY(client->waitForScreen("PhoneVerificationScreen"));
+        registerUpToTheCode(*client, "pupil_two", "pupil.two@example.com", "059-333-4444");
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(client->navigator().routes(),
                  (QStringList{"/PhoneLoginScreen", "/RegisterScreen", "/PhoneVerificationScreen"}));
         // The answer's token is kept, but counts only once the code is verified.
@@ -369,17 +378,9 @@ private slots:
         config.apiBaseUrl = api.url("/api/");
         config.legacyUrl = api.url("/new-api/App.php");
         ClientWindow client(config);
-        QVERIFY(client.waitForScreen("PhoneLoginScreen", 8000));
-        client.clickButton("registerButton");
-        QVERIFY(client.waitForScreen("RegisterScreen"));
-        client.type("usernameField", "pupil_four");
-        client.type("nameField", "طالبة");
-        client.type("emailField", "pupil.four@example.com");
-        client.type("mobileField", "059-333-6666");
-        client.type("passwordField", "secret-pass");
-        QMetaObject::invokeMethod(client.item("cityMenu"), "changed", Q_ARG(QVariant, "غزة"));
-        client.clickButton("registerSubmit");
-        QVERIFY(client.waitForScreen("PhoneVerificationScreen"));
+        registerUpToTheCode(client, "pupil_four", "pupil.four@example.com", "059-333-6666");
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!client.store().isLoggedIn());
         client.click(client.item("codeField"));
         client.typeText("123456");
@@ -414,17 +415,9 @@ private slots:
         config.apiBaseUrl = api.url("/api/");
         config.legacyUrl = api.url("/new-api/App.php");
         ClientWindow client(config);
-        QVERIFY(client.waitForScreen("PhoneLoginScreen", 8000));
-        client.clickButton("registerButton");
-        QVERIFY(client.waitForScreen("RegisterScreen"));
-        client.type("usernameField", "pupil_three");
-        client.type("nameField", "طالبة");
-        client.type("emailField", "pupil.three@example.com");
-        client.type("mobileField", "059-333-5555");
-        client.type("passwordField", "secret-pass");
-        QMetaObject::invokeMethod(client.item("cityMenu"), "changed", Q_ARG(QVariant, "غزة"));
-        client.clickButton("registerSubmit");
-        QVERIFY(client.waitForScreen("PhoneVerificationScreen"));
+        registerUpToTheCode(client, "pupil_three", "pupil.three@example.com", "059-333-5555");
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(client.store().getString(SessionStore::tokenKey), QStringLiteral("registered-token"));
         QCOMPARE(client.store().getString(SessionStore::emailKey), QStringLiteral("pupil.three@example.com"));
         QCOMPARE(client.store().getString(SessionStore::idKey), QStringLiteral("77"));
