@@ -109,9 +109,10 @@ Column {
                     Accessible.description: field.errorText
                     Accessible.multiLine: field.multiLine
                     onTextChanged: {
-                        if (!field.multiLine && /[\r\n\t\u2028\u2029]/.test(text)) {
+                        const kept = field.multiLine ? text : field._oneValue(text)
+                        if (kept !== text) {
                             const position = cursorPosition
-                            text = field._oneValue(text)
+                            text = kept
                             cursorPosition = Math.min(position, length)
                         }
                         if (field.text !== text)
@@ -171,8 +172,7 @@ Column {
                 onTextEdited: {
                     if (applying)
                         return
-                    if (/[\r\n\t\u2028\u2029]/.test(value()))
-                        setValue(field._oneValue(value()))
+                    setValue(field._oneValue(value())) // no change when there is nothing to drop
                     if (field.text !== value())
                         field.text = value()
                 }
