@@ -1,13 +1,20 @@
 // Times the catalogue screens with large answers: the home tab with 1,000
 // classes and a class books grid with 1,000 books, from the answer's arrival to
 // the first frame drawn with it; frame times while the grids scroll; and the
-// cover downloads of a first and a second showing of the same grid.
-//   bench_catalogue [runs]   (offscreen by default; under xvfb-run for OpenGL)
+// cover downloads of a first and a second showing of the same grid. Every time
+// is printed as a ratio to the first frame of an empty screen (a plain
+// rectangle over the window) made in the same run just before it, and the
+// scrolling frames to the frames of that empty screen redrawn.
+// Then the CPU ticks and frames of the home tab left idle, and the resident
+// growth over home → class → semester → books → back cycles.
+//   bench_catalogue [runs] [--cycles N] [--idle-s S]
+//   (offscreen by default; under xvfb-run for OpenGL)
 
 #include "controllers/classes_controller.h"
 #include "controllers/user_books_controller.h"
 #include "core/app_context.h"
 #include "core/qml_engine.h"
+#include "bench_common.h"
 #include "loopback_server.h"
 #include "utils/fonts.h"
 #include "widgets/image_cache.h"
@@ -19,6 +26,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -110,14 +118,35 @@ QList<double> scrollFrames(QQuickWindow *window, QQuickItem *flickable, int fram
     return intervals;
 }
 
-struct Stats
+// The baseline: an empty screen (a plain rectangle over the whole window) made,
+// and the milliseconds to its first frame; it is gone again on return.
+double emptyScreenFrame(QQmlEngine &engine, QQuickWindow *window, QList<double> *redraws = nullptr)
 {
-    double median = 0, max = 0;
-};
-Stats stats(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? Stats{} : Stats{v.at(v.size() / 2), v.constLast()};
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nRectangle { color: \"white\"; z: 1000 }", QUrl());
+    QElapsedTimer made;
+    made.start();
+    auto *screen = qobject_cast<QQuickItem *>(component.create());
+    screen->setParentItem(window->contentItem());
+    screen->setSize(window->contentItem()->size());
+    const double ms = untilNextFrame(window, made);
+    if (redraws) {
+        // Frame intervals of the empty screen, redrawn as the scrolling redraws.
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < 120; ++i) {
+            screen->setProperty("color", i % 2 ? QColor(Qt::white) : QColor(254, 254, 254));
+            QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+            swapped.wait(1000);
+            redraws->append(timer.nsecsElapsed() / 1e6);
+            timer.restart();
+        }
+    }
+    delete screen;
+    QElapsedTimer gone;
+    gone.start();
+    untilNextFrame(window, gone);
+    return ms;
 }
 
 } // namespace
@@ -129,7 +158,16 @@ int main(int argc, char *argv[])
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
     loadPackagedFonts();
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    int runs = 7, cycles = 50, idleS = 30;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--cycles") && i + 1 < args.size())
+            cycles = std::max(0, args.at(++i).toInt());
+        else if (args.at(i) == QLatin1String("--idle-s") && i + 1 < args.size())
+            idleS = std::max(0, args.at(++i).toInt());
+        else if (args.at(i).toInt() > 0)
+            runs = args.at(i).toInt();
+    }
 
     LoopbackServer server;
     const QByteArray classes = classesAnswer();
@@ -176,9 +214,10 @@ int main(int argc, char *argv[])
     std::printf("platform %s, %d runs\n", qPrintable(QGuiApplication::platformName()), runs);
 
     // Home tab: answer of 1,000 classes to the first frame with the grid.
-    QList<double> homeFrames;
+    QList<double> homeFrames, homeEmpty, semesterEmpty, gridEmpty, emptyRedraws;
     int classCards = 0;
     for (int run = 0; run < runs; ++run) {
+        homeEmpty.append(emptyScreenFrame(engine, window));
         nav.replaceAll(QStringLiteral("HomeScreen"), {}, true);
         auto *controller = registry.find<ClassesController>();
         QElapsedTimer answered;
@@ -192,14 +231,16 @@ int main(int argc, char *argv[])
         QTest::qWait(100);
     }
     QQuickItem *classGrid = findAll(window->contentItem(), QStringLiteral("classesGrid")).value(0);
-    const Stats homeScroll = stats(classGrid ? scrollFrames(window, classGrid, 120) : QList<double>());
+    emptyScreenFrame(engine, window, &emptyRedraws);
+    const QList<double> homeScroll = classGrid ? scrollFrames(window, classGrid, 120) : QList<double>();
 
     // Class books: answer of 1,000 books, then the grid's first frame.
     QList<double> semesterFrames, gridFrames;
     QList<int> coverDownloads;
     QQuickItem *bookGrid = nullptr;
-    Stats booksScroll;
+    QList<double> booksScroll;
     for (int run = 0; run < runs; ++run) {
+        semesterEmpty.append(emptyScreenFrame(engine, window));
         coverRequests = 0; // the first run starts with empty caches; later ones have the covers
         nav.push(QStringLiteral("SemesterScreen"), {{"classModel", QVariantMap{{"id", "1"}, {"title", "الصف 1"}}}}, true);
         auto *books = registry.find<UserBooksController>();
@@ -213,6 +254,8 @@ int main(int argc, char *argv[])
 
         // Two showings of the same grid: the covers of the first only.
         for (int showing = 0; showing < 2; ++showing) {
+            if (showing == 0)
+                gridEmpty.append(emptyScreenFrame(engine, window));
             QElapsedTimer pushed;
             pushed.start();
             nav.push(QStringLiteral("ClassBooksScreen"), {{"semester", QVariantMap{{"id", "1"}, {"title", "الفصل الأول"}}},
@@ -232,7 +275,7 @@ int main(int argc, char *argv[])
                             qsizetype(findAll(window->contentItem(), QStringLiteral("cover")).size()), coverRequests);
             if (run == runs - 1 && showing == 1) {
                 bookGrid = findAll(window->contentItem(), QStringLiteral("booksGrid")).value(0);
-                booksScroll = stats(bookGrid ? scrollFrames(window, bookGrid, 120) : QList<double>());
+                booksScroll = bookGrid ? scrollFrames(window, bookGrid, 120) : QList<double>();
                 std::printf("book cards made for 1,000 books: %lld\n",
                             qsizetype(findAll(window->contentItem(), QStringLiteral("bookCard")).size()));
             }
@@ -243,17 +286,61 @@ int main(int argc, char *argv[])
         QTest::qWait(50);
     }
 
-    const Stats home = stats(homeFrames), semester = stats(semesterFrames), grid = stats(gridFrames);
-    std::printf("home tab, 1,000 classes: answer to first frame median %.1f ms, max %.1f ms; class cards made: %d\n",
-                home.median, home.max, classCards);
-    std::printf("home tab scrolling (40 px per frame, 120 frames): frame interval median %.1f ms, max %.1f ms\n",
-                homeScroll.median, homeScroll.max);
-    std::printf("semester screen, 1,000 books: answer to first frame median %.1f ms, max %.1f ms\n", semester.median, semester.max);
-    std::printf("class books grid, 1,000 books: opening to first frame median %.1f ms, max %.1f ms\n", grid.median, grid.max);
-    std::printf("class books scrolling (40 px per frame, 120 frames): frame interval median %.1f ms, max %.1f ms\n",
-                booksScroll.median, booksScroll.max);
+    const char *empty = "empty screen's first frame";
+    const QByteArray method = "frameSwapped in process, " + QGuiApplication::platformName().toUtf8();
+    bench::printRatio("catalogue", "home tab, 1,000 classes: answer to frame", empty, method, "ms", homeFrames, homeEmpty);
+    bench::printRatio("catalogue", "semester screen, 1,000 books: answer to frame", empty, method, "ms", semesterFrames,
+                      semesterEmpty);
+    bench::printRatio("catalogue", "class books grid, 1,000 books: open to frame", empty, method, "ms", gridFrames, gridEmpty);
+    bench::printRatio("catalogue", "home tab scrolling 40 px/frame: interval", "empty screen redrawn: interval", method,
+                      "ms", homeScroll, emptyRedraws);
+    bench::printRatio("catalogue", "class books scrolling 40 px/frame: interval", "empty screen redrawn: interval",
+                      method, "ms", booksScroll, emptyRedraws);
+    std::printf("delegates made: %d class cards for 1,000 classes\n", classCards);
     for (int run = 0; run < runs; ++run)
         std::printf("covers downloaded, run %d: first showing %d, second showing %d more\n", run + 1,
                     coverDownloads.at(2 * run), coverDownloads.at(2 * run + 1) - coverDownloads.at(2 * run));
+
+    // Idle on the home tab: nothing should animate or poll.
+    if (idleS > 0) {
+        nav.replaceAll(QStringLiteral("HomeScreen"), {}, true);
+        QTest::qWait(2000);
+        QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+        const qint64 ticks = bench::cpuTicks();
+        QTest::qWait(idleS * 1000);
+        const QByteArray idleMethod = "utime+stime of this process over " + QByteArray::number(idleS) + " s";
+        bench::printFigure("idle", "CPU ticks idle on the home tab", "0", idleMethod, "ticks",
+                           {double(bench::cpuTicks() - ticks)});
+        bench::printFigure("idle", "frames drawn idle on the home tab", "0", "frameSwapped", "frames",
+                           {double(frames.size())});
+    }
+
+    // Leaks: home → class (semesters) → semester (books) → back → back.
+    if (cycles > 0) {
+        const int warmUp = std::min(10, cycles);
+        qint64 afterWarmUp = 0;
+        for (int i = 1; i <= cycles; ++i) {
+            nav.push(QStringLiteral("SemesterScreen"), {{"classModel", QVariantMap{{"id", "1"}, {"title", "الصف 1"}}}}, true);
+            auto *books = registry.find<UserBooksController>();
+            (void)QTest::qWaitFor([&] { return books && !books->isLoading(); }, 10000);
+            QTest::qWait(20);
+            nav.push(QStringLiteral("ClassBooksScreen"), {{"semester", QVariantMap{{"id", "1"}, {"title", "الفصل الأول"}}},
+                                                          {"books", QVariant::fromValue(books->firstSemesterBooks())}});
+            QTest::qWait(50);
+            nav.back();
+            QTest::qWait(20);
+            nav.back();
+            QTest::qWait(50);
+            if (i == warmUp) {
+                QTest::qWait(500);
+                afterWarmUp = bench::statusKb(0, "VmRSS:");
+            }
+        }
+        QTest::qWait(500);
+        const QByteArray leakMethod = "VmRSS after " + QByteArray::number(cycles) + " cycles minus after "
+            + QByteArray::number(warmUp);
+        bench::printFigure("leaks", "home-class-semester-books-back: RSS growth", "< 5 MB", leakMethod, "MB",
+                           {(bench::statusKb(0, "VmRSS:") - afterWarmUp) / 1024.0});
+    }
     return 0;
 }
