@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QResource>
 
 bool loadPackagedFonts()
 {
@@ -15,7 +16,13 @@ bool loadPackagedFonts()
     };
     bool ok = true;
     for (const char *file : files) {
-        if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0) {
+        // The font is stored uncompressed in the program: the font database
+        // reads it where it lies instead of a heap copy of its own.
+        const QResource resource(QString::fromLatin1(file));
+        const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
+            ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size()))
+            : resource.uncompressedData();
+        if (data.isEmpty() || QFontDatabase::addApplicationFontFromData(data) < 0) {
             qCWarning(lcApp) << "cannot load the font" << file;
             ok = false;
         }

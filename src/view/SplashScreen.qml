@@ -30,6 +30,7 @@ Rectangle {
             height: screen.height * 0.3
             source: "qrc:/Ruvo/assets/images/ruvopurelogo.png"
             fillMode: Image.PreserveAspectFit
+            sourceSize: Qt.size(width, height) // decoded at the size shown
             Accessible.role: Accessible.Graphic
             Accessible.name: "RUVO"
         }

@@ -47,6 +47,7 @@ Rectangle {
                 height: SizeConfig.screenHeight * 0.18
                 source: "qrc:/Ruvo/assets/images/ruvopurelogo.png"
                 fillMode: Image.PreserveAspectFit
+                sourceSize: Qt.size(width, height) // decoded at the size shown
                 Accessible.ignored: true
             }
             AppTextFormField {

@@ -77,6 +77,7 @@ Rectangle {
                     height: Math.min(220, width * 0.45)
                     source: "qrc:/Ruvo/assets/images/ruvopurelogo.png"
                     fillMode: Image.PreserveAspectFit
+                    sourceSize: Qt.size(width, height) // decoded at the size shown
                     Accessible.ignored: true
                 }
 

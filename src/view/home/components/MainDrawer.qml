@@ -63,6 +63,7 @@ Drawer {
                     anchors.margins: 16
                     source: "qrc:/Ruvo/assets/images/ruvopurelogo.png"
                     fillMode: Image.PreserveAspectFit
+                    sourceSize: Qt.size(width, height) // decoded at the size shown
                     Accessible.ignored: true
                 }
             }
