@@ -1,51 +1,56 @@
-// Peak memory of one REST call per byte of answer: a child process serves a
-// JSON answer of the given size on 127.0.0.1; this process fetches it through
-// the client (request log on, as in a normal run) and reads the peak resident
-// size before and after.
+// Memory per byte of answer: a child process serves a JSON answer of the given
+// size on 127.0.0.1 (a book list, or a class list); a fresh process fetches it
+// through the client (request log on, as in a normal run), reads it into the
+// records the screens use, and reports the peak resident growth per byte of
+// answer, with the heap in use (malloc statistics) after each stage.
 //
-//   bench_answer_memory [megabytes]      (default 64; the answer-size cap is raised for it)
+//   bench_answer_memory [megabytes]      (default 64; both lists, one process each)
 
+#include "bench_common.h"
+#include "models/catalogue_models.h"
 #include "services/http_helper/http_client.h"
 #include "utils/logging.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
 
+#include <malloc.h>
+
 namespace {
 
-qint64 statusKb(const char *field)
+double heapMb()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / (1024 * 1024);
 }
 
-// A list of short book-like objects, about bytes long.
-QByteArray answerOf(qint64 bytes)
+// A list of book-like or class-like objects, about bytes long.
+QByteArray answerOf(const QString &kind, qint64 bytes)
 {
-    const QByteArray item = R"({"id":"12345","name":"كتاب الرياضيات","img":"https://books.example/c/1.jpg"},)";
-    QByteArray out = R"({"status":"success","data":{"first":[)";
-    out.reserve(bytes + item.size() * 2);
-    while (out.size() < bytes)
-        out += item;
+    const bool books = kind == QLatin1String("books");
+    QByteArray out = books ? R"({"status":"success","data":{"first":[)" : R"({"status":"success","classes":[)";
+    out.reserve(bytes + 512);
+    for (int i = 0; out.size() < bytes; ++i) {
+        const QByteArray n = QByteArray::number(10000 + i);
+        if (books)
+            out += R"({"id":")" + n + R"(","url":"https://books.example/view/)" + n + R"(/index.html","name":"كتاب الرياضيات )"
+                + n + R"(","title":"الرياضيات - الجزء 1","class":"7","semeter":"1","img":"https://books.example/c/)" + n
+                + R"(.jpg"},)";
+        else
+            out += R"({"id":")" + n + R"(","title":"الصف )" + n + R"("},)";
+    }
     out.chop(1);
-    out += "]}}";
+    out += books ? "],\"second\":[]}}" : "],\"teachers\":[]}";
     return out;
 }
 
-int serve(qint64 bytes)
+int serve(const QString &kind, qint64 bytes)
 {
-    const QByteArray body = answerOf(bytes);
+    const QByteArray body = answerOf(kind, bytes);
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
     QTextStream(stdout) << server.serverPort() << Qt::endl;
@@ -62,19 +67,21 @@ int serve(qint64 bytes)
     return QCoreApplication::exec();
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+template<class Record>
+qsizetype itemsOf(const Record &r)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.value(1) == QLatin1String("--serve"))
-        return serve(args.value(2).toLongLong());
-    const qint64 megabytes = args.size() > 1 ? args.value(1).toLongLong() : 64;
-    const qint64 bytes = megabytes * 1024 * 1024;
+    if constexpr (std::is_same_v<Record, UserClassData>)
+        return r.data && r.data->first ? r.data->first->size() : 0;
+    else
+        return r.classes ? r.classes->size() : 0;
+}
 
+// Fetches and reads the answer; prints "RESULT" lines.
+template<class Record>
+int fetch(const QString &self, const QString &kind, qint64 bytes)
+{
     QProcess server;
-    server.start(args.value(0), {QStringLiteral("--serve"), QString::number(bytes)});
+    server.start(self, {QStringLiteral("--serve"), kind, QString::number(bytes)});
     server.waitForReadyRead(60000);
     const quint16 port = quint16(server.readLine().trimmed().toUInt());
 
@@ -84,25 +91,71 @@ int main(int argc, char **argv)
     options.receiveTimeoutMs = 600000;
     options.connectTimeoutMs = 60000;
 
-    const qint64 before = statusKb("VmRSS:");
+    const qint64 before = bench::statusKb(0, "VmRSS:");
+    const double heapBefore = heapMb();
     qint64 received = 0;
-    bool parsed = false;
+    qsizetype items = 0;
+    double heapAnswer = 0, heapRecords = 0, heapRecordsOnly = 0;
+    std::optional<Record> kept;
     QEventLoop loop;
     HttpClient::get(options, QStringLiteral("answer"), nullptr, [&](HttpResult result) {
-        if (const auto *response = std::get_if<HttpResponse>(&result)) {
+        if (auto *response = std::get_if<HttpResponse>(&result)) {
             received = response->body.size();
-            parsed = response->isJson();
+            heapAnswer = heapMb();
+            auto read = response->read<Record>();
+            if (auto *record = std::get_if<Record>(&read)) {
+                kept = std::move(*record);
+                items = itemsOf(*kept);
+            }
+            heapRecords = heapMb();
+            *response = HttpResponse{}; // the body and the parsed document go; the records stay
         }
         loop.quit();
     });
     loop.exec();
-    const qint64 peak = statusKb("VmHWM:");
+    heapRecordsOnly = heapMb();
+    const qint64 peak = bench::statusKb(0, "VmHWM:");
     server.kill();
     server.waitForFinished();
-    QTextStream out(stderr);
-    out << "answer bytes: " << received << (parsed ? " (parsed)" : " (NOT parsed)") << "\n"
-        << "resident before: " << before << " kB, peak: " << peak << " kB\n"
-        << "peak memory per byte of answer: " << double(peak - before) * 1024 / double(qMax<qint64>(received, 1))
-        << "\n";
-    return received > 0 ? 0 : 1;
+    const double mb = double(received) / (1024 * 1024);
+    std::printf("RESULT bytes %lld\nRESULT items %lld\nRESULT per_byte %.3f\nRESULT body_and_document %.3f\n"
+                "RESULT with_records %.3f\nRESULT records_only %.3f\n",
+                received, qsizetype(items), double(peak - before) * 1024 / double(qMax<qint64>(received, 1)),
+                (heapAnswer - heapBefore) / mb, (heapRecords - heapBefore) / mb, (heapRecordsOnly - heapBefore) / mb);
+    return received > 0 && items > 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.value(1) == QLatin1String("--serve"))
+        return serve(args.value(2), args.value(3).toLongLong());
+    if (args.value(1) == QLatin1String("--fetch")) {
+        const qint64 bytes = args.value(3).toLongLong();
+        return args.value(2) == QLatin1String("books") ? fetch<UserClassData>(args.value(0), args.value(2), bytes)
+                                                      : fetch<ClassListData>(args.value(0), args.value(2), bytes);
+    }
+    const qint64 megabytes = args.size() > 1 ? args.value(1).toLongLong() : 64;
+    for (const QString kind : {QStringLiteral("books"), QStringLiteral("classes")}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(args.value(0), {QStringLiteral("--fetch"), kind, QString::number(megabytes * 1024 * 1024)});
+        child.waitForFinished(600000);
+        QHash<QByteArray, double> r;
+        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() == 3 && parts.at(0) == "RESULT")
+                r.insert(parts.at(1), parts.at(2).toDouble());
+        }
+        const QByteArray what = kind.toUtf8() + " list, " + QByteArray::number(megabytes) + " MB answer, "
+            + QByteArray::number(qint64(r.value("items"))) + " items";
+        std::printf("%s: heap per byte of answer: body + parsed document %.2f, + records %.2f, records alone %.2f\n",
+                    what.constData(), r.value("body_and_document"), r.value("with_records"), r.value("records_only"));
+        bench::printFigure("answers", ("peak memory per answer byte, " + kind.toUtf8() + " list").constData(), "<= 2",
+                           ("VmHWM growth / answer bytes, " + what).constData(), "bytes/byte", {r.value("per_byte", -1)});
+    }
+    return 0;
 }

@@ -1,6 +1,9 @@
 // Times the reading of a "ListUserBooks" answer of 10,000 books into records
-// against the bare JSON parse of the same bytes.
+// against the bare JSON parse of the same bytes: each round runs every measure
+// once, in a rotating order, after one warm-up run of each.
+//   bench_records [rounds]   (default 21)
 
+#include "bench_common.h"
 #include "models/catalogue_models.h"
 #include "utils/logging.h"
 
@@ -37,18 +40,12 @@ QByteArray makeAnswer(int books)
     return out;
 }
 
-double medianMs(int runs, const std::function<void()> &work)
+double timeMs(const std::function<void()> &work)
 {
-    std::vector<double> times;
-    work(); // warm up
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        times.push_back(clock.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return clock.nsecsElapsed() / 1e6;
 }
 
 } // namespace
@@ -57,28 +54,20 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int books = 10000;
-    const int runs = 21;
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 21;
     const QByteArray answer = makeAnswer(books);
-    QTextStream out(stdout);
 
     size_t sink = 0;
-    const double rawFresh = medianMs(runs, [&] {
+    auto parseSimdjson = [&] {
         simdjson::dom::parser parser;
         simdjson::dom::element root;
         if (parser.parse(answer.constData(), size_t(answer.size())).get(root) != simdjson::SUCCESS)
             qFatal("bench answer is not JSON");
         sink += size_t(root.type());
-    });
-    simdjson::dom::parser reused;
-    const double rawReused = medianMs(runs, [&] {
-        simdjson::dom::element root;
-        if (reused.parse(answer.constData(), size_t(answer.size())).get(root) != simdjson::SUCCESS)
-            qFatal("bench answer is not JSON");
-        sink += size_t(root.type());
-    });
+    };
     // The floor of any reading that owns its texts: parse, then turn every
     // book's text into a QString, nothing else.
-    const double textFloor = medianMs(runs, [&] {
+    auto textFloor = [&] {
         simdjson::dom::parser parser;
         simdjson::dom::element root;
         if (parser.parse(answer.constData(), size_t(answer.size())).get(root) != simdjson::SUCCESS)
@@ -94,28 +83,34 @@ int main(int argc, char **argv)
             }
         }
         sink += size_t(texts.size());
-    });
-    const double qtParse = medianMs(runs, [&] {
-        sink += size_t(QJsonDocument::fromJson(answer).object().size());
-    });
-    const double records = medianMs(runs, [&] {
+    };
+    auto parseQt = [&] { sink += size_t(QJsonDocument::fromJson(answer).object().size()); };
+    auto records = [&] {
         auto result = readRecord<UserClassData>(answer);
         const auto &data = std::get<UserClassData>(result);
         sink += size_t(data.data->first->size() + data.data->second->size());
-    });
+    };
+    auto masking = [&] { sink += size_t(Mask::body(answer).size()); };
+    const std::function<void()> work[] = {parseSimdjson, textFloor, parseQt, records, masking};
+    QList<double> times[5];
+    for (const auto &w : work)
+        w(); // warm up
+    for (int round = 0; round < rounds; ++round) {
+        for (int k = 0; k < 5; ++k) {
+            const int m = (round + k) % 5;
+            times[m].append(timeMs(work[m]));
+        }
+    }
 
-    const double masking = medianMs(runs, [&] { sink += size_t(Mask::body(answer).size()); });
-
-    out << "answer: " << books << " books, " << answer.size() << " bytes; median of " << runs << " runs\n";
-    out << QString::asprintf("raw parse, simdjson DOM (fresh parser): %8.3f ms\n", rawFresh);
-    out << QString::asprintf("raw parse, simdjson DOM (reused parser): %7.3f ms\n", rawReused);
-    out << QString::asprintf("raw parse, QJsonDocument:               %8.3f ms\n", qtParse);
-    out << QString::asprintf("parse + every text as QString (floor):  %8.3f ms\n", textFloor);
-    out << QString::asprintf("parse + records (UserClassData):        %8.3f ms\n", records);
-    out << QString::asprintf("records / simdjson fresh parse:  %.2fx\n", records / rawFresh);
-    out << QString::asprintf("records / QJsonDocument parse:   %.2fx\n", records / qtParse);
-    out << QString::asprintf("records / texts floor:           %.2fx\n", records / textFloor);
-    out << QString::asprintf("masking the body for the request log:   %8.3f ms\n", masking);
-    out << "(checksum " << sink << ")\n";
+    std::printf("answer: %d books, %lld bytes; %d rounds (checksum %zu)\n", books, answer.size(), rounds, sink);
+    const char *method = "in process, each measure once a round, rotating order";
+    bench::printRatio("records", "10,000 books read into records", "simdjson DOM parse of the same bytes", method, "ms",
+                      times[3], times[0]);
+    bench::printRatio("records", "10,000 books read into records (vs Qt)", "QJsonDocument parse of the same bytes",
+                      method, "ms", times[3], times[2]);
+    bench::printRatio("records", "10,000 books read into records (vs texts)",
+                      "simdjson parse + every text as QString", method, "ms", times[3], times[1]);
+    bench::printRatio("records", "request-log masking of the answer", "simdjson DOM parse of the same bytes", method,
+                      "ms", times[4], times[0]);
     return 0;
 }
