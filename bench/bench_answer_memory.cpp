@@ -2,7 +2,7 @@
 // size on 127.0.0.1 (a book list, or a class list); a fresh process fetches it
 // through the client (request log on, as in a normal run), reads it into the
 // records the screens use, and reports the peak resident growth per byte of
-// answer, with the heap in use (malloc statistics) after each stage.
+// answer, with the resident memory after each stage.
 //
 //   bench_answer_memory [megabytes]      (default 64; both lists, one process each)
 
@@ -18,14 +18,13 @@
 #include <QTcpSocket>
 #include <QTextStream>
 
-#include <malloc.h>
-
 namespace {
 
+// Resident memory now; large blocks (the body, the parsed document) are
+// mapped apart and given back when freed, so the stages show in it.
 double heapMb()
 {
-    const struct mallinfo2 m = mallinfo2();
-    return double(m.uordblks + m.hblkhd) / (1024 * 1024);
+    return double(bench::statusKb(0, "VmRSS:")) / 1024;
 }
 
 // A list of book-like or class-like objects, about bytes long.
@@ -152,7 +151,7 @@ int main(int argc, char **argv)
         }
         const QByteArray what = kind.toUtf8() + " list, " + QByteArray::number(megabytes) + " MB answer, "
             + QByteArray::number(qint64(r.value("items"))) + " items";
-        std::printf("%s: heap per byte of answer: body + parsed document %.2f, + records %.2f, records alone %.2f\n",
+        std::printf("%s: resident per byte of answer: body + parsed document %.2f, + records %.2f, records alone %.2f\n",
                     what.constData(), r.value("body_and_document"), r.value("with_records"), r.value("records_only"));
         bench::printFigure("answers", ("peak memory per answer byte, " + kind.toUtf8() + " list").constData(), "<= 2",
                            ("VmHWM growth / answer bytes, " + what).constData(), "bytes/byte", {r.value("per_byte", -1)});
