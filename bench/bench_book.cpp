@@ -8,7 +8,13 @@
 // resident growth of the main process after a warm-up of 5, and the renderer
 // processes left behind.
 //
-//   bench_book [--rounds N] [--cycles C]     (offscreen unless DISPLAY or QT_QPA_PLATFORM is set)
+// Every child has data folders of its own (a first start: the client's web
+// profile is made anew); with --returning the client's children share one data
+// folder, made by an uncounted warm-up child, as a returning user's. The cache
+// folder (Mesa's compiled shaders) is shared by all and warmed first.
+//
+//   bench_book [--rounds N] [--cycles C] [--returning]
+//   (offscreen unless DISPLAY or QT_QPA_PLATFORM is set)
 
 #include "bench_common.h"
 #include "core/app_context.h"
@@ -174,16 +180,16 @@ Window {
 }
 
 // One child run: its RESULT lines.
+// dataDir: the client's data folder, or empty for a new one.
 QHash<QString, double> runChild(const QString &self, const QString &mode, const QString &url, int cycles,
-                                const QProcessEnvironment &base)
+                                const QProcessEnvironment &base, const QString &dataDir = {})
 {
     QTemporaryDir dir;
     QProcessEnvironment env = base;
-    env.insert(QStringLiteral("RUVO_DATA_DIR"), dir.path());
+    env.insert(QStringLiteral("RUVO_DATA_DIR"), dataDir.isEmpty() ? dir.path() : dataDir);
     env.insert(QStringLiteral("RUVO_SECRET_STORE"), QStringLiteral("file"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path() + QStringLiteral("/share"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.path() + QStringLiteral("/cache"));
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     QProcess child;
     child.setProcessEnvironment(env);
@@ -214,6 +220,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     int rounds = 7, cycles = 20;
     const QStringList args = app.arguments();
+    const bool returning = args.contains(QStringLiteral("--returning"));
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--rounds"))
             rounds = std::max(1, args.at(i + 1).toInt());
@@ -245,13 +252,20 @@ int main(int argc, char *argv[])
                                                                        : QGuiApplication::platformName();
     std::printf("book page %s, platform %s, %d rounds\n", qPrintable(url), qPrintable(platform), rounds);
 
-    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QTemporaryDir cache, returningData;
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
+    const QString clientData = returning ? returningData.path() : QString();
     const QString self = app.applicationFilePath();
+    // Warms the shared caches (and makes the returning user's folder); not counted.
+    runChild(self, QStringLiteral("client"), url, 0, env, clientData);
+    runChild(self, QStringLiteral("bare"), url, 0, env);
     QList<double> cold[2], warm[2], rss[2], pss[2];
     for (int round = 0; round < rounds; ++round) {
         for (int k = 0; k < 2; ++k) {
             const int c = (round + k) % 2;
-            const QHash<QString, double> r = runChild(self, c == 0 ? QStringLiteral("client") : QStringLiteral("bare"), url, 0, env);
+            const QHash<QString, double> r = c == 0 ? runChild(self, QStringLiteral("client"), url, 0, env, clientData)
+                                                    : runChild(self, QStringLiteral("bare"), url, 0, env);
             if (!r.contains(QStringLiteral("cold"))) {
                 std::printf("round %d: the %s window did not load the page\n", round + 1, c == 0 ? "client" : "bare");
                 return 1;
@@ -266,7 +280,8 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
     }
     const char *baseline = "bare WebEngine window, same page";
-    const QByteArray method = "tap to loadingChanged(succeeded), in process, " + platform.toUtf8();
+    const QByteArray method = "tap to loadingChanged(succeeded), in process, " + platform.toUtf8()
+        + (returning ? ", the client's data folder kept" : ", new data folders");
     bench::printRatio("book", "book window cold (first opening)", baseline, method, "ms", cold[0], cold[1]);
     bench::printRatio("book", "book window warm (second opening)", baseline, method, "ms", warm[0], warm[1]);
     bench::printRatio("book", "process tree RSS, one book window", baseline, "sum of VmRSS of the tree", "MB", rss[0], rss[1]);
@@ -274,13 +289,10 @@ int main(int argc, char *argv[])
 
     if (cycles > 0) {
         const QHash<QString, double> client = runChild(self, QStringLiteral("client"), url, cycles, env);
-        const QHash<QString, double> bare = runChild(self, QStringLiteral("bare"), url, cycles, env);
         const QByteArray leakMethod = "VmRSS after " + QByteArray::number(cycles) + " open/close cycles minus after "
             + QByteArray::number(kWarmUpCycles);
         bench::printFigure("leaks", "book window open/close: RSS growth", "< 5 MB", leakMethod, "MB",
                            {client.value(QStringLiteral("growth_mb"), -1)});
-        bench::printFigure("leaks", "bare WebEngine window open/close: RSS growth", "-", leakMethod, "MB",
-                           {bare.value(QStringLiteral("growth_mb"), -1)});
         bench::printFigure("leaks", "book window: renderer processes left", "0", "--type=renderer children 2 s after the last close",
                            "processes", {client.value(QStringLiteral("renderers_left"), -1)});
     }

@@ -1,7 +1,9 @@
 // Start-up of the client as a user feels it, against a bare Qt Quick window of
 // the same Qt (one Arabic text), with and without QtWebEngine initialised.
 // Each round starts the three programs one after another, in a rotating order,
-// each with folders of its own:
+// each with data, config and runtime folders of its own; the cache folder
+// (Mesa's compiled shaders, fontconfig) is shared and warmed by one uncounted
+// round, as a user's is after the first start:
 //  - exec → first frame: the scene graph's own render-loop log
 //    (qt.scenegraph.time.renderloop) stamped with the boot clock, against the
 //    time this program started the process;
@@ -50,12 +52,11 @@ public:
     {
         QProcessEnvironment env = base;
         const QString root = m_dir.path();
-        for (const char *sub : {"data", "config", "cache", "share", "runtime"})
+        for (const char *sub : {"data", "config", "share", "runtime"})
             QDir(root).mkpath(QString::fromLatin1(sub));
         env.insert(QStringLiteral("RUVO_DATA_DIR"), root + QStringLiteral("/data"));
         env.insert(QStringLiteral("RUVO_SECRET_STORE"), QStringLiteral("file"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/share"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
         env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
@@ -129,6 +130,8 @@ int main(int argc, char *argv[])
             frameIndex = std::max(1, args.at(i + 1).toInt());
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QTemporaryDir cache;
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")) && !env.contains(QStringLiteral("DISPLAY")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     const QString platform = env.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -143,6 +146,10 @@ int main(int argc, char *argv[])
     std::printf("platform %s, %d rounds, frame #%d counted as the first, RSS %lld ms after exec\n",
                 qPrintable(platform), rounds, frameIndex, settleMs);
     QList<double> frameMs[3], rssMb[3];
+    for (const Candidate *c : candidates) { // warms the shared caches; not counted
+        Run run(*c, env);
+        run.runUntil(2000);
+    }
     for (int round = 0; round < rounds; ++round) {
         for (int k = 0; k < 3; ++k) {
             const int c = (round + k) % 3; // a rotating order
