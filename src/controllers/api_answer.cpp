@@ -1,5 +1,6 @@
 #include "api_answer.h"
 
+#include "utils/app_config.h"
 #include "utils/ui.h"
 
 QString ApiAnswer::failureText(const HttpFailure &failure)
@@ -24,6 +25,16 @@ QString ApiAnswer::failureText(const HttpFailure &failure)
 void ApiAnswer::showError(const QString &text)
 {
     Ui::ErrorSnackBar(text);
+}
+
+QString ApiAnswer::unreachableText(const QUrl &service)
+{
+    const QString where = service.host() + (service.port() > 0 ? QLatin1Char(':') + QString::number(service.port()) : QString());
+    if (isLoopbackHost(service.host()))
+        return QStringLiteral("خدمة RUVO التجريبية لا تعمل على هذا الجهاز (%1). شغّل البرنامج بالأمر scripts/run.sh، "
+                              "أو اكتب عنوان الخدمة في ملف الإعدادات.")
+            .arg(where);
+    return QStringLiteral("تعذر الوصول إلى خدمة RUVO على %1. تحقق من اتصالك بالإنترنت ثم أعد المحاولة.").arg(where);
 }
 
 QString ApiAnswer::unreadableText()

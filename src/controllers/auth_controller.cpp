@@ -6,6 +6,7 @@
 #include "models/account_models.h"
 #include "services/http_helper/api_service.h"
 #include "signed_in_answer.h"
+#include "utils/app_config.h"
 #include "utils/functions.h"
 #include "utils/ui.h"
 
@@ -23,10 +24,16 @@ void AuthController::signIn()
     const QString email = m_email.trimmed();
     const FormFields fields{{QStringLiteral("email"), email},
                             {QStringLiteral("uuid"), CommonFunctions::getDeviceID()}};
-    diag(QStringLiteral("body==> "), QStringLiteral("{email: %1, uuid: %2}").arg(email, CommonFunctions::getDeviceID()));
+    diag(QStringLiteral("body==> "), QStringLiteral("{email: %1, uuid: %2}")
+                                            .arg(Mask::personal(email), Mask::personal(CommonFunctions::getDeviceID())));
 
     ApiService().post(QStringLiteral("users/auth/login"), fields, this, [this, email](const HttpResult &result) {
         Notices::instance()->closeLoadings();
+        if (const auto *failure = std::get_if<HttpFailure>(&result); failure && failure->kind == HttpFailure::Kind::Connection) {
+            qCWarning(lcHttp).noquote() << "sign-in: the service cannot be reached:" << failure->message;
+            ApiAnswer::showError(ApiAnswer::unreachableText(AppConfig::current().apiBaseUrl));
+            return;
+        }
         const std::optional<SignResponseModel> accepted = ApiAnswer::accepted<SignResponseModel>(result, "sign-in");
         if (!accepted)
             return;

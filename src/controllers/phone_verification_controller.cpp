@@ -20,7 +20,7 @@ void PhoneVerificationController::verifyCode()
 {
     Notices::instance()->showLoading();
     const FormFields fields{{QStringLiteral("code"), m_code}, {QStringLiteral("email"), m_email}};
-    diag(QStringLiteral("body==> "), QStringLiteral("{code: %1, email: %2}").arg(Mask::secret(m_code), m_email));
+    diag(QStringLiteral("body==> "), QStringLiteral("{code: %1, email: %2}").arg(Mask::secret(m_code), Mask::personal(m_email)));
 
     ApiService().post(QStringLiteral("users/auth/verify-email-code"), fields, this, [this](const HttpResult &result) {
         Notices::instance()->closeLoadings();

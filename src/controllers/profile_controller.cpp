@@ -27,7 +27,7 @@ void ProfileController::getUserData()
             diag(QStringLiteral("getUserData=> "), profile.message.value_or(QString()));
             diag(QStringLiteral("getUserData=> "), profile.message.value_or(QString()));
             m_user = profile.data.value_or(User());
-            diag(QStringLiteral("_userData==> "), name() + QStringLiteral(", ") + username());
+            diag(QStringLiteral("_userData==> "), Mask::personal(name()) + QStringLiteral(", ") + Mask::personal(username()));
         }
         updateLoading(false);
     });

@@ -64,7 +64,8 @@ void SignupController::userSign()
                             {QStringLiteral("city"), city}};
     diag(QStringLiteral("signBody=> "),
          QStringLiteral("{name: %1, username: %2, email: %3, mobile: %4, phone: %5, password: %6, city: %7}")
-             .arg(name, username, email, mobile, phone, Mask::secret(password), city));
+             .arg(Mask::personal(name), Mask::personal(username), Mask::personal(email), Mask::personal(mobile),
+                  Mask::personal(phone), Mask::secret(password), Mask::personal(city)));
 
     ApiService().post(QStringLiteral("users/auth/register"), fields, this, [email](const HttpResult &result) {
         Notices::instance()->closeLoadings();

@@ -84,7 +84,7 @@ void SplashController::checkUserActive()
         const std::optional<User> user = std::get<ProfileResModel>(answer).data;
         diag(QStringLiteral("_userData==> "),
              (user && user->active ? QString::number(*user->active) : QString()) + QStringLiteral(", ")
-                 + (user ? user->username.value_or(QString()) : QString()));
+                 + Mask::personal(user ? user->username.value_or(QString()) : QString()));
         const bool active = user && user->isActive();
         Navigator::instance()->replaceAll(active ? QStringLiteral("HomeScreen") : QStringLiteral("PlansScreen"), {},
                                           true);

@@ -79,7 +79,7 @@ private slots:
         QCOMPARE(w->window()->size(), QSize(900, 640));
         QVERIFY(w->window()->isVisible());
         QCOMPARE(w->configuration().titleBarHeight, 0);
-        QCOMPARE(w->configuration().userDataFolder, clientDir.filePath(QStringLiteral("ruvo_webview")));
+        QCOMPARE(w->configuration().userDataFolder, clientDir.filePath(QStringLiteral("webview")));
 
         // The stand-in's page asks for both in its very first script line.
         const QString context = evaluate(w, QStringLiteral("document.getElementById('context').textContent")).toString();
@@ -142,7 +142,7 @@ private slots:
     {
         AppConfig config = AppConfig::current();
         const AppConfig saved = config;
-        config.documentsDir.clear();
+        config.webDir.clear();
         AppConfig::setCurrent(config);
         QVERIFY(!BookLauncher::launchWebView(engine.get(), nullptr, standin.serviceUrl("/books/1").toString()));
         AppConfig::setCurrent(saved);

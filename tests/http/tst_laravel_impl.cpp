@@ -61,7 +61,7 @@ void TestLaravelImpl::outcomes_data()
     QTest::newRow("200, status not success") << LoopbackServer::Reply{200, R"({"status":"failed"})"} << true << "";
     QTest::newRow("201") << LoopbackServer::Reply{201, R"({"status":"success"})"} << false << "";
     QTest::newRow("204") << LoopbackServer::Reply{204, ""} << false << "";
-    QTest::newRow("404") << LoopbackServer::Reply{404, "not here", "text/plain"} << false << "ex: not here";
+    QTest::newRow("404") << LoopbackServer::Reply{404, "not here", "text/plain"} << false << "ex: <8 bytes not shown>";
     QTest::newRow("500") << LoopbackServer::Reply{500, R"({"error":"boom"})"} << false << R"(ex: {"error":"boom"})";
     QTest::newRow("time-out") << never << false << "ex: no data for 300 ms";
 }

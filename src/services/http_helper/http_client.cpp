@@ -179,7 +179,7 @@ private:
         m_timer.stop();
         m_deadline.stop();
         HttpResult result = outcome();
-        if (m_options.log && lcHttp().isInfoEnabled())
+        if (m_options.log && lcHttp().isDebugEnabled())
             logOutcome(result);
         m_reply->deleteLater();
         if (m_hasContext && !m_context)
@@ -294,7 +294,7 @@ QNetworkRequest makeRequest(const HttpOptions &options, const QString &path, con
         request.setRawHeader(h.first, h.second);
     if (!contentType.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    if (options.log) {
+    if (options.log && lcHttp().isDebugEnabled()) {
         HttpHeaders shown = options.headers;
         shown.append({QByteArrayLiteral("content-type"),
                       contentType.isEmpty() ? QByteArrayLiteral("multipart/form-data") : contentType});

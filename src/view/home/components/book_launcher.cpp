@@ -1,6 +1,7 @@
 #include "book_launcher.h"
 
 #include "utils/app_config.h"
+#include "utils/app_folders.h"
 #include "utils/logging.h"
 #include "widgets/webview/web_view_window.h"
 
@@ -17,17 +18,14 @@ QSize BookLauncher::roundedSize(const QSizeF &size)
 
 QString BookLauncher::_getWebViewPath()
 {
-    const QString documents = AppConfig::current().documentsDir;
-    if (documents.isEmpty())
-        return {};
-    return QDir(documents).filePath(QStringLiteral("ruvo_webview"));
+    return AppFolders::webProfile(AppConfig::current());
 }
 
 QString BookLauncher::contextScript()
 {
     return QStringLiteral(
         "const mixinContext = {platform: 'Desktop', conversation_id: 'conversationId', immersive: false, "
-        "app_version: '1.0.0', appearance: 'dark'};\n"
+        "app_version: '" RUVO_VERSION "', appearance: 'dark'};\n"
         "window.MixinContext = {getContext: function () { return JSON.stringify(mixinContext); }};\n");
 }
 
@@ -59,6 +57,7 @@ WebViewWindow *BookLauncher::createConfiguredWindow(QQmlEngine *engine, const QQ
     config.titleBarTopPadding = 0;
 #endif
     config.userDataFolder = folder;
+    config.cacheFolder = AppFolders::webCache(AppConfig::current());
     WebViewWindow *window = WebViewWindow::create(engine, config);
     if (!window)
         return nullptr;
