@@ -6,8 +6,8 @@
 
 #include "controllers/classes_controller.h"
 #include "controllers/user_books_controller.h"
-#include "core/app_context.h"
-#include "core/qml_engine.h"
+#include "app/app_context.h"
+#include "app/qml_engine.h"
 #include "loopback_server.h"
 #include "utils/fonts.h"
 #include "widgets/image_cache.h"

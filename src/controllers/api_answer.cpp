@@ -1,6 +1,6 @@
 #include "api_answer.h"
 
-#include "utils/ui.h"
+#include "core/snacks.h"
 
 QString ApiAnswer::failureText(const HttpFailure &failure)
 {
@@ -23,7 +23,7 @@ QString ApiAnswer::failureText(const HttpFailure &failure)
 
 void ApiAnswer::showError(const QString &text)
 {
-    Ui::ErrorSnackBar(text);
+    Snacks::error(text);
 }
 
 QString ApiAnswer::unreadableText()

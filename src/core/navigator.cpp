@@ -121,8 +121,8 @@ void Navigator::addScreen(const QString &kind, const QVariantMap &properties, bo
     beginInsertRows({}, row, row);
     m_stack.append(Screen{m_nextId++, kind, source, properties});
     // The new screen is the newest on the stack: the controllers it makes belong to it.
-    if (withBinding && m_binding)
-        m_binding();
+    if (withBinding && m_registrationSet)
+        m_registrationSet();
     endInsertRows();
     emit stackChanged();
 }

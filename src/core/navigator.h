@@ -31,7 +31,7 @@ public:
     // Where the screen of each kind is defined.
     void registerScreen(const QString &kind, const QUrl &source);
     // The registration set passed with navigations that ask for it.
-    void setBinding(std::function<void()> binding) { m_binding = std::move(binding); }
+    void setRegistrationSet(std::function<void()> apply) { m_registrationSet = std::move(apply); }
 
     Q_INVOKABLE void push(const QString &kind, const QVariantMap &properties = {}, bool withBinding = false);
     Q_INVOKABLE void replace(const QString &kind, const QVariantMap &properties = {}, bool withBinding = false);
@@ -71,6 +71,6 @@ private:
     Notices *m_notices;
     QList<Screen> m_stack;
     QHash<QString, QUrl> m_sources;
-    std::function<void()> m_binding;
+    std::function<void()> m_registrationSet;
     int m_nextId = 1;
 };

@@ -135,7 +135,7 @@ private slots:
     void replaceAllWithBindingMakesControllersAfresh()
     {
         navigator->registerScreen(QStringLiteral("Home"), QUrl(QStringLiteral("qrc:/home.qml")));
-        navigator->setBinding([this] {
+        navigator->setRegistrationSet([this] {
             registry->lazyPut<FirstController>([] { return new FirstController; });
         });
         navigator->replaceAll(QStringLiteral("Home"), {}, true);

@@ -17,7 +17,7 @@ Rectangle {
     Accessible.role: Accessible.Pane
     Accessible.name: "الرئيسية"
 
-    function _onItemTapped(index) {
+    function selectTab(index) {
         selectedTab = index
     }
     function openDrawer() {
@@ -125,8 +125,8 @@ Rectangle {
                     Accessible.name: modelData.label
                     Accessible.selected: selected
                     checkable: false
-                    onClicked: screen._onItemTapped(index)
-                    Accessible.onPressAction: screen._onItemTapped(index)
+                    onClicked: screen.selectTab(index)
+                    Accessible.onPressAction: screen.selectTab(index)
                     background: Rectangle {
                         color: tab.down ? "#22FFFFFF" : "transparent"
                         FocusRing {

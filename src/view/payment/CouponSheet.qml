@@ -80,7 +80,7 @@ Dialog {
                     width: sheet.parent.width * 0.4
                     label: "الكوبون"
                     requiredMessage: "الكوبون مطلوب"
-                    keyboardType: SharedMethods.PlainText
+                    keyboardType: FieldChecks.PlainText
                     validate: true
                     submitOnReturn: true
                     onAccepted: applyButton.clicked()
