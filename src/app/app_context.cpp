@@ -1,6 +1,6 @@
 #include "app_context.h"
 
-#include "controller_set.h"
+#include "controllers/controller_table.h"
 #include "controllers/splash_controller.h"
 #include "core/snacks.h"
 #include "screens.h"
@@ -19,11 +19,12 @@ AppContext::AppContext(const AppConfig &config, QObject *parent)
     // The legacy client's answers close the loading overlays, whoever opened them.
     ActionApi::setAnswerHook([this] { m_notices.closeLoadings(); });
     ControllerRegistry::setInstance(&m_registry);
+    ScreenControllers::setInstance(&m_controllers);
     Notices::setInstance(&m_notices);
     Navigator::setInstance(&m_navigator);
     registerScreens(m_navigator);
-    m_navigator.setRegistrationSet([this] { ControllerSet::dependencies(m_registry); });
-    ControllerSet::makers(m_registry);
+    m_navigator.setRegistrationSet([this] { ControllerTable::applyRegistrationSet(m_registry); });
+    ControllerTable::addScreenMakers(m_registry);
     connect(&m_store, &SessionStore::opened, this, &AppContext::storeOpened);
 }
 
@@ -42,7 +43,7 @@ void AppContext::startUi()
 {
     // No screen exists yet, so the splash controller belongs to none and stays.
     m_registry.put(new SplashController);
-    ControllerSet::dependencies(m_registry);
+    ControllerTable::applyRegistrationSet(m_registry);
     m_navigator.replaceAll(QStringLiteral("SplashScreen"));
     if (!m_store.movedAsideFile().isEmpty())
         Snacks::error(QStringLiteral("تعذرت قراءة بيانات الجلسة المحفوظة، فبدأت جلسة جديدة. يرجى تسجيل الدخول من جديد."));

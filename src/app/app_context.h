@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controllers/screen_controllers.h"
 #include "core/controller_registry.h"
 #include "core/navigator.h"
 #include "core/notices.h"
@@ -27,13 +28,15 @@ public:
     ControllerRegistry &registry() { return m_registry; }
     Notices &notices() { return m_notices; }
     Navigator &navigator() { return m_navigator; }
+    ScreenControllers &controllers() { return m_controllers; }
 
 signals:
     void storeOpened(bool ok, const QString &error);
 
 private:
     SessionStore m_store;
-    ControllerRegistry m_registry{nullptr};
+    ControllerRegistry m_registry;
+    ScreenControllers m_controllers{&m_registry};
     Notices m_notices{nullptr};
     Navigator m_navigator;
 };

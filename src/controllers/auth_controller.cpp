@@ -36,7 +36,7 @@ void AuthController::signIn()
             Navigator::instance()->push(QStringLiteral("PhoneVerificationScreen"),
                                         {{QStringLiteral("email"), email},
                                          {QStringLiteral("response"), QVariant::fromValue(response)}},
-                                        true);
+                                        Navigator::FreshControllers);
         });
     });
 }

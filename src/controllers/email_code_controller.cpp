@@ -39,7 +39,7 @@ void EmailCodeController::verifyCode()
             // is not true yet, so the user signs in with the address filled in.
             Snacks::success(QStringLiteral("تم تأكيد بريدك الإلكتروني، يرجى تسجيل الدخول"));
             const QString email = m_email;
-            Navigator::instance()->replaceAll(QStringLiteral("PhoneLoginScreen"), {}, true);
+            Navigator::instance()->replaceAll(QStringLiteral("PhoneLoginScreen"), {}, Navigator::FreshControllers);
             if (auto *signIn = ControllerRegistry::instance()->find<AuthController>())
                 signIn->setEmail(email);
             return;
@@ -52,9 +52,9 @@ void EmailCodeController::verifyCode()
             LocalStorage::setString(SessionStore::userDataKey,
                                     user ? QString::fromUtf8(user->toJson()) : QStringLiteral("null"), [active](bool) {
                 if (active)
-                    Navigator::instance()->replaceAll(QStringLiteral("HomeScreen"), {}, true);
+                    Navigator::instance()->replaceAll(QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);
                 else
-                    Navigator::instance()->replace(QStringLiteral("PlansScreen"), {}, true);
+                    Navigator::instance()->replace(QStringLiteral("PlansScreen"), {}, Navigator::FreshControllers);
             });
         });
     });

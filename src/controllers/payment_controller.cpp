@@ -52,7 +52,7 @@ void recordSubscription(qint64 planId, const QString &type, const QString &code,
                 Snacks::error(messageOr(response.message, QStringLiteral("تعذر إتمام الاشتراك، يرجى المحاولة مرة أخرى")));
             } else if (type == QLatin1String("visa") || type == QLatin1String("coupon")) {
                 Snacks::success(QStringLiteral("تم الاشتراك بنجاح"));
-                Navigator::instance()->replaceAll(QStringLiteral("HomeScreen"), {}, true);
+                Navigator::instance()->replaceAll(QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);
             } else if (screen) {
                 const qint64 order = response.data ? response.data->id.value_or(0) : 0;
                 emit screen->teleLinkOrdered(order);

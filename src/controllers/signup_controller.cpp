@@ -78,7 +78,7 @@ void SignupController::userSign()
                 Navigator::instance()->push(QStringLiteral("PhoneVerificationScreen"),
                                             {{QStringLiteral("email"), email},
                                              {QStringLiteral("response"), QVariant::fromValue(response)}},
-                                            true);
+                                            Navigator::FreshControllers);
             };
             // The new account's session, as sign-in keeps it, when the answer
             // opens one. Otherwise no earlier account's token may stay behind

@@ -87,6 +87,6 @@ void SplashController::checkUserActive()
                  + (user ? user->username.value_or(QString()) : QString()));
         const bool active = user && user->isActive();
         Navigator::instance()->replaceAll(active ? QStringLiteral("HomeScreen") : QStringLiteral("PlansScreen"), {},
-                                          true);
+                                          Navigator::FreshControllers);
     });
 }

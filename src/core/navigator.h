@@ -25,6 +25,9 @@ class Navigator : public QAbstractListModel
     Q_PROPERTY(QString topRoute READ topRoute NOTIFY stackChanged)
 public:
     enum Role { ScreenIdRole = Qt::UserRole + 1, KindRole, SourceRole, PropertiesRole, IsTopRole };
+    // Whether a navigation registers the registration set's factories afresh first.
+    enum Controllers { KeepControllers, FreshControllers };
+    Q_ENUM(Controllers)
 
     Navigator(ControllerRegistry *registry, Notices *notices, QObject *parent = nullptr);
 
@@ -33,9 +36,12 @@ public:
     // The registration set passed with navigations that ask for it.
     void setRegistrationSet(std::function<void()> apply) { m_registrationSet = std::move(apply); }
 
-    Q_INVOKABLE void push(const QString &kind, const QVariantMap &properties = {}, bool withBinding = false);
-    Q_INVOKABLE void replace(const QString &kind, const QVariantMap &properties = {}, bool withBinding = false);
-    Q_INVOKABLE void replaceAll(const QString &kind, const QVariantMap &properties = {}, bool withBinding = false);
+    Q_INVOKABLE void push(const QString &kind, const QVariantMap &properties = {},
+                          Navigator::Controllers controllers = KeepControllers);
+    Q_INVOKABLE void replace(const QString &kind, const QVariantMap &properties = {},
+                             Navigator::Controllers controllers = KeepControllers);
+    Q_INVOKABLE void replaceAll(const QString &kind, const QVariantMap &properties = {},
+                                Navigator::Controllers controllers = KeepControllers);
     Q_INVOKABLE void back();
 
     int depth() const { return int(m_stack.size()); }
@@ -64,7 +70,7 @@ private:
     };
     bool isOnTop(const QString &kind) const;
     void removeScreens(int first, int count);
-    void addScreen(const QString &kind, const QVariantMap &properties, bool withBinding);
+    void addScreen(const QString &kind, const QVariantMap &properties, Controllers controllers);
     void topChanged(int previousTopRow);
 
     ControllerRegistry *m_registry;

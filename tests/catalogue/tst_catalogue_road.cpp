@@ -64,7 +64,7 @@ class TestCatalogueRoad : public QObject
     // Home as the splash leaves it for an active account: all screens replaced, a fresh registration set.
     void openHome()
     {
-        scene->navigator().replaceAll(QStringLiteral("HomeScreen"), {}, true);
+        scene->navigator().replaceAll(QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);
         QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen")));
     }
     QList<QQuickItem *> classCards() const { return scene->items(QStringLiteral("classCard")); }
@@ -382,7 +382,7 @@ private slots:
 
         // A class without id: nothing to ask for; both semesters show the empty state.
         const int before = legacyRequests();
-        scene->navigator().push(QStringLiteral("SemesterScreen"), {{"classModel", QVariantMap{{"title", "بلا رقم"}}}}, true);
+        scene->navigator().push(QStringLiteral("SemesterScreen"), {{"classModel", QVariantMap{{"title", "بلا رقم"}}}}, Navigator::FreshControllers);
         QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
         QTRY_VERIFY(scene->item(QStringLiteral("semesterCard1")));
         scene->tap(scene->item(QStringLiteral("semesterCard1")));

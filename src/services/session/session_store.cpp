@@ -205,7 +205,6 @@ void SessionStore::useFileForToken(const QString &reason)
 
 void SessionStore::finishOpen(bool ok, const QString &error)
 {
-    m_open = ok;
     if (!ok)
         qCCritical(lcStore).noquote() << "the session store cannot be opened:" << error;
     QMetaObject::invokeMethod(this, [this, ok, error] { emit opened(ok, error); }, Qt::QueuedConnection);
@@ -265,7 +264,6 @@ void SessionStore::processNext()
 {
     if (m_queue.empty()) {
         m_busy = false;
-        emit allPersisted();
         return;
     }
     m_busy = true;

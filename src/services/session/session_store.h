@@ -38,7 +38,6 @@ public:
 
     // Loads the file (and the token from the keychain); emits opened() once.
     void open();
-    bool isOpen() const { return m_open; }
 
     std::optional<QString> getString(const QString &key) const;
     bool getBool(const QString &key) const;
@@ -58,7 +57,6 @@ public:
 
 signals:
     void opened(bool ok, const QString &error);
-    void allPersisted();
 
 private:
     enum class TokenAction { None, Write, Remove };
@@ -80,7 +78,6 @@ private:
     Options m_options;
     SecretStore m_secrets;
     QJsonObject m_values;
-    bool m_open = false;
     bool m_keychainActive = false;
     std::optional<bool> m_keychainHoldsToken; // as the file says; no value in older files
     bool m_busy = false;

@@ -14,7 +14,7 @@ Rectangle {
     Accessible.role: Accessible.Pane
     Accessible.name: "رمز التحقق"
 
-    readonly property var controller: Registry.acquire("EmailCodeController", screen)
+    readonly property EmailCodeController controller: Controllers.emailCode(screen)
     readonly property Item initialFocusItem: codeField.inputItem
 
     function send() {

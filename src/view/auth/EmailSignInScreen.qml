@@ -10,7 +10,7 @@ Rectangle {
     Accessible.name: "تسجيل الدخول"
 
     // After sign-out no registration set is passed: the screen then registers its own controller.
-    readonly property var controller: Registry.acquire("AuthController", screen)
+    readonly property AuthController controller: Controllers.auth(screen)
     readonly property Item initialFocusItem: emailField.inputItem
 
     function submit() {
@@ -75,7 +75,7 @@ Rectangle {
                 label: "تسجيل"
                 color: AppTheme.orchid
                 labelColor: AppTheme.nearWhite
-                onPressedAction: Navigator.push("RegisterScreen", {}, true)
+                onPressedAction: Navigator.push("RegisterScreen", {}, Navigator.FreshControllers)
             }
         }
     }

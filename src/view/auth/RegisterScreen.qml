@@ -9,7 +9,7 @@ Rectangle {
     Accessible.role: Accessible.Pane
     Accessible.name: "تسجيل"
 
-    readonly property var controller: Registry.acquire("SignupController", screen)
+    readonly property SignupController controller: Controllers.signup(screen)
     readonly property Item initialFocusItem: username.inputItem
 
     function submit() {

@@ -11,7 +11,7 @@ Rectangle {
     property int selectedTab: 0
     // Made with the screen: the home tab's controller, which also keeps the
     // drawer's highlighted row; registered as permanent (an existing one is kept).
-    readonly property var classesController: CatalogueRegistrations.classesController()
+    readonly property ClassesController classesController: Controllers.homeClasses()
 
     color: AppTheme.background
     Accessible.role: Accessible.Pane

@@ -9,7 +9,7 @@ Rectangle {
 
     // The plan card's entry; its "plan" member carries the plan record.
     property var plan: ({})
-    readonly property var controller: Registry.acquire("PaymentController", screen)
+    readonly property PaymentController controller: Controllers.payment(screen)
 
     color: AppTheme.background
     Accessible.role: Accessible.Pane

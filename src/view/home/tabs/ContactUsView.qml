@@ -7,7 +7,7 @@ Rectangle {
     id: view
 
     property bool showAppBar: false
-    readonly property var controller: Registry.acquire("ContactUsController", view)
+    readonly property ContactUsController controller: Controllers.contactUs(view)
     readonly property Item initialFocusItem: nameField.inputItem
 
     function send() {
