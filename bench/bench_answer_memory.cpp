@@ -5,7 +5,7 @@
 //
 //   bench_answer_memory [megabytes]      (default 64; the answer-size cap is raised for it)
 
-#include "services/http_helper/http_client.h"
+#include "services/http/http_client.h"
 #include "utils/logging.h"
 
 #include <QCoreApplication>

@@ -6,8 +6,8 @@
 
 #include "controllers/classes_controller.h"
 #include "controllers/user_books_controller.h"
-#include "core/app_context.h"
-#include "core/qml_engine.h"
+#include "app/app_context.h"
+#include "app/qml_engine.h"
 #include "loopback_server.h"
 #include "utils/fonts.h"
 #include "widgets/image_cache.h"
@@ -179,7 +179,7 @@ int main(int argc, char *argv[])
     QList<double> homeFrames;
     int classCards = 0;
     for (int run = 0; run < runs; ++run) {
-        nav.replaceAll(QStringLiteral("HomeScreen"), {}, true);
+        nav.replaceAll(QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);
         auto *controller = registry.find<ClassesController>();
         QElapsedTimer answered;
         QObject::connect(controller, &Controller::changed, controller, [&] {
@@ -201,7 +201,7 @@ int main(int argc, char *argv[])
     Stats booksScroll;
     for (int run = 0; run < runs; ++run) {
         coverRequests = 0; // the first run starts with empty caches; later ones have the covers
-        nav.push(QStringLiteral("SemesterScreen"), {{"classModel", QVariantMap{{"id", "1"}, {"title", "الصف 1"}}}}, true);
+        nav.push(QStringLiteral("SemesterScreen"), {{"classModel", QVariantMap{{"id", "1"}, {"title", "الصف 1"}}}}, Navigator::FreshControllers);
         auto *books = registry.find<UserBooksController>();
         QElapsedTimer answered;
         QObject::connect(books, &Controller::changed, books, [&] {

@@ -1,8 +1,8 @@
 // Start-up cost of the client: settings, session store, QML root and the first
 // frame of the splash screen, with the process's peak memory.
 //   bench_startup [runs]   (offscreen unless QT_QPA_PLATFORM says otherwise)
-#include "core/app_context.h"
-#include "core/qml_engine.h"
+#include "app/app_context.h"
+#include "app/qml_engine.h"
 #include "utils/fonts.h"
 
 #include <QElapsedTimer>

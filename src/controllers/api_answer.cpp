@@ -1,7 +1,7 @@
 #include "api_answer.h"
 
+#include "core/snacks.h"
 #include "utils/app_config.h"
-#include "utils/ui.h"
 
 QString ApiAnswer::failureText(const HttpFailure &failure)
 {
@@ -24,7 +24,7 @@ QString ApiAnswer::failureText(const HttpFailure &failure)
 
 void ApiAnswer::showError(const QString &text)
 {
-    Ui::ErrorSnackBar(text);
+    Snacks::error(text);
 }
 
 QString ApiAnswer::unreachableText(const QUrl &service)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/http_helper/http_client.h"
+#include "services/http/http_client.h"
 #include "utils/logging.h"
 
 #include <QString>

@@ -29,6 +29,9 @@ struct AppConfig
     int requestDeadlineMs = 30000;              // RUVO_REQUEST_DEADLINE_MS: a whole request, start to end
     qint64 maxAnswerBytes = 8 * 1024 * 1024;    // RUVO_MAX_ANSWER_BYTES: longest service answer
     qint64 maxCoverBytes = 16 * 1024 * 1024;    // RUVO_MAX_COVER_BYTES: longest cover picture
+    // Connection and idle time-outs of the service clients (not read from the settings).
+    int restTimeoutMs = 90000;   // REST API
+    int legacyTimeoutMs = 50000; // legacy action endpoint and the gateway's initialisation
 
     static constexpr qsizetype legacyKeyLength = 21;
     static constexpr qsizetype booksTokenLength = 50;

@@ -1,6 +1,6 @@
 // The registration checks and the form fields' rule, as tables.
 #include "controllers/signup_controller.h"
-#include "helper/shared_methods.h"
+#include "utils/field_checks.h"
 #include "loopback_server.h"
 #include "test_support.h"
 
@@ -58,10 +58,10 @@ private slots:
         QTest::addColumn<int>("keyboard");
         QTest::addColumn<bool>("validate");
         QTest::addColumn<QString>("error");
-        QTest::newRow("empty required") << "" << int(SharedMethods::Name) << true << "مطلوب";
-        QTest::newRow("spaces pass") << "   " << int(SharedMethods::EmailAddress) << true << "";
-        QTest::newRow("not validated") << "" << int(SharedMethods::Phone) << false << "";
-        QTest::newRow("filled email") << "a" << int(SharedMethods::EmailAddress) << true << "";
+        QTest::newRow("empty required") << "" << int(FieldChecks::Name) << true << "مطلوب";
+        QTest::newRow("spaces pass") << "   " << int(FieldChecks::EmailAddress) << true << "";
+        QTest::newRow("not validated") << "" << int(FieldChecks::Phone) << false << "";
+        QTest::newRow("filled email") << "a" << int(FieldChecks::EmailAddress) << true << "";
     }
     void fieldCheck()
     {
@@ -69,8 +69,8 @@ private slots:
         QFETCH(int, keyboard);
         QFETCH(bool, validate);
         QFETCH(QString, error);
-        QCOMPARE(SharedMethods::fieldError(text, "مطلوب", SharedMethods::KeyboardType(keyboard), validate), error);
-        QCOMPARE(SharedMethods::email(""), QStringLiteral("empty"));
+        QCOMPARE(FieldChecks::fieldError(text, "مطلوب", FieldChecks::KeyboardType(keyboard), validate), error);
+        QCOMPARE(FieldChecks::emailError(""), QStringLiteral("empty"));
     }
 
     void refusalMessage_data()

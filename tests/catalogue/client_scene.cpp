@@ -1,6 +1,6 @@
 #include "client_scene.h"
 
-#include "core/qml_engine.h"
+#include "app/qml_engine.h"
 
 #include <QDir>
 #include <QFile>

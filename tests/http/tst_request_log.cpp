@@ -1,8 +1,8 @@
 #include "log_capture.h"
 #include "loopback_server.h"
-#include "services/http_helper/api_service.h"
-#include "services/local_DB/local_storage.h"
-#include "services/online_database/laravel_impl.h"
+#include "services/api/api_service.h"
+#include "services/session/local_storage.h"
+#include "services/actionapi/action_api.h"
 #include "test_support.h"
 #include "utils/logging.h"
 #include "wait_for.h"
@@ -89,8 +89,8 @@ void TestRequestLog::secretsNeverLogged()
     QFETCH(QStringList, expected);
     const AppConfig &config = AppConfig::current();
     const ApiService api({server->url("/api/"), 5000, 5000});
-    const LaravelImpl legacy({server->url("/new-api/App.php"), 5000, 5000});
-    const FormFields books = LaravelImpl::actionFields("ListUserBooks", {{"id", "3"}, {"token", config.booksToken}});
+    const ActionApi legacy({server->url("/new-api/App.php"), 5000, 5000});
+    const FormFields books = ActionApi::actionFields("ListUserBooks", {{"id", "3"}, {"token", config.booksToken}});
 
     LogCapture capture;
     bool done = false;
@@ -102,10 +102,10 @@ void TestRequestLog::secretsNeverLogged()
         done = waitForResult<HttpResult>([&](auto cb) { api.get("admins/settings", nullptr, cb); }).has_value();
     } else if (call == "legacy") {
         diag(QStringLiteral("Body:: "), Mask::fields(books));
-        done = waitForResult<LegacyResult>([&](auto cb) { legacy.postData(books, nullptr, cb); }).has_value();
+        done = waitForResult<ActionResult>([&](auto cb) { legacy.postData(books, nullptr, cb); }).has_value();
     } else {
-        done = waitForResult<LegacyResult>([&](auto cb) {
-                   legacy.postData(LaravelImpl::actionFields("Refused", {{"token", config.booksToken}}), nullptr, cb);
+        done = waitForResult<ActionResult>([&](auto cb) {
+                   legacy.postData(ActionApi::actionFields("Refused", {{"token", config.booksToken}}), nullptr, cb);
                }).has_value();
     }
     const QString log = capture.text();

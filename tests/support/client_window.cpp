@@ -1,6 +1,6 @@
 #include "client_window.h"
 
-#include "core/qml_engine.h"
+#include "app/qml_engine.h"
 #include "utils/fonts.h"
 
 #include <QAccessible>

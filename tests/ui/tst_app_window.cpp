@@ -3,7 +3,7 @@
 
 #include "core/window_geometry.h"
 #include "utils/size_config.h"
-#include "utils/ui.h"
+#include "core/snacks.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
@@ -84,7 +84,7 @@ private slots:
     {
         client->navigator().push(QStringLiteral("HomeScreen"));
         QTest::ignoreMessage(QtCriticalMsg, "[Error] تعذر الاتصال");
-        Ui::ErrorSnackBar(QStringLiteral("تعذر الاتصال"));
+        Snacks::error(QStringLiteral("تعذر الاتصال"));
         QTRY_VERIFY(client->item("snackBar"));
         QVERIFY(client->showsText(QStringLiteral("Error: تعذر الاتصال")));
         QTest::keyClick(client->window, Qt::Key_Escape);
