@@ -13,6 +13,16 @@ namespace {
 
 QMutex g_mutex;
 QFile *g_file = nullptr; // guarded by g_mutex; lives until the process ends
+qint64 g_maxBytes = defaultMaxBytes;
+
+// Opens for appending, readable by the user alone.
+bool openPrivately(QFile *file)
+{
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return false;
+    file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
 
 QString rotatedName(const QString &base, int n)
 {
@@ -26,7 +36,7 @@ void rotate()
     QFile::remove(rotatedName(base, keptFiles));
     for (int n = keptFiles - 1; n >= 0; --n)
         QFile::rename(rotatedName(base, n), rotatedName(base, n + 1));
-    if (!g_file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+    if (!openPrivately(g_file)) {
         delete g_file;
         g_file = nullptr;
     }
@@ -40,7 +50,7 @@ void write(QtMsgType type, const QMessageLogContext &context, const QString &mes
     QMutexLocker lock(&g_mutex);
     if (!g_file)
         return;
-    if (g_file->size() + line.size() > maxBytes && g_file->size() > 0)
+    if (g_file->size() + line.size() > g_maxBytes && g_file->size() > 0)
         rotate();
     if (g_file) {
         g_file->write(line);
@@ -56,18 +66,17 @@ void setQuietDefaults()
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
 }
 
-void install(const QString &folder)
+void install(const QString &folder, qint64 maxBytes)
 {
     {
         QMutexLocker lock(&g_mutex);
+        g_maxBytes = maxBytes;
         delete g_file;
         g_file = nullptr;
         if (!folder.isEmpty() && QDir().mkpath(folder)) {
             auto *file = new QFile(QDir(folder).filePath(QStringLiteral("ruvo.log")));
-            if (file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-                file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            if (openPrivately(file))
                 g_file = file;
-            }
             else
                 delete file;
         }
