@@ -1,6 +1,6 @@
 // Memory per byte of answer: a child process serves a JSON answer of the given
 // size on 127.0.0.1 (a book list, or a class list); a fresh process fetches it
-// through the client (request log on, as in a normal run), reads it into the
+// through the client (logging as in a normal run), reads it into the
 // records the screens use, and reports the peak resident growth per byte of
 // answer, with the resident memory after each stage.
 //
@@ -8,7 +8,7 @@
 
 #include "bench_common.h"
 #include "models/catalogue_models.h"
-#include "services/http_helper/http_client.h"
+#include "services/http/http_client.h"
 #include "utils/logging.h"
 
 #include <QCoreApplication>

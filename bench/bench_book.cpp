@@ -1,12 +1,12 @@
 // The book window against a bare WebEngine window loading the same stand-in
 // book page. Each round starts two fresh processes, in a rotating order: one
 // runs the client's main window and opens the book window as a tap does
-// (BookLauncher), the other is a bare Qt Quick Window holding a WebEngineView.
-// Each times tap → page load finished for a first (cold Chromium) and a second
-// (warm) opening, and reads the memory of its process tree with one window open.
-// Then leaks: both open and close their window --cycles times (default 20):
-// resident growth of the main process after a warm-up of 5, and the renderer
-// processes left behind.
+// (WebViewFactory::launch, as BookLauncher does), the other is a bare Qt Quick
+// Window holding a WebEngineView. Each times tap → page load finished for a
+// first (cold Chromium) and a second (warm) opening, and reads the memory of
+// its process tree with one window open. Then leaks: the client opens and
+// closes its book window --cycles times (default 20): resident growth of the
+// main process after a warm-up of 5, and the renderer processes left behind.
 //
 // Every child has data folders of its own (a first start: the client's web
 // profile is made anew); with --returning the client's children share one data
@@ -17,10 +17,10 @@
 //   (offscreen unless DISPLAY or QT_QPA_PLATFORM is set)
 
 #include "bench_common.h"
-#include "core/app_context.h"
-#include "core/qml_engine.h"
+#include "app/app_context.h"
+#include "app/qml_engine.h"
 #include "utils/fonts.h"
-#include "view/home/components/book_launcher.h"
+#include "widgets/webview/web_view_factory.h"
 #include "widgets/webview/web_view_window.h"
 
 #include <QElapsedTimer>
@@ -119,7 +119,7 @@ int clientChild(int argc, char **argv, const QString &url, int cycles)
     (void)QTest::qWaitForWindowExposed(main);
     QTest::qWait(3000); // the sign-in screen
     return measure([&](const QString &address) -> std::function<void()> {
-        WebViewWindow *window = BookLauncher::launchWebView(&engine, main, address);
+        WebViewWindow *window = WebViewFactory::launch(&engine, main, address);
         if (!window)
             return {};
         QSignalSpy loaded(window, &WebViewWindow::loadFinished);

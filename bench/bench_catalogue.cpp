@@ -12,8 +12,8 @@
 
 #include "controllers/classes_controller.h"
 #include "controllers/user_books_controller.h"
-#include "core/app_context.h"
-#include "core/qml_engine.h"
+#include "app/app_context.h"
+#include "app/qml_engine.h"
 #include "bench_common.h"
 #include "loopback_server.h"
 #include "utils/fonts.h"
@@ -218,7 +218,7 @@ int main(int argc, char *argv[])
     int classCards = 0;
     for (int run = 0; run < runs; ++run) {
         homeEmpty.append(emptyScreenFrame(engine, window));
-        nav.replaceAll(QStringLiteral("HomeScreen"), {}, true);
+        nav.replaceAll(QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);
         auto *controller = registry.find<ClassesController>();
         QElapsedTimer answered;
         QObject::connect(controller, &Controller::changed, controller, [&] {
@@ -242,7 +242,7 @@ int main(int argc, char *argv[])
     for (int run = 0; run < runs; ++run) {
         semesterEmpty.append(emptyScreenFrame(engine, window));
         coverRequests = 0; // the first run starts with empty caches; later ones have the covers
-        nav.push(QStringLiteral("SemesterScreen"), {{"classModel", QVariantMap{{"id", "1"}, {"title", "الصف 1"}}}}, true);
+        nav.push(QStringLiteral("SemesterScreen"), {{"classModel", QVariantMap{{"id", "1"}, {"title", "الصف 1"}}}}, Navigator::FreshControllers);
         auto *books = registry.find<UserBooksController>();
         QElapsedTimer answered;
         QObject::connect(books, &Controller::changed, books, [&] {
@@ -303,7 +303,7 @@ int main(int argc, char *argv[])
 
     // Idle on the home tab: nothing should animate or poll.
     if (idleS > 0) {
-        nav.replaceAll(QStringLiteral("HomeScreen"), {}, true);
+        nav.replaceAll(QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);
         QTest::qWait(2000);
         QSignalSpy frames(window, &QQuickWindow::frameSwapped);
         const qint64 ticks = bench::cpuTicks();
@@ -320,7 +320,7 @@ int main(int argc, char *argv[])
         const int warmUp = std::min(10, cycles);
         qint64 afterWarmUp = 0;
         for (int i = 1; i <= cycles; ++i) {
-            nav.push(QStringLiteral("SemesterScreen"), {{"classModel", QVariantMap{{"id", "1"}, {"title", "الصف 1"}}}}, true);
+            nav.push(QStringLiteral("SemesterScreen"), {{"classModel", QVariantMap{{"id", "1"}, {"title", "الصف 1"}}}}, Navigator::FreshControllers);
             auto *books = registry.find<UserBooksController>();
             (void)QTest::qWaitFor([&] { return books && !books->isLoading(); }, 10000);
             QTest::qWait(20);

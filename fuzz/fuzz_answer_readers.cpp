@@ -27,13 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto document = JsonDocument::parse(bytes);
     if (!document)
         return 0;
-    readAs<AboutModel>(*document);
-    readAs<SignResponseModel>(*document);
-    readAs<ProfileResModel>(*document);
+    readAs<AboutResponse>(*document);
+    readAs<SignResponse>(*document);
+    readAs<ProfileResponse>(*document);
     readAs<ClassListData>(*document);
     readAs<UserClassData>(*document);
-    readAs<VerifyCouponModel>(*document);
-    readAs<PlansResponseModel>(*document);
+    readAs<CouponResponse>(*document);
+    readAs<PlansResponse>(*document);
     readAs<LahzaSettingsResponse>(*document);
     readAs<LahzaInitializeResponse>(*document);
     readAs<LahzaVerifyResponse>(*document);

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, starts the local stand-in service and opens the client on it.
+# Sets up what is missing, builds the client and the stand-in service (nothing
+# else), starts the stand-in and opens the client on it.
 # Usage: scripts/run.sh [client arguments...]
-# With RUVO_API_BASE_URL already set, no stand-in is started and the client uses your settings.
+# RUVO_BUILD_DIR picks the build folder (default: build/). With RUVO_API_BASE_URL
+# already set, no stand-in is started and the client uses your settings.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build"
-"$root/scripts/setup.sh" "$build"
+build="${RUVO_BUILD_DIR:-$root/build}"
+"$root/scripts/setup.sh" "$build" ruvo ruvo-standin
 
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1 # Chromium refuses its sandbox as root
@@ -19,8 +21,18 @@ if [ -z "${RUVO_API_BASE_URL:-}" ] && [ -x "$standin" ]; then
   standin_pid=$!
   trap 'kill $standin_pid 2>/dev/null; rm -f "$out"' EXIT
   for _ in $(seq 200); do grep -q '^# ready' "$out" && break; sleep 0.05; done
-  eval "$(grep '^RUVO_[A-Z0-9_]*=' "$out" | sed 's/^/export /')"
-  echo "Stand-in service at $RUVO_API_BASE_URL (codes sent by e-mail appear in $out and at ${RUVO_API_BASE_URL%api/}dev/outbox)"
+  # Lines NAME='value': read as data, never run.
+  while IFS= read -r line; do
+    value="${line#*=}"; value="${value#\'}"; value="${value%\'}"
+    export "${line%%=*}=$value"
+  done < <(grep "^RUVO_[A-Z0-9_]*='[^']*'$" "$out")
+  cat <<EOT
+Stand-in service at $RUVO_API_BASE_URL
+Demo accounts (sign in with the address, then the six-character code):
+  active@example.com     a subscribed pupil: classes and books
+  inactive@example.com   no subscription yet: plans, coupon RUVO-DEMO-2026, test card 4242 4242 4242 4242
+The code "sent by e-mail" appears at ${RUVO_API_BASE_URL%api/}dev/outbox (and in $out).
+EOT
 fi
 export RUVO_DATA_DIR="${RUVO_DATA_DIR:-$root/.cache/client}"
 "$build/src/ruvo" "$@"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the project needs on Debian 12 (packages and fonts) and builds it.
-# Usage: scripts/setup.sh [build-dir]
+# Usage: scripts/setup.sh [build-dir [target...]]   (no target: everything)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
+shift || true
+targets=("$@")
 
 packages=(qt6-base-dev qt6-declarative-dev qml6-module-qtquick qml6-module-qtquick-controls
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
@@ -11,7 +13,8 @@ packages=(qt6-base-dev qt6-declarative-dev qml6-module-qtquick qml6-module-qtqui
   qt6-webengine-dev qml6-module-qtwebengine qt6-httpserver-dev qt6-websockets-dev qtkeychain-qt6-dev
   libgumbo-dev libqt6sql6-sqlite libsimdjson-dev pkg-config g++ xvfb xauth imagemagick libgl1-mesa-dri
   cmake ninja-build dbus gnome-keyring libsecret-tools curl python3 ca-certificates
-  clang)  # clang: the fuzz targets (libFuzzer, sanitizers)
+  clang  # the fuzz targets (libFuzzer, sanitizers)
+  dpkg-dev desktop-file-utils appstream)  # the package check
 
 # npm fetches the fonts; a machine with Node.js of its own already has it.
 command -v npm >/dev/null 2>&1 || packages+=(npm)
@@ -30,4 +33,8 @@ fi
 "$root/scripts/fetch-fonts.sh"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)"
+if [ "${#targets[@]}" -gt 0 ]; then
+  cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+else
+  cmake --build "$build" -j"$(nproc)"
+fi

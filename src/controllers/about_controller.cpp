@@ -1,7 +1,7 @@
 #include "about_controller.h"
 
 #include "api_answer.h"
-#include "services/online_database/laravel_impl.h"
+#include "services/actionapi/action_api.h"
 #include "utils/app_config.h"
 
 AboutController::AboutController(QObject *parent)
@@ -14,10 +14,10 @@ void AboutController::getAbout()
 {
     m_failure.clear();
     updateLoading(true);
-    const FormFields fields = LaravelImpl::actionFields(QStringLiteral("Page"), {{QStringLiteral("page"), "1"}});
+    const FormFields fields = ActionApi::actionFields(QStringLiteral("Page"), {{QStringLiteral("page"), "1"}});
     diag(QStringLiteral("Body:: "), QStringLiteral("{Action: Page, auth: %1, page: 1}")
                                         .arg(Mask::secret(AppConfig::current().legacyKey)));
-    LaravelImpl().postData(fields, this, [this](const LegacyResult &result) {
+    ActionApi().postData(fields, this, [this](const ActionResult &result) {
         const auto *answer = std::get_if<std::optional<HttpResponse>>(&result);
         if (!answer || !*answer || !(*answer)->isJson()) {
             // No answer, an unreachable server, or not a JSON object.
@@ -35,12 +35,12 @@ void AboutController::getAbout()
             qCWarning(lcHttp).noquote() << "the page cannot be read:" << head.error()->toString();
             m_failure = ApiAnswer::unreadableText();
         } else if (status == QStringLiteral("success")) {
-            ReadResult<AboutModel> about = (*answer)->read<AboutModel>();
+            ReadResult<AboutResponse> about = (*answer)->read<AboutResponse>();
             if (const auto *error = std::get_if<ReadError>(&about)) {
                 qCWarning(lcHttp).noquote() << "the page cannot be read:" << error->toString();
                 m_failure = ApiAnswer::unreadableText();
             } else {
-                m_page = std::get<AboutModel>(about).page.value_or(Page());
+                m_page = std::get<AboutResponse>(about).page.value_or(Page());
             }
         }
         updateLoading(false);

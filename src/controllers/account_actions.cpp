@@ -2,7 +2,7 @@
 
 #include "core/navigator.h"
 #include "core/notices.h"
-#include "services/local_DB/local_storage.h"
+#include "services/session/local_storage.h"
 
 #include <QColor>
 

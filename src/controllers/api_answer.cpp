@@ -1,6 +1,7 @@
 #include "api_answer.h"
 
-#include "utils/ui.h"
+#include "core/snacks.h"
+#include "utils/app_config.h"
 
 QString ApiAnswer::failureText(const HttpFailure &failure)
 {
@@ -23,7 +24,17 @@ QString ApiAnswer::failureText(const HttpFailure &failure)
 
 void ApiAnswer::showError(const QString &text)
 {
-    Ui::ErrorSnackBar(text);
+    Snacks::error(text);
+}
+
+QString ApiAnswer::unreachableText(const QUrl &service)
+{
+    const QString where = service.host() + (service.port() > 0 ? QLatin1Char(':') + QString::number(service.port()) : QString());
+    if (isLoopbackHost(service.host()))
+        return QStringLiteral("خدمة RUVO التجريبية لا تعمل على هذا الجهاز (%1). شغّل البرنامج بالأمر scripts/run.sh، "
+                              "أو اكتب عنوان الخدمة في ملف الإعدادات.")
+            .arg(where);
+    return QStringLiteral("تعذر الوصول إلى خدمة RUVO على %1. تحقق من اتصالك بالإنترنت ثم أعد المحاولة.").arg(where);
 }
 
 QString ApiAnswer::unreadableText()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/http_helper/http_client.h"
+#include "services/http/http_client.h"
 #include "utils/logging.h"
 
 #include <QString>
@@ -13,6 +13,10 @@ namespace ApiAnswer {
 void showError(const QString &text);
 
 QString failureText(const HttpFailure &failure);
+// When the service cannot be reached at all: says so plainly, names where the
+// client looked for it, and for a service on this machine (the demo settings)
+// how to start it.
+QString unreachableText(const QUrl &service);
 QString unreadableText();
 
 // Reads a REST answer as record T, or yields the text to show the user.

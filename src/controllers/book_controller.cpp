@@ -9,5 +9,5 @@ void BookController::setUrl(const QString &)
 
 void BookController::shown(const QString &url)
 {
-    diag(QStringLiteral("bookUrl=> "), url);
+    diag(QStringLiteral("bookUrl=> "), Mask::url(QUrl(url)));
 }

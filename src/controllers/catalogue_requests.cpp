@@ -1,18 +1,9 @@
 #include "catalogue_requests.h"
 
-#include "utils/app_config.h"
 
 namespace CatalogueRequests {
 
-FormFields actionFields(const QString &action, const FormFields &fields)
-{
-    FormFields all{{QStringLiteral("Action"), action}};
-    all.append(fields);
-    all.append({QStringLiteral("auth"), AppConfig::current().legacyKey});
-    return all;
-}
-
-const HttpResponse *answerObject(const LegacyResult &result, QString *failure)
+const HttpResponse *answerObject(const ActionResult &result, QString *failure)
 {
     if (std::holds_alternative<NetworkFailure>(result)) {
         *failure = kNoNetwork;

@@ -21,7 +21,7 @@ void ClassesController::onInit()
 void ClassesController::getClasses()
 {
     updateLoading(true);
-    LaravelImpl().postData(CatalogueRequests::actionFields(QStringLiteral("ListClasses")), this, [this](LegacyResult result) {
+    ActionApi().postData(CatalogueRequests::actionFields(QStringLiteral("ListClasses")), this, [this](ActionResult result) {
         QString failure;
         const HttpResponse *answer = CatalogueRequests::answerObject(result, &failure);
         if (!answer) {
@@ -32,7 +32,7 @@ void ClassesController::getClasses()
         JsonReader reader(*answer->json);
         if (reader.text("status") == QLatin1String("success")) {
             // Whatever was read before a faulty element stays appended.
-            const std::optional<QList<ClassModel>> classes = reader.objects<ClassModel>("classes");
+            const std::optional<QList<SchoolClass>> classes = reader.objects<SchoolClass>("classes");
             if (classes)
                 m_classes.append(*classes);
             if (!reader.failed()) {
@@ -59,7 +59,7 @@ void ClassesController::registerNotification()
         const FormFields fields = CatalogueRequests::actionFields(
             QStringLiteral("RegPush"),
             {{QStringLiteral("uuid"), deviceId}, {QStringLiteral("model"), std::nullopt}, {QStringLiteral("platform"), QStringLiteral("ios")}});
-        LaravelImpl().postData(fields, nullptr, [](LegacyResult result) {
+        ActionApi().postData(fields, nullptr, [](ActionResult result) {
             QString text;
             if (const auto *answer = std::get_if<std::optional<HttpResponse>>(&result))
                 text = answer->has_value() ? QString::fromUtf8(Mask::body((*answer)->body)) : QStringLiteral("null");

@@ -27,7 +27,7 @@ public:
 
     int selectedDrawerIndex() const { return m_selectedDrawerIndex; }
     ClassListModel *classesModel() { return &m_classes; }
-    const QList<ClassModel> &classes() const { return m_classes.items(); }
+    const QList<SchoolClass> &classes() const { return m_classes.items(); }
     const QList<Teacher> &teachers() const { return m_teachers; }
     int teacherCount() const { return int(m_teachers.size()); }
     // The text shown instead of the list when the load failed; empty otherwise.

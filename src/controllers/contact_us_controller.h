@@ -13,9 +13,6 @@ class ContactUsController : public Controller
     Q_PROPERTY(QString phone MEMBER m_phone NOTIFY changed)
     Q_PROPERTY(QString message MEMBER m_message NOTIFY changed)
 public:
-    // The service has no time limit of its own; the overlay must not stay up for good.
-    static constexpr int timeoutMs = 30000;
-
     using Controller::Controller;
 
     Q_INVOKABLE void sendMessage();

@@ -1,16 +1,17 @@
 #include "payment_controller.h"
 
 #include "api_answer.h"
+#include "core/loading_overlay.h"
 #include "core/navigator.h"
 #include "core/notices.h"
 #include "models/coupon_models.h"
-#include "services/http_helper/api_service.h"
-#include "services/http_helper/lahza_gateway.h"
-#include "services/local_DB/local_storage.h"
+#include "services/api/api_service.h"
+#include "services/gateway/lahza_gateway.h"
+#include "services/session/local_storage.h"
 #include "utils/app_config.h"
 #include "utils/json_text.h"
-#include "utils/ui.h"
-#include "view/home/components/book_launcher.h"
+#include "core/snacks.h"
+#include "widgets/webview/web_view_factory.h"
 #include "widgets/webview/web_view_window.h"
 
 #include <QColor>
@@ -31,7 +32,7 @@ void recordSubscription(qint64 planId, const QString &type, const QString &code,
                         QPointer<PaymentController> screen, std::function<void()> done = {})
 {
     Notices *notices = Notices::instance();
-    notices->showLoading();
+    const auto overlay = LoadingOverlay::show();
     const FormFields fields{
         {QStringLiteral("plan_id"), FormValue(planId)},
         {QStringLiteral("code"), code},
@@ -42,22 +43,22 @@ void recordSubscription(qint64 planId, const QString &type, const QString &code,
     // The notice overlay outlives every screen, so the answer is handled even
     // when the payment screen has gone meanwhile.
     ApiService().post(QStringLiteral("users/auth/pay"), fields, notices, [=](const HttpResult &result) {
-        auto answer = ApiAnswer::read<VerifyCouponModel>(result, "pay");
+        auto answer = ApiAnswer::read<CouponResponse>(result, "pay");
         if (const QString *problem = std::get_if<QString>(&answer)) {
-            Ui::ErrorSnackBar(*problem);
+            Snacks::error(*problem);
         } else {
-            const VerifyCouponModel &response = std::get<VerifyCouponModel>(answer);
+            const CouponResponse &response = std::get<CouponResponse>(answer);
             if (response.success != true) {
-                Ui::ErrorSnackBar(messageOr(response.message, QStringLiteral("تعذر إتمام الاشتراك، يرجى المحاولة مرة أخرى")));
+                Snacks::error(messageOr(response.message, QStringLiteral("تعذر إتمام الاشتراك، يرجى المحاولة مرة أخرى")));
             } else if (type == QLatin1String("visa") || type == QLatin1String("coupon")) {
-                Ui::SuccessSnackBar(QStringLiteral("تم الاشتراك بنجاح"));
-                Navigator::instance()->replaceAll(QStringLiteral("HomeScreen"), {}, true);
+                Snacks::success(QStringLiteral("تم الاشتراك بنجاح"));
+                Navigator::instance()->replaceAll(QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);
             } else if (screen) {
                 const qint64 order = response.data ? response.data->id.value_or(0) : 0;
                 emit screen->teleLinkOrdered(order);
             }
         }
-        Notices::instance()->closeLoadings();
+        overlay->close();
         if (done)
             done();
     });
@@ -72,8 +73,8 @@ PaymentController::PaymentController(QObject *parent)
 
 void PaymentController::setPlan(const QVariant &plan)
 {
-    if (plan.canConvert<PlanModel>())
-        setPlan(plan.value<PlanModel>());
+    if (plan.canConvert<Plan>())
+        setPlan(plan.value<Plan>());
 }
 
 void PaymentController::setCouponText(const QString &text)
@@ -92,17 +93,17 @@ void PaymentController::changeChoose(const QString &key)
 
 void PaymentController::fetchLahzaSettings()
 {
-    Notices::instance()->showLoading();
-    ApiService().get(QStringLiteral("admins/settings"), this, [this](const HttpResult &result) {
+    const auto overlay = LoadingOverlay::show();
+    ApiService().get(QStringLiteral("admins/settings"), this, [this, overlay](const HttpResult &result) {
         auto answer = ApiAnswer::read<LahzaSettingsResponse>(result, "settings");
-        Notices::instance()->closeLoadings();
+        overlay->close();
         if (const QString *problem = std::get_if<QString>(&answer)) {
-            Ui::ErrorSnackBar(*problem);
+            Snacks::error(*problem);
             return;
         }
         LahzaSettingsResponse &response = std::get<LahzaSettingsResponse>(answer);
         if (response.success != true) {
-            Ui::ErrorSnackBar(messageOr(response.message, QStringLiteral("تعذر تحميل إعدادات الدفع، يرجى المحاولة لاحقا")));
+            Snacks::error(messageOr(response.message, QStringLiteral("تعذر تحميل إعدادات الدفع، يرجى المحاولة لاحقا")));
             return;
         }
         m_keys = std::move(response.data);
@@ -152,7 +153,7 @@ void PaymentController::startCardPayment(QQuickWindow *mainWindow)
     const std::optional<qint64> amount = LahzaGateway::amountFor(m_plan.price);
     if (!amount) {
         qCWarning(lcApp) << "card payment refused: the plan's price is out of range";
-        Ui::ErrorSnackBar(QStringLiteral("سعر الباقة غير صالح، يرجى التواصل معنا"));
+        Snacks::error(QStringLiteral("سعر الباقة غير صالح، يرجى التواصل معنا"));
         return;
     }
     transaction.amount = *amount;
@@ -198,7 +199,7 @@ void PaymentController::startCardPayment(QQuickWindow *mainWindow)
 void PaymentController::cardInitialisationInterrupted(const HttpFailure &failure)
 {
     qCWarning(lcApp).noquote() << "card payment could not start:" << failure.message;
-    Ui::ErrorSnackBar(failure.kind == HttpFailure::Kind::Other
+    Snacks::error(failure.kind == HttpFailure::Kind::Other
                           ? QStringLiteral("تعذر بدء عملية الدفع، يرجى المحاولة مرة أخرى")
                           : ApiAnswer::failureText(failure));
 }
@@ -217,7 +218,7 @@ WebViewWindow *PaymentController::launchWebView(QQmlEngine *engine, QQuickWindow
                                                 const std::optional<LahzaData> &keys)
 {
     // Configured as the book window is, then watched for the closing address.
-    WebViewWindow *window = BookLauncher::createConfiguredWindow(engine, mainWindow);
+    WebViewWindow *window = WebViewFactory::createConfigured(engine, mainWindow);
     if (!window)
         return nullptr;
 
@@ -244,12 +245,12 @@ WebViewWindow *PaymentController::launchWebView(QQmlEngine *engine, QQuickWindow
             if (!answer) {
                 // No usable answer: nothing is recorded, and the user is told to check back.
                 qCWarning(lcApp) << "payment verification brought no usable answer";
-                Ui::ErrorSnackBar(QStringLiteral("تعذر التحقق من عملية الدفع، يرجى المحاولة لاحقا أو التواصل معنا"));
+                Snacks::error(QStringLiteral("تعذر التحقق من عملية الدفع، يرجى المحاولة لاحقا أو التواصل معنا"));
                 return;
             }
             if (!answer->paid()) {
                 WebViewWindow::clearAll();
-                Ui::ErrorSnackBar(QStringLiteral("عملية الدفع غير مقبولة، برجاء تحقق من البيانات المدخلة"));
+                Snacks::error(QStringLiteral("عملية الدفع غير مقبولة، برجاء تحقق من البيانات المدخلة"));
                 return;
             }
             const QString details = JsonText::write(response->body).value_or(QString());

@@ -3,7 +3,7 @@
 #include "core/controller.h"
 #include "models/lahza_models.h"
 #include "models/plan_models.h"
-#include "services/http_helper/http_client.h"
+#include "services/http/http_client.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -31,7 +31,7 @@ public:
 
     // The plan the screen was opened for, as the plans screen hands it over.
     Q_INVOKABLE void setPlan(const QVariant &plan);
-    void setPlan(const PlanModel &plan) { m_plan = plan; emit changed(); }
+    void setPlan(const Plan &plan) { m_plan = plan; emit changed(); }
 
     QString chosenKey() const { return m_chosenKey; }
     QString couponText() const { return m_couponText; }
@@ -62,7 +62,7 @@ private:
     void cardInitialisationFailed(const QString &reason);
     void cardInitialisationInterrupted(const HttpFailure &failure);
 
-    PlanModel m_plan;
+    Plan m_plan;
     QString m_chosenKey = QStringLiteral("visa");
     QString m_couponText;
     std::optional<LahzaData> m_keys;

@@ -2,9 +2,9 @@
 
 #include "api_answer.h"
 #include "payment_controller.h"
-#include "services/http_helper/api_service.h"
+#include "services/api/api_service.h"
 #include "utils/functions.h"
-#include "utils/ui.h"
+#include "core/snacks.h"
 
 #include <QColor>
 
@@ -29,20 +29,20 @@ void PlansController::getPlans()
     m_failure.clear();
     updateLoading(true);
     ApiService().get(QStringLiteral("users/auth/plans"), this, [this](const HttpResult &result) {
-        auto answer = ApiAnswer::read<PlansResponseModel>(result, "plans");
+        auto answer = ApiAnswer::read<PlansResponse>(result, "plans");
         if (const QString *problem = std::get_if<QString>(&answer)) {
             m_failure = *problem;
             updateLoading(false);
             return;
         }
-        const PlansResponseModel response = std::get<PlansResponseModel>(answer);
+        const PlansResponse response = std::get<PlansResponse>(answer);
         if (response.success != true) {
             updateLoading(false);
             const QString message = response.message.value_or(QString());
-            Ui::ErrorSnackBar(message.isEmpty() ? QStringLiteral("تعذر تحميل الباقات") : message);
+            Snacks::error(message.isEmpty() ? QStringLiteral("تعذر تحميل الباقات") : message);
             return;
         }
-        m_plans = response.data.value_or(QList<PlanModel>());
+        m_plans = response.data.value_or(QList<Plan>());
         diag(QStringLiteral("plans==> "), QString::number(m_plans.size()));
         updateLoading(false);
     });
@@ -53,7 +53,7 @@ QVariantList PlansController::plansForView() const
     QVariantList out;
     const QList<PlanColors> &colors = planColors();
     for (qsizetype i = 0; i < m_plans.size(); ++i) {
-        const PlanModel &plan = m_plans.at(i);
+        const Plan &plan = m_plans.at(i);
         // Past the sixth plan the pairs start again from the first.
         const PlanColors &pair = colors.at(i % colors.size());
         out.append(QVariantMap{

@@ -25,13 +25,13 @@ public:
     void onInit() override { getPlans(); }
     Q_INVOKABLE void getPlans();
 
-    const QList<PlanModel> &plans() const { return m_plans; }
+    const QList<Plan> &plans() const { return m_plans; }
     static const QList<PlanColors> &planColors();
     // Each plan with what its card shows: name, description, price, the gradient's two colours.
     QVariantList plansForView() const;
     QString failure() const { return m_failure; }
 
 private:
-    QList<PlanModel> m_plans;
+    QList<Plan> m_plans;
     QString m_failure;
 };

@@ -1,7 +1,7 @@
 #include "profile_controller.h"
 
 #include "api_answer.h"
-#include "services/http_helper/api_service.h"
+#include "services/api/api_service.h"
 
 ProfileController::ProfileController(QObject *parent)
     : Controller(parent)
@@ -14,20 +14,20 @@ void ProfileController::getUserData()
     m_failure.clear();
     updateLoading(true);
     ApiService().get(QStringLiteral("users/auth/profile"), this, [this](const HttpResult &result) {
-        auto answer = ApiAnswer::read<ProfileResModel>(result, "profile");
+        auto answer = ApiAnswer::read<ProfileResponse>(result, "profile");
         if (const QString *problem = std::get_if<QString>(&answer)) {
             m_failure = *problem;
             updateLoading(false);
             return;
         }
-        const ProfileResModel profile = std::get<ProfileResModel>(answer);
-        diag(QStringLiteral("getUserData=> "), QStringLiteral("ProfileResModel"));
+        const ProfileResponse profile = std::get<ProfileResponse>(answer);
+        diag(QStringLiteral("getUserData=> "), QStringLiteral("ProfileResponse"));
         if (profile.success == true) {
             diag(QStringLiteral("getUserData=> "), QStringLiteral("true"));
             diag(QStringLiteral("getUserData=> "), profile.message.value_or(QString()));
             diag(QStringLiteral("getUserData=> "), profile.message.value_or(QString()));
             m_user = profile.data.value_or(User());
-            diag(QStringLiteral("_userData==> "), name() + QStringLiteral(", ") + username());
+            diag(QStringLiteral("_userData==> "), Mask::personal(name()) + QStringLiteral(", ") + Mask::personal(username()));
         }
         updateLoading(false);
     });

@@ -1,15 +1,15 @@
 #include "signed_in_answer.h"
 
-#include "services/local_DB/local_storage.h"
+#include "services/session/local_storage.h"
 
 namespace SignedInAnswer {
 
-bool carriesToken(const SignResponseModel &response)
+bool carriesToken(const SignResponse &response)
 {
     return response.data && response.data->accessToken.has_value();
 }
 
-void store(const SignResponseModel &response, std::function<void()> done)
+void store(const SignResponse &response, std::function<void()> done)
 {
     const std::optional<User> user = response.data ? response.data->user : std::nullopt;
     const QString token = response.data ? response.data->accessToken.value_or(QString()) : QString();

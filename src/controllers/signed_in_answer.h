@@ -9,9 +9,9 @@
 // before; then runs done.
 namespace SignedInAnswer {
 
-void store(const SignResponseModel &response, std::function<void()> done);
+void store(const SignResponse &response, std::function<void()> done);
 
 // True when the answer carries an access token of its own.
-bool carriesToken(const SignResponseModel &response);
+bool carriesToken(const SignResponse &response);
 
 } // namespace SignedInAnswer

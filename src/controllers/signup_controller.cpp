@@ -1,13 +1,14 @@
 #include "signup_controller.h"
 
 #include "api_answer.h"
+#include "core/loading_overlay.h"
 #include "core/navigator.h"
 #include "core/notices.h"
 #include "models/account_models.h"
-#include "services/http_helper/api_service.h"
-#include "services/local_DB/local_storage.h"
+#include "services/api/api_service.h"
+#include "services/session/local_storage.h"
 #include "signed_in_answer.h"
-#include "utils/ui.h"
+#include "core/snacks.h"
 
 #include <QRegularExpression>
 
@@ -48,15 +49,15 @@ void SignupController::userSign()
     const QString phone = m_phone.trimmed();
     const QString password = m_password.trimmed();
     if (isDigitsOnly(username))
-        return Ui::ErrorSnackBar(QStringLiteral("اسم المستخدم غير صحيح"));
+        return Snacks::error(QStringLiteral("اسم المستخدم غير صحيح"));
     if (isDigitsOnly(name))
-        return Ui::ErrorSnackBar(QStringLiteral("الاسم غير صحيح"));
+        return Snacks::error(QStringLiteral("الاسم غير صحيح"));
     if (!isValidPhoneNumber(mobile))
-        return Ui::ErrorSnackBar(QStringLiteral("رقم الموبايل غير صحيح"));
+        return Snacks::error(QStringLiteral("رقم الموبايل غير صحيح"));
     if (!phone.isEmpty() && !isDigitsOnly(phone))
-        return Ui::ErrorSnackBar(QStringLiteral("رقم الهاتف غير صحيح"));
+        return Snacks::error(QStringLiteral("رقم الهاتف غير صحيح"));
 
-    Notices::instance()->showLoading();
+    const auto overlay = LoadingOverlay::show();
     const QString city = m_city.value_or(QString());
     const FormFields fields{{QStringLiteral("name"), name},         {QStringLiteral("username"), username},
                             {QStringLiteral("email"), email},       {QStringLiteral("mobile"), mobile},
@@ -64,20 +65,21 @@ void SignupController::userSign()
                             {QStringLiteral("city"), city}};
     diag(QStringLiteral("signBody=> "),
          QStringLiteral("{name: %1, username: %2, email: %3, mobile: %4, phone: %5, password: %6, city: %7}")
-             .arg(name, username, email, mobile, phone, Mask::secret(password), city));
+             .arg(Mask::personal(name), Mask::personal(username), Mask::personal(email), Mask::personal(mobile),
+                  Mask::personal(phone), Mask::secret(password), Mask::personal(city)));
 
-    ApiService().post(QStringLiteral("users/auth/register"), fields, this, [email](const HttpResult &result) {
-        Notices::instance()->closeLoadings();
-        auto answer = ApiAnswer::read<SignResponseModel>(result, "registration");
+    ApiService().post(QStringLiteral("users/auth/register"), fields, this, [email, overlay](const HttpResult &result) {
+        overlay->close();
+        auto answer = ApiAnswer::read<SignResponse>(result, "registration");
         if (const QString *problem = std::get_if<QString>(&answer))
-            return Ui::ErrorSnackBar(*problem);
-        const SignResponseModel response = std::get<SignResponseModel>(answer);
+            return Snacks::error(*problem);
+        const SignResponse response = std::get<SignResponse>(answer);
         if (response.success == true) {
             auto openVerification = [email, response] {
                 Navigator::instance()->push(QStringLiteral("PhoneVerificationScreen"),
                                             {{QStringLiteral("email"), email},
                                              {QStringLiteral("response"), QVariant::fromValue(response)}},
-                                            true);
+                                            Navigator::FreshControllers);
             };
             // The new account's session, as sign-in keeps it, when the answer
             // opens one. Otherwise no earlier account's token may stay behind
@@ -99,9 +101,9 @@ void SignupController::userSign()
                 if (const QString *text = std::get_if<QString>(&first))
                     messages << *text;
                 else
-                    return Ui::ErrorSnackBar(ApiAnswer::unreadableText());
+                    return Snacks::error(ApiAnswer::unreadableText());
             }
         }
-        Ui::ErrorSnackBar(messages.join(QStringLiteral(", ")));
+        Snacks::error(messages.join(QStringLiteral(", ")));
     });
 }

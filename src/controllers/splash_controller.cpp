@@ -3,9 +3,9 @@
 #include "api_answer.h"
 #include "core/navigator.h"
 #include "models/account_models.h"
-#include "services/http_helper/api_service.h"
-#include "utils/ui.h"
-#include "services/local_DB/local_storage.h"
+#include "services/api/api_service.h"
+#include "core/snacks.h"
+#include "services/session/local_storage.h"
 
 SplashController::SplashController(QObject *parent)
     : Controller(parent)
@@ -56,12 +56,12 @@ void SplashController::serviceFailed(const HttpResponse &response)
     auto envelope = response.read<ErrorEnvelope>();
     if (const auto *e = std::get_if<ErrorEnvelope>(&envelope); e && e->message && !e->message->isEmpty()) {
         Navigator::instance()->replace(QStringLiteral("PhoneLoginScreen"));
-        Ui::ErrorSnackBar(*e->message);
+        Snacks::error(*e->message);
         return;
     }
     m_failure = ApiAnswer::failureText(HttpFailure{HttpFailure::Kind::Status, {}, {}});
     emit changed();
-    Ui::ErrorSnackBar(m_failure);
+    Snacks::error(m_failure);
 }
 
 void SplashController::checkUserActive()
@@ -74,19 +74,19 @@ void SplashController::checkUserActive()
             Navigator::instance()->replace(QStringLiteral("PhoneLoginScreen"));
             return;
         }
-        auto answer = ApiAnswer::read<ProfileResModel>(result, "start-up profile");
+        auto answer = ApiAnswer::read<ProfileResponse>(result, "start-up profile");
         if (const QString *problem = std::get_if<QString>(&answer)) {
             m_failure = *problem;
             emit changed();
-            Ui::ErrorSnackBar(*problem);
+            Snacks::error(*problem);
             return;
         }
-        const std::optional<User> user = std::get<ProfileResModel>(answer).data;
+        const std::optional<User> user = std::get<ProfileResponse>(answer).data;
         diag(QStringLiteral("_userData==> "),
              (user && user->active ? QString::number(*user->active) : QString()) + QStringLiteral(", ")
-                 + (user ? user->username.value_or(QString()) : QString()));
+                 + Mask::personal(user ? user->username.value_or(QString()) : QString()));
         const bool active = user && user->isActive();
         Navigator::instance()->replaceAll(active ? QStringLiteral("HomeScreen") : QStringLiteral("PlansScreen"), {},
-                                          true);
+                                          Navigator::FreshControllers);
     });
 }

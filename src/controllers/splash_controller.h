@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/controller.h"
-#include "services/http_helper/http_client.h"
+#include "services/http/http_client.h"
 
 #include <QTimer>
 

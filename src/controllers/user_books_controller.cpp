@@ -6,8 +6,8 @@
 
 UserBooksController::UserBooksController(QObject *parent)
     : Controller(parent)
-    , m_semesters{ClassModel{QStringLiteral("1"), QStringLiteral("الفصل الأول")},
-                  ClassModel{QStringLiteral("2"), QStringLiteral("الفصل الثاني")}}
+    , m_semesters{SchoolClass{QStringLiteral("1"), QStringLiteral("الفصل الأول")},
+                  SchoolClass{QStringLiteral("2"), QStringLiteral("الفصل الثاني")}}
 {
     updateLoading(true);
 }
@@ -15,7 +15,7 @@ UserBooksController::UserBooksController(QObject *parent)
 QVariantList UserBooksController::semesterList() const
 {
     QVariantList out;
-    for (const ClassModel &s : m_semesters)
+    for (const SchoolClass &s : m_semesters)
         out.append(ClassListModel::toVariant(s));
     return out;
 }
@@ -37,7 +37,7 @@ void UserBooksController::getLoginUserBooks(const QVariant &id)
     diag(QStringLiteral("userBooks==> "),
          QStringLiteral("{Action: ListUserBooks, id: %1}").arg(*m_classId)); // token and auth left out
     ++m_requests;
-    LaravelImpl().postData(fields, this, [this](LegacyResult result) {
+    ActionApi().postData(fields, this, [this](ActionResult result) {
         QString failure;
         const HttpResponse *answer = CatalogueRequests::answerObject(result, &failure);
         if (!answer) {

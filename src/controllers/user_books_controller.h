@@ -22,7 +22,7 @@ public:
     // After a failed load: the same class once more.
     Q_INVOKABLE void retry();
 
-    const QList<ClassModel> &semesters() const { return m_semesters; }
+    const QList<SchoolClass> &semesters() const { return m_semesters; }
     QVariantList semesterList() const;
     BookListModel *firstSemesterBooks() { return &m_first; }
     BookListModel *secondSemesterBooks() { return &m_second; }
@@ -30,7 +30,7 @@ public:
     int requestsSent() const { return m_requests; }
 
 private:
-    QList<ClassModel> m_semesters;
+    QList<SchoolClass> m_semesters;
     BookListModel m_first;
     BookListModel m_second;
     QString m_failure;

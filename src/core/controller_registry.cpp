@@ -2,7 +2,6 @@
 
 #include "utils/logging.h"
 
-#include <QJSEngine>
 #include <QTimer>
 
 namespace {
@@ -12,13 +11,6 @@ QPointer<ControllerRegistry> g_instance;
 ControllerRegistry::ControllerRegistry(QObject *parent)
     : QObject(parent)
 {
-}
-
-ControllerRegistry *ControllerRegistry::create(QQmlEngine *, QJSEngine *)
-{
-    Q_ASSERT(g_instance);
-    QJSEngine::setObjectOwnership(g_instance, QJSEngine::CppOwnership);
-    return g_instance;
 }
 
 ControllerRegistry *ControllerRegistry::instance()
@@ -35,11 +27,6 @@ bool ControllerRegistry::isRegistered(const QByteArray &type) const
 {
     const auto it = m_entries.constFind(type);
     return it != m_entries.cend() && !it->leaving;
-}
-
-bool ControllerRegistry::isRegistered(const QString &typeName) const
-{
-    return isRegistered(typeName.toLatin1());
 }
 
 void ControllerRegistry::retire(Entry &entry)
@@ -98,14 +85,8 @@ Controller *ControllerRegistry::findController(const QByteArray &type)
     return it->controller ? it->controller.data() : make(type, *it);
 }
 
-QObject *ControllerRegistry::find(const QString &typeName)
+Controller *ControllerRegistry::acquire(const QByteArray &type, QObject *ownerItem)
 {
-    return findController(typeName.toLatin1());
-}
-
-QObject *ControllerRegistry::acquire(const QString &typeName, QObject *ownerItem)
-{
-    const QByteArray type = typeName.toLatin1();
     auto it = m_entries.find(type);
     const bool willMake = it == m_entries.end() || it->leaving || !it->controller;
     Controller *controller = nullptr;

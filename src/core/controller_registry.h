@@ -4,12 +4,8 @@
 
 #include <QHash>
 #include <QPointer>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
-
-class QQmlEngine;
-class QJSEngine;
 
 // Holds at most one controller per controller type. A controller belongs to the
 // screen that is newest on the navigation stack when it is made, and is closed
@@ -17,14 +13,11 @@ class QJSEngine;
 class ControllerRegistry : public QObject
 {
     Q_OBJECT
-    QML_NAMED_ELEMENT(Registry)
-    QML_SINGLETON
 public:
     using Factory = std::function<Controller *()>;
     using OwnerProvider = std::function<int()>;
 
-    // No default constructor, so QML always uses the app-wide instance from create().
-    explicit ControllerRegistry(QObject *parent);
+    explicit ControllerRegistry(QObject *parent = nullptr);
 
     // Yields the newest screen's id (0: no screen yet).
     void setOwnerProvider(OwnerProvider provider) { m_ownerProvider = std::move(provider); }
@@ -55,23 +48,19 @@ public:
     Controller *findController(const QByteArray &type);
     bool isRegistered(const QByteArray &type) const;
 
-    // For screens: the controller of the named type, made first if only its factory is registered.
-    Q_INVOKABLE QObject *find(const QString &typeName);
     // For screens that register their controller themselves: registers a new
-    // controller of the named type as an instance (or yields the registered
-    // one). A controller made by this call also belongs to ownerItem and is
-    // removed when that item goes (a tab view, say).
-    Q_INVOKABLE QObject *acquire(const QString &typeName, QObject *ownerItem = nullptr);
+    // controller of the type as an instance (or yields the registered one). A
+    // controller made by this call also belongs to ownerItem and is removed
+    // when that item goes (a tab view, say).
+    Controller *acquire(const QByteArray &type, QObject *ownerItem = nullptr);
     // How acquire() makes each type.
     void setMaker(const QByteArray &type, Factory maker) { m_makers.insert(type, std::move(maker)); }
-    Q_INVOKABLE bool isRegistered(const QString &typeName) const;
 
     // Called by the navigator when screens leave the stack. The entries they own
     // count as removed at once, so the incoming screen's registrations take
     // effect; the controllers are closed after the frame.
     void screensRemoved(const QList<int> &screenIds);
 
-    static ControllerRegistry *create(QQmlEngine *, QJSEngine *);
     static void setInstance(ControllerRegistry *registry);
     static ControllerRegistry *instance();
 

@@ -59,32 +59,32 @@ bool Navigator::isOnTop(const QString &kind) const
     return !m_stack.isEmpty() && m_stack.constLast().kind == kind;
 }
 
-void Navigator::push(const QString &kind, const QVariantMap &properties, bool withBinding)
+void Navigator::push(const QString &kind, const QVariantMap &properties, Controllers controllers)
 {
     if (isOnTop(kind))
         return;
     qCInfo(lcNav).noquote() << "push /" + kind;
     const int previousTop = int(m_stack.size()) - 1;
-    addScreen(kind, properties, withBinding);
+    addScreen(kind, properties, controllers);
     topChanged(previousTop);
 }
 
-void Navigator::replace(const QString &kind, const QVariantMap &properties, bool withBinding)
+void Navigator::replace(const QString &kind, const QVariantMap &properties, Controllers controllers)
 {
     if (isOnTop(kind))
         return;
     qCInfo(lcNav).noquote() << "replace with /" + kind;
     if (!m_stack.isEmpty())
         removeScreens(int(m_stack.size()) - 1, 1);
-    addScreen(kind, properties, withBinding);
+    addScreen(kind, properties, controllers);
 }
 
-void Navigator::replaceAll(const QString &kind, const QVariantMap &properties, bool withBinding)
+void Navigator::replaceAll(const QString &kind, const QVariantMap &properties, Controllers controllers)
 {
     qCInfo(lcNav).noquote() << "replace all with /" + kind;
     if (!m_stack.isEmpty())
         removeScreens(0, int(m_stack.size()));
-    addScreen(kind, properties, withBinding);
+    addScreen(kind, properties, controllers);
 }
 
 void Navigator::back()
@@ -112,7 +112,7 @@ void Navigator::removeScreens(int first, int count)
     m_registry->screensRemoved(ids);
 }
 
-void Navigator::addScreen(const QString &kind, const QVariantMap &properties, bool withBinding)
+void Navigator::addScreen(const QString &kind, const QVariantMap &properties, Controllers controllers)
 {
     const QUrl source = m_sources.value(kind);
     if (source.isEmpty())
@@ -121,8 +121,8 @@ void Navigator::addScreen(const QString &kind, const QVariantMap &properties, bo
     beginInsertRows({}, row, row);
     m_stack.append(Screen{m_nextId++, kind, source, properties});
     // The new screen is the newest on the stack: the controllers it makes belong to it.
-    if (withBinding && m_binding)
-        m_binding();
+    if (controllers == FreshControllers && m_registrationSet)
+        m_registrationSet();
     endInsertRows();
     emit stackChanged();
 }

@@ -25,17 +25,23 @@ class Navigator : public QAbstractListModel
     Q_PROPERTY(QString topRoute READ topRoute NOTIFY stackChanged)
 public:
     enum Role { ScreenIdRole = Qt::UserRole + 1, KindRole, SourceRole, PropertiesRole, IsTopRole };
+    // Whether a navigation registers the registration set's factories afresh first.
+    enum Controllers { KeepControllers, FreshControllers };
+    Q_ENUM(Controllers)
 
     Navigator(ControllerRegistry *registry, Notices *notices, QObject *parent = nullptr);
 
     // Where the screen of each kind is defined.
     void registerScreen(const QString &kind, const QUrl &source);
     // The registration set passed with navigations that ask for it.
-    void setBinding(std::function<void()> binding) { m_binding = std::move(binding); }
+    void setRegistrationSet(std::function<void()> apply) { m_registrationSet = std::move(apply); }
 
-    Q_INVOKABLE void push(const QString &kind, const QVariantMap &properties = {}, bool withBinding = false);
-    Q_INVOKABLE void replace(const QString &kind, const QVariantMap &properties = {}, bool withBinding = false);
-    Q_INVOKABLE void replaceAll(const QString &kind, const QVariantMap &properties = {}, bool withBinding = false);
+    Q_INVOKABLE void push(const QString &kind, const QVariantMap &properties = {},
+                          Navigator::Controllers controllers = KeepControllers);
+    Q_INVOKABLE void replace(const QString &kind, const QVariantMap &properties = {},
+                             Navigator::Controllers controllers = KeepControllers);
+    Q_INVOKABLE void replaceAll(const QString &kind, const QVariantMap &properties = {},
+                                Navigator::Controllers controllers = KeepControllers);
     Q_INVOKABLE void back();
 
     int depth() const { return int(m_stack.size()); }
@@ -64,13 +70,13 @@ private:
     };
     bool isOnTop(const QString &kind) const;
     void removeScreens(int first, int count);
-    void addScreen(const QString &kind, const QVariantMap &properties, bool withBinding);
+    void addScreen(const QString &kind, const QVariantMap &properties, Controllers controllers);
     void topChanged(int previousTopRow);
 
     ControllerRegistry *m_registry;
     Notices *m_notices;
     QList<Screen> m_stack;
     QHash<QString, QUrl> m_sources;
-    std::function<void()> m_binding;
+    std::function<void()> m_registrationSet;
     int m_nextId = 1;
 };

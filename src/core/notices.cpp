@@ -1,6 +1,6 @@
 #include "notices.h"
 
-#include "services/http_helper/http_client.h"
+#include "services/http/http_client.h"
 
 #include "utils/logging.h"
 

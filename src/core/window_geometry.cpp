@@ -61,6 +61,28 @@ QRect WindowGeometry::fitted(const QRect &wanted, const QRect &available)
     return QRect(topLeft, size);
 }
 
+QRect WindowGeometry::firstPlace(const QSize &designed, const QRect &available)
+{
+    if (available.isEmpty())
+        return QRect(QPoint(0, 0), designed);
+    const QSize size = designed.boundedTo(QSize(available.width() * 9 / 10, available.height() * 9 / 10));
+    return QRect(available.topLeft()
+                     + QPoint((available.width() - size.width()) / 2, (available.height() - size.height()) / 2),
+                 size);
+}
+
+void WindowGeometry::placeFirstTime(QWindow *window)
+{
+    const QString path = AppConfig::current().dataDir.isEmpty()
+        ? QString()
+        : QDir(AppConfig::current().dataDir).filePath(QStringLiteral("window.ini"));
+    if (!window || (!path.isEmpty() && QSettings(path, QSettings::IniFormat).contains(QStringLiteral("window/geometry"))))
+        return;
+    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        window->setGeometry(firstPlace(window->size(), screen->availableGeometry()));
+}
+
 void WindowGeometry::restore()
 {
     const QString path = file();
@@ -68,7 +90,8 @@ void WindowGeometry::restore()
         return;
     const QRect saved = QSettings(path, QSettings::IniFormat).value(QStringLiteral("window/geometry")).toRect();
     if (!saved.isValid())
-        return; // first start: the designed size
+        return; // a first start: placeFirstTime() decides
+
     QScreen *screen = QGuiApplication::screenAt(saved.center());
     if (!screen)
         screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();

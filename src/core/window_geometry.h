@@ -8,7 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 
 // Keeps a window's size and position across runs, in "window.ini" of the data
-// folder. A saved place that no longer fits the screens (a monitor gone, a
+// folder; the first time, placeFirstTime() fits the designed size to the screen. A saved place that no longer fits the screens (a monitor gone, a
 // smaller one, another scale) is brought back inside the screen it is on.
 class WindowGeometry : public QObject
 {
@@ -24,6 +24,11 @@ public:
 
     // Where a window of this wanted geometry goes on a screen with this available area.
     static QRect fitted(const QRect &wanted, const QRect &available);
+    // Where a window of the designed size opens the first time: at most 90 %
+    // of the available area in each direction, centred.
+    static QRect firstPlace(const QSize &designed, const QRect &available);
+    // Places the main window so when no place was saved yet (called once, at start).
+    static void placeFirstTime(QWindow *window);
     QString file() const;
 
 signals:

@@ -45,15 +45,15 @@ QByteArray Page::toJson() const
         .finish();
 }
 
-AboutModel AboutModel::fromJson(JsonReader &r)
+AboutResponse AboutResponse::fromJson(JsonReader &r)
 {
-    AboutModel m;
+    AboutResponse m;
     m.status = r.text("status");
     m.page = r.object<Page>("page");
     return m;
 }
 
-QByteArray AboutModel::toJson() const
+QByteArray AboutResponse::toJson() const
 {
     JsonObjectWriter w;
     w.add("status", status);

@@ -21,11 +21,11 @@ struct Page
 };
 
 // The answer of the action "Page".
-struct AboutModel
+struct AboutResponse
 {
     std::optional<QString> status;
     std::optional<Page> page;
 
-    static AboutModel fromJson(JsonReader &r);
+    static AboutResponse fromJson(JsonReader &r);
     QByteArray toJson() const;
 };

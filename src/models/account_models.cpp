@@ -44,9 +44,9 @@ SignData SignData::fromJson(JsonReader &r)
     return d;
 }
 
-Errors Errors::fromJson(JsonReader &r)
+RegistrationErrors RegistrationErrors::fromJson(JsonReader &r)
 {
-    Errors e;
+    RegistrationErrors e;
     e.username = r.lazyTexts("username");
     e.mobile = r.lazyTexts("mobile");
     e.email = r.lazyTexts("email");
@@ -54,19 +54,19 @@ Errors Errors::fromJson(JsonReader &r)
     return e;
 }
 
-SignResponseModel SignResponseModel::fromJson(JsonReader &r)
+SignResponse SignResponse::fromJson(JsonReader &r)
 {
-    SignResponseModel m;
+    SignResponse m;
     m.success = r.boolean("success");
     m.data = r.object<SignData>("data");
-    m.errors = r.object<Errors>("data");
+    m.errors = r.object<RegistrationErrors>("data");
     m.message = r.text("message");
     return m;
 }
 
-ProfileResModel ProfileResModel::fromJson(JsonReader &r)
+ProfileResponse ProfileResponse::fromJson(JsonReader &r)
 {
-    ProfileResModel m;
+    ProfileResponse m;
     m.success = r.boolean("success");
     m.data = r.object<User>("data");
     m.message = r.text("message");

@@ -38,31 +38,31 @@ struct SignData
 
 // The per-field messages of a refused registration; elements are checked
 // when one is taken.
-struct Errors
+struct RegistrationErrors
 {
     std::optional<LazyTextList> username;
     std::optional<LazyTextList> mobile;
     std::optional<LazyTextList> email;
     std::optional<LazyTextList> phone;
 
-    static Errors fromJson(JsonReader &r);
+    static RegistrationErrors fromJson(JsonReader &r);
 };
 
-struct SignResponseModel
+struct SignResponse
 {
     std::optional<bool> success;
     std::optional<SignData> data; // "data" read once as SignData...
-    std::optional<Errors> errors; // ...and once as Errors
+    std::optional<RegistrationErrors> errors; // ...and once as RegistrationErrors
     std::optional<QString> message;
 
-    static SignResponseModel fromJson(JsonReader &r);
+    static SignResponse fromJson(JsonReader &r);
 };
 
-struct ProfileResModel
+struct ProfileResponse
 {
     std::optional<bool> success;
     std::optional<User> data;
     std::optional<QString> message;
 
-    static ProfileResModel fromJson(JsonReader &r);
+    static ProfileResponse fromJson(JsonReader &r);
 };

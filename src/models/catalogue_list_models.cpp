@@ -1,6 +1,6 @@
 #include "catalogue_list_models.h"
 
-void ClassListModel::append(const QList<ClassModel> &classes)
+void ClassListModel::append(const QList<SchoolClass> &classes)
 {
     if (classes.isEmpty())
         return;
@@ -18,7 +18,7 @@ void ClassListModel::clear()
     emit countChanged();
 }
 
-QVariantMap ClassListModel::toVariant(const ClassModel &c)
+QVariantMap ClassListModel::toVariant(const SchoolClass &c)
 {
     return {{QStringLiteral("id"), c.id ? QVariant(*c.id) : QVariant()},
             {QStringLiteral("title"), c.title.value_or(QString())},
@@ -39,7 +39,7 @@ QVariant ClassListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_items.size())
         return {};
-    const ClassModel &c = m_items.at(index.row());
+    const SchoolClass &c = m_items.at(index.row());
     switch (role) {
     case TitleRole:
         return c.title.value_or(QString());

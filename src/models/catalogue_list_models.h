@@ -16,9 +16,9 @@ public:
     enum Role { TitleRole = Qt::UserRole + 1, ClassIdRole, HasIdRole, ClassRole };
     using QAbstractListModel::QAbstractListModel;
 
-    void append(const QList<ClassModel> &classes);
+    void append(const QList<SchoolClass> &classes);
     void clear();
-    const QList<ClassModel> &items() const { return m_items; }
+    const QList<SchoolClass> &items() const { return m_items; }
     int count() const { return int(m_items.size()); }
     // The class at row as QML passes it on: {id, title, hasId}.
     Q_INVOKABLE QVariantMap get(int row) const;
@@ -27,13 +27,13 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    static QVariantMap toVariant(const ClassModel &c);
+    static QVariantMap toVariant(const SchoolClass &c);
 
 signals:
     void countChanged();
 
 private:
-    QList<ClassModel> m_items;
+    QList<SchoolClass> m_items;
 };
 
 // The books of one semester, as the book cards and the book screen show them.

@@ -21,7 +21,7 @@ Book Book::fromJson(JsonReader &r)
     b.name = r.text("name");
     b.title = r.text("title");
     b.bookClass = r.text("class");
-    b.semeter = r.text("semeter");
+    b.semester = r.text("semeter");
     b.img = r.text("img");
     return b;
 }
@@ -34,20 +34,20 @@ QByteArray Book::toJson() const
         .add("name", name)
         .add("title", title)
         .add("class", bookClass)
-        .add("semeter", semeter)
+        .add("semeter", semester)
         .add("img", img)
         .finish();
 }
 
-ClassModel ClassModel::fromJson(JsonReader &r)
+SchoolClass SchoolClass::fromJson(JsonReader &r)
 {
-    ClassModel c;
+    SchoolClass c;
     c.id = r.text("id");
     c.title = r.text("title");
     return c;
 }
 
-QByteArray ClassModel::toJson() const
+QByteArray SchoolClass::toJson() const
 {
     return JsonObjectWriter().add("id", id).add("title", title).finish();
 }
@@ -104,7 +104,7 @@ ClassListData ClassListData::fromJson(JsonReader &r)
 {
     ClassListData d;
     d.status = r.text("status");
-    d.classes = r.objects<ClassModel>("classes");
+    d.classes = r.objects<SchoolClass>("classes");
     d.teachers = r.objects<Teacher>("teachers");
     return d;
 }

@@ -14,7 +14,7 @@ struct Book
     std::optional<QString> name;
     std::optional<QString> title;
     std::optional<QString> bookClass;
-    std::optional<QString> semeter;
+    std::optional<QString> semester;
     std::optional<QString> img;
 
     static Book fromJson(JsonReader &r);
@@ -22,12 +22,12 @@ struct Book
 };
 
 // One class (school grade); also the two fixed semester entries.
-struct ClassModel
+struct SchoolClass
 {
     std::optional<QString> id;
     std::optional<QString> title;
 
-    static ClassModel fromJson(JsonReader &r);
+    static SchoolClass fromJson(JsonReader &r);
     QByteArray toJson() const;
 };
 
@@ -64,7 +64,7 @@ struct UserClassData
 struct ClassListData
 {
     std::optional<QString> status;
-    std::optional<QList<ClassModel>> classes;
+    std::optional<QList<SchoolClass>> classes;
     std::optional<QList<Teacher>> teachers;
 
     static ClassListData fromJson(JsonReader &r);

@@ -36,16 +36,16 @@ QByteArray CouponData::toJson() const
         .finish();
 }
 
-VerifyCouponModel VerifyCouponModel::fromJson(JsonReader &r)
+CouponResponse CouponResponse::fromJson(JsonReader &r)
 {
-    VerifyCouponModel m;
+    CouponResponse m;
     m.success = r.boolean("success");
     m.data = r.object<CouponData>("data");
     m.message = r.text("message");
     return m;
 }
 
-QByteArray VerifyCouponModel::toJson() const
+QByteArray CouponResponse::toJson() const
 {
     JsonObjectWriter w;
     w.add("success", success);

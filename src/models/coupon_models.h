@@ -26,12 +26,12 @@ struct CouponData
 };
 
 // The answer of "users/auth/pay".
-struct VerifyCouponModel
+struct CouponResponse
 {
     std::optional<bool> success;
     std::optional<CouponData> data;
     std::optional<QString> message;
 
-    static VerifyCouponModel fromJson(JsonReader &r);
+    static CouponResponse fromJson(JsonReader &r);
     QByteArray toJson() const;
 };

@@ -1,8 +1,8 @@
 #include "plan_models.h"
 
-PlanModel PlanModel::fromJson(JsonReader &r)
+Plan Plan::fromJson(JsonReader &r)
 {
-    PlanModel p;
+    Plan p;
     p.id = r.integer("id");
     p.tag = r.text("tag");
     p.name = r.text("name");
@@ -25,7 +25,7 @@ PlanModel PlanModel::fromJson(JsonReader &r)
     return p;
 }
 
-QByteArray PlanModel::toJson() const
+QByteArray Plan::toJson() const
 {
     return JsonObjectWriter()
         .add("id", id)
@@ -50,22 +50,22 @@ QByteArray PlanModel::toJson() const
         .finish();
 }
 
-PlansResponseModel PlansResponseModel::fromJson(JsonReader &r)
+PlansResponse PlansResponse::fromJson(JsonReader &r)
 {
-    PlansResponseModel m;
+    PlansResponse m;
     m.success = r.boolean("success");
-    m.data = r.objects<PlanModel>("data");
+    m.data = r.objects<Plan>("data");
     m.message = r.text("message");
     return m;
 }
 
-QByteArray PlansResponseModel::toJson() const
+QByteArray PlansResponse::toJson() const
 {
     JsonObjectWriter w;
     w.add("success", success);
     if (data) {
         QList<QByteArray> items;
-        for (const PlanModel &p : *data)
+        for (const Plan &p : *data)
             items.push_back(p.toJson());
         w.addRaw("data", JsonObjectWriter::array(items));
     }

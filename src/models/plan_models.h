@@ -8,7 +8,7 @@
 #include <optional>
 
 // One subscription plan.
-struct PlanModel
+struct Plan
 {
     std::optional<qint64> id;
     std::optional<QString> tag;
@@ -30,20 +30,20 @@ struct PlanModel
     std::optional<QString> updatedAt;
     std::optional<QString> deletedAt;
 
-    static PlanModel fromJson(JsonReader &r);
+    static Plan fromJson(JsonReader &r);
     QByteArray toJson() const;
 };
 
 // The answer of "users/auth/plans".
-struct PlansResponseModel
+struct PlansResponse
 {
     std::optional<bool> success;
-    std::optional<QList<PlanModel>> data;
+    std::optional<QList<Plan>> data;
     std::optional<QString> message;
 
-    static PlansResponseModel fromJson(JsonReader &r);
+    static PlansResponse fromJson(JsonReader &r);
     QByteArray toJson() const;
 };
 
 // Handed from the plans screen to the payment screen as a QVariant.
-Q_DECLARE_METATYPE(PlanModel)
+Q_DECLARE_METATYPE(Plan)

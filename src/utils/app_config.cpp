@@ -33,7 +33,7 @@ public:
     Sources(const QProcessEnvironment &env, const QString &iniPath)
         : m_env(env)
         , m_ini(IniFile::read(iniPath))
-        , m_demo(IniFile::read(QStringLiteral(":/config/demo.ini")))
+        , m_defaults(IniFile::read(QStringLiteral(":/config/default.ini")))
     {
     }
 
@@ -43,13 +43,13 @@ public:
             return m_env.value(name);
         if (m_ini.contains(name))
             return m_ini.value(name);
-        return m_demo.value(name);
+        return m_defaults.value(name);
     }
 
 private:
     const QProcessEnvironment &m_env;
     IniFile m_ini;
-    IniFile m_demo;
+    IniFile m_defaults;
 };
 
 // A URL must be absolute http(s); plain http is accepted only on loopback,
@@ -147,12 +147,20 @@ AppConfig::Result AppConfig::load(const QStringList &arguments, const QProcessEn
     c.dataDir = s.value(QStringLiteral("RUVO_DATA_DIR"));
     if (c.dataDir.isEmpty()) {
         c.dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        c.documentsDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        c.cacheDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        c.webDir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (!documents.isEmpty())
+            c.legacyWebDir = QDir(documents).filePath(QStringLiteral("ruvo_webview"));
     } else {
-        c.documentsDir = c.dataDir;
+        c.cacheDir = QDir(c.dataDir).filePath(QStringLiteral("cache"));
+        c.webDir = c.dataDir;
+        c.legacyWebDir = QDir(c.dataDir).filePath(QStringLiteral("ruvo_webview"));
     }
-    c.dataDir = QDir::cleanPath(QDir(c.dataDir).absolutePath());
-    c.documentsDir = QDir::cleanPath(QDir(c.documentsDir).absolutePath());
+    for (QString *folder : {&c.dataDir, &c.cacheDir, &c.webDir, &c.legacyWebDir}) {
+        if (!folder->isEmpty())
+            *folder = QDir::cleanPath(QDir(*folder).absolutePath());
+    }
 
     const std::pair<const char *, QUrl> urls[] = {
         {"RUVO_API_BASE_URL", c.apiBaseUrl},

@@ -6,23 +6,24 @@
 
 namespace {
 
-constexpr qsizetype longestSecretName = 16; // longer names are never secret names
+constexpr qsizetype longestKnownName = 24; // longer names are neither secret nor allowed
 const QByteArray masked = QByteArrayLiteral("\"<masked>\"");
 
 // A short name gathered from the text, compared without allocating.
 struct Name
 {
-    char bytes[longestSecretName];
+    char bytes[longestKnownName];
     qsizetype size = 0;
     bool fits = true;
     void add(char c)
     {
-        if (size < longestSecretName)
+        if (size < longestKnownName)
             bytes[size++] = c;
         else
             fits = false;
     }
     bool isSecret() const { return fits && size > 0 && Mask::isSecretName(QLatin1StringView(bytes, size)); }
+    bool isShown() const { return fits && size > 0 && Mask::isShownName(QLatin1StringView(bytes, size)); }
 };
 
 int hexValue(char c)
@@ -49,16 +50,19 @@ public:
     QByteArray run()
     {
         const char *p = m_p;
-        if (formFieldAt(p))
-            p = m_resume;
-        while (p < m_end) {
-            if (*p == '"') {
-                p = afterJsonString(p);
-            } else if (*p == '&' && formFieldAt(p + 1)) {
-                p = m_resume;
-            } else {
-                ++p;
-            }
+        while (p < m_end && isSpace(*p))
+            ++p;
+        if (p < m_end && (*p == '{' || *p == '[')) {
+            while (p < m_end)
+                p = *p == '"' ? afterJsonString(p) : p + 1;
+        } else if (p < m_end && looksLikeForm(p)) {
+            p = afterFormField(p);
+            while (p < m_end)
+                p = *p == '&' ? afterFormField(p + 1) : p + 1;
+        } else if (p < m_end) {
+            // Neither JSON nor a form (a page, plain text): nothing in it is known to be harmless.
+            replace(m_p, m_end, QByteArrayLiteral("<%1 bytes not shown>").replace("%1", QByteArray::number(m_in.size())));
+            m_copiedUpTo = m_end;
         }
         if (!m_changed)
             return m_in;
@@ -80,7 +84,9 @@ private:
     }
 
     // The end of the JSON string opening at p (past its closing quote), or m_end.
-    // When it is a member name of a secret, masks the member's value.
+    // A member name decides its value: a secret's is masked whole; a shown name's
+    // text or number stays; any other name's text or number is masked, and its
+    // object or list is read on. A text that is not a member name (in a list) is masked.
     const char *afterJsonString(const char *open)
     {
         Name name;
@@ -110,18 +116,29 @@ private:
         if (p >= m_end)
             return m_end;
         ++p; // the closing quote
-        if (!name.isSecret())
-            return p;
         const char *q = p;
         while (q < m_end && isSpace(*q))
             ++q;
-        if (q >= m_end || *q != ':')
+        if (q >= m_end || *q != ':') {
+            replace(open, p, masked);
             return p;
+        }
         ++q;
         while (q < m_end && isSpace(*q))
             ++q;
+        if (q >= m_end)
+            return m_end;
+        if (name.isSecret()) {
+            const char *valueEnd = endOfJsonValue(q);
+            replace(q, valueEnd, masked);
+            return valueEnd;
+        }
+        if (*q == '{' || *q == '[')
+            return q; // read on inside
+        const bool literal = *q == 't' || *q == 'f' || *q == 'n';
         const char *valueEnd = endOfJsonValue(q);
-        replace(q, valueEnd, masked);
+        if (!literal && !name.isShown())
+            replace(q, valueEnd, masked);
         return valueEnd;
     }
 
@@ -169,9 +186,24 @@ private:
         return m_end;
     }
 
-    // A form field "name=value" starting at p whose name is a secret: masks
-    // its value and sets m_resume after it.
-    bool formFieldAt(const char *p)
+    // True when the text at p starts as a form does: a name, then "=".
+    bool looksLikeForm(const char *p) const
+    {
+        for (; p < m_end; ++p) {
+            const char c = *p;
+            if (c == '=')
+                return true;
+            const bool nameChar = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                || c == '_' || c == '-' || c == '.' || c == '%' || c == '+' || c == '[' || c == ']';
+            if (!nameChar)
+                return false;
+        }
+        return false;
+    }
+
+    // The form field "name=value" starting at p: its value is masked unless the
+    // name is a shown one. Returns where the field ends.
+    const char *afterFormField(const char *p)
     {
         Name name;
         const char *q = p;
@@ -185,22 +217,23 @@ private:
             }
             name.add(c);
         }
-        if (q >= m_end || *q != '=' || !name.isSecret())
-            return false;
+        while (q < m_end && *q != '=' && *q != '&')
+            ++q; // a name too long to be known
+        if (q >= m_end || *q != '=')
+            return q;
         ++q;
         const char *valueEnd = q;
         while (valueEnd < m_end && *valueEnd != '&')
             ++valueEnd;
-        replace(q, valueEnd, QByteArrayLiteral("<masked>"));
-        m_resume = valueEnd;
-        return true;
+        if ((name.isSecret() || !name.isShown()) && valueEnd > q)
+            replace(q, valueEnd, QByteArrayLiteral("<masked>"));
+        return valueEnd;
     }
 
     const QByteArray &m_in;
     const char *m_p;
     const char *m_end;
     const char *m_copiedUpTo = m_p;
-    const char *m_resume = nullptr;
     QByteArray m_out;
     bool m_changed = false;
 };

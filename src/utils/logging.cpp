@@ -2,7 +2,7 @@
 
 #include <QUrlQuery>
 
-#include <cstdio>
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcApp, "ruvo.app")
 Q_LOGGING_CATEGORY(lcConfig, "ruvo.config")
@@ -33,22 +33,57 @@ static const QStringList secretNames = {
     QStringLiteral("public_key"), QStringLiteral("auth"), QStringLiteral("code"), QStringLiteral("password"),
     QStringLiteral("access_code"), QStringLiteral("reference")};
 
+// Whether the list holds the name, in any case.
+template<class View>
+static bool holds(const QStringList &names, View name)
+{
+    return std::any_of(names.cbegin(), names.cend(),
+                       [name](const QString &known) { return name.compare(known, Qt::CaseInsensitive) == 0; });
+}
+
 bool isSecretName(QStringView name)
 {
-    for (const QString &secretName : secretNames) {
-        if (name.compare(secretName, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return holds(secretNames, name);
 }
 
 bool isSecretName(QLatin1StringView name)
 {
-    for (const QString &secretName : secretNames) {
-        if (name.compare(secretName, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return holds(secretNames, name);
+}
+
+static const QStringList shownNames = {
+    // the exchange
+    QStringLiteral("success"), QStringLiteral("status"), QStringLiteral("message"), QStringLiteral("error"),
+    QStringLiteral("Action"),
+    QStringLiteral("page"), QStringLiteral("limit"), QStringLiteral("token_type"), QStringLiteral("expires_in"),
+    // records' identities, kinds and times
+    QStringLiteral("id"), QStringLiteral("type"), QStringLiteral("tag"), QStringLiteral("class"),
+    QStringLiteral("class_id"), QStringLiteral("plan_id"), QStringLiteral("semeter"), QStringLiteral("semester"),
+    QStringLiteral("active"), QStringLiteral("is_active"), QStringLiteral("is_enabled"), QStringLiteral("date"),
+    QStringLiteral("add_date"), QStringLiteral("created_at"), QStringLiteral("updated_at"),
+    QStringLiteral("deleted_at"), QStringLiteral("expires_at"), QStringLiteral("first"), QStringLiteral("second"),
+    // books and covers
+    QStringLiteral("title"), QStringLiteral("img"), QStringLiteral("image"),
+    // plans
+    QStringLiteral("price"), QStringLiteral("currency"), QStringLiteral("signup_fee"), QStringLiteral("tier"),
+    QStringLiteral("quantity"), QStringLiteral("trial_period"), QStringLiteral("trial_interval"),
+    QStringLiteral("trial_mode"), QStringLiteral("invoice_period"), QStringLiteral("invoice_interval"),
+    QStringLiteral("grace_period"), QStringLiteral("grace_interval"), QStringLiteral("redeemer_type"),
+    QStringLiteral("description")};
+
+bool isShownName(QStringView name)
+{
+    return holds(shownNames, name);
+}
+
+bool isShownName(QLatin1StringView name)
+{
+    return holds(shownNames, name);
+}
+
+QString personal(const QString &value)
+{
+    return value.isEmpty() ? QStringLiteral("<empty>") : QStringLiteral("<hidden>");
 }
 
 QString header(const QByteArray &name, const QByteArray &value)
@@ -70,7 +105,7 @@ QString url(const QUrl &address)
     QStringList items;
     const auto pairs = QUrlQuery(address).queryItems(QUrl::FullyEncoded);
     for (const auto &item : pairs) {
-        const bool hide = isSecretName(QUrl::fromPercentEncoding(item.first.toUtf8()));
+        const bool hide = !isShownName(QUrl::fromPercentEncoding(item.first.toUtf8()));
         items += item.first + QLatin1Char('=') + (hide ? secret(item.second) : item.second);
     }
     return address.toString(QUrl::RemoveQuery | QUrl::RemoveFragment) + QLatin1Char('?') + items.join(QLatin1Char('&'));
@@ -81,7 +116,8 @@ QString fields(const FormFields &list)
     QStringList parts;
     for (const FormField &field : list) {
         const QString value = field.value.isAbsent() ? QStringLiteral("null") : *field.value.text();
-        parts += field.name + QStringLiteral(": ") + (isSecretName(field.name) ? secret(value) : value);
+        const bool show = field.value.isAbsent() || (isShownName(field.name) && !isSecretName(field.name));
+        parts += field.name + QStringLiteral(": ") + (show ? value : secret(value));
     }
     return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
@@ -95,17 +131,12 @@ void diag(const QString &prefix, const QString &text)
 
 void requestLog(const QString &text)
 {
-    if (!lcHttp().isInfoEnabled())
-        return;
-    requestLogBytes(text.toUtf8());
+    qCDebug(lcHttp).noquote() << text;
 }
 
 void requestLogBytes(const QByteArray &text, const QByteArray &more)
 {
-    if (!lcHttp().isInfoEnabled())
+    if (!lcHttp().isDebugEnabled())
         return;
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    std::fwrite(more.constData(), 1, size_t(more.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    qCDebug(lcHttp).noquote() << QString::fromUtf8(text + more);
 }

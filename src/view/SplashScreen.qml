@@ -5,7 +5,7 @@ import Ruvo
 Rectangle {
     id: screen
     color: AppTheme.background
-    readonly property var controller: Registry.find("SplashController")
+    readonly property SplashController controller: Controllers.splash()
     Accessible.role: Accessible.Pane
     Accessible.name: "RUVO"
 

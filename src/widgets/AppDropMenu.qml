@@ -19,7 +19,7 @@ Rectangle {
     border.width: 1
     border.color: box.activeFocus ? AppTheme.primary : AppTheme.orchid
 
-    Component.onCompleted: Ui.log("selectedItem==> ", String(selectedItem))
+    Component.onCompleted: ScreenLog.log("selectedItem==> ", String(selectedItem))
 
     FocusRing {
         shown: box.activeFocus

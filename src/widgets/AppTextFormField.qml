@@ -13,7 +13,7 @@ Column {
     property string label
     property string requiredMessage
     property bool isPassword: false
-    property int keyboardType: SharedMethods.PlainText
+    property int keyboardType: FieldChecks.PlainText
     property int maxLines: 0 // 0: one line at first, growing with the text
     property bool validate: true
     // Return in this field submits the form (accepted) instead of moving on.
@@ -30,7 +30,7 @@ Column {
     signal accepted
 
     function check() {
-        errorText = SharedMethods.fieldError(text, requiredMessage, keyboardType, validate)
+        errorText = FieldChecks.fieldError(text, requiredMessage, keyboardType, validate)
         return errorText === ""
     }
     function _toggle() { isObscured = !isObscured }

@@ -1,6 +1,7 @@
 #include "image_cache.h"
 
 #include "utils/app_config.h"
+#include "utils/app_folders.h"
 #include "utils/logging.h"
 
 #include <QCryptographicHash>
@@ -109,7 +110,7 @@ ImageCache::~ImageCache() = default;
 ImageCache *ImageCache::instance()
 {
     if (!g_instance)
-        g_instance = new ImageCache(QDir(AppConfig::current().dataDir).filePath(QStringLiteral("image_cache")));
+        g_instance = new ImageCache(AppFolders::covers(AppConfig::current()));
     return g_instance;
 }
 

@@ -8,12 +8,12 @@ namespace {
 
 const int kTokenLifetimeSeconds = 30 * 24 * 3600;
 
-HttpResponse fail(const QString &message, int status)
+StandinResponse fail(const QString &message, int status)
 {
-    return HttpResponse::json(envelope(false, message), status);
+    return StandinResponse::json(envelope(false, message), status);
 }
 
-HttpResponse login(Context &ctx, const HttpRequest &req)
+StandinResponse login(Context &ctx, const HttpRequest &req)
 {
     const QString email = req.field("email").trimmed();
     if (email.isEmpty())
@@ -37,10 +37,10 @@ HttpResponse login(Context &ctx, const HttpRequest &req)
         {"expires_in", kTokenLifetimeSeconds},
         {"user", userJson(ctx.db, userId)},
     };
-    return HttpResponse::json(envelope(true, QStringLiteral("تم إرسال رمز التحقق إلى بريدك الالكتروني"), data));
+    return StandinResponse::json(envelope(true, QStringLiteral("تم إرسال رمز التحقق إلى بريدك الالكتروني"), data));
 }
 
-HttpResponse verifyCode(Context &ctx, const HttpRequest &req)
+StandinResponse verifyCode(Context &ctx, const HttpRequest &req)
 {
     const QString email = req.field("email").trimmed();
     const QString code = req.field("code").trimmed();
@@ -74,11 +74,11 @@ HttpResponse verifyCode(Context &ctx, const HttpRequest &req)
     verifyToken(ctx.db, userId, req.bearerToken(), issuedFor);
     if (!tx.commit())
         return fail(QStringLiteral("تعذر التحقق"), 500);
-    return HttpResponse::json(envelope(true, QStringLiteral("تم التحقق بنجاح"),
+    return StandinResponse::json(envelope(true, QStringLiteral("تم التحقق بنجاح"),
                                        QJsonObject{{"user", userJson(ctx.db, userId)}}));
 }
 
-HttpResponse registerAccount(Context &ctx, const HttpRequest &req)
+StandinResponse registerAccount(Context &ctx, const HttpRequest &req)
 {
     const QString name = req.field("name").trimmed();
     const QString username = req.field("username").trimmed();
@@ -103,7 +103,7 @@ HttpResponse registerAccount(Context &ctx, const HttpRequest &req)
     if (mobile.isEmpty())
         addError("mobile", QStringLiteral("رقم الموبايل مطلوب"));
     if (name.isEmpty() || password.isEmpty()) {
-        return HttpResponse::json(envelope(false, QStringLiteral("الاسم وكلمة المرور مطلوبان"), errors), 422);
+        return StandinResponse::json(envelope(false, QStringLiteral("الاسم وكلمة المرور مطلوبان"), errors), 422);
     }
 
     auto taken = [&](const char *sql, const QString &value) {
@@ -119,7 +119,7 @@ HttpResponse registerAccount(Context &ctx, const HttpRequest &req)
     if (!phone.isEmpty() && taken("SELECT COUNT(*) FROM users WHERE phone = ?", phone))
         addError("phone", QStringLiteral("رقم الهاتف مستخدم مسبقاً"));
     if (!errors.isEmpty())
-        return HttpResponse::json(envelope(false, QStringLiteral("تحقق من البيانات المدخلة"), errors), 422);
+        return StandinResponse::json(envelope(false, QStringLiteral("تحقق من البيانات المدخلة"), errors), 422);
 
     // As at sign-in, the answer carries a token that the e-mailed code makes usable.
     const QString token = randomHex(32);
@@ -136,20 +136,20 @@ HttpResponse registerAccount(Context &ctx, const HttpRequest &req)
         {"expires_in", kTokenLifetimeSeconds},
         {"user", userJson(ctx.db, userId)},
     };
-    return HttpResponse::json(envelope(true, QStringLiteral("تم إنشاء الحساب، أدخل رمز التحقق المرسل إلى بريدك"), data));
+    return StandinResponse::json(envelope(true, QStringLiteral("تم إنشاء الحساب، أدخل رمز التحقق المرسل إلى بريدك"), data));
 }
 
-HttpResponse profile(Context &ctx, const HttpRequest &req)
+StandinResponse profile(Context &ctx, const HttpRequest &req)
 {
     const qint64 userId = userIdByToken(ctx.db, req.bearerToken());
     if (userId < 0)
         return fail(QStringLiteral("Unauthenticated."), 401);
-    return HttpResponse::json(envelope(true, QStringLiteral("بيانات المستخدم"), userJson(ctx.db, userId)));
+    return StandinResponse::json(envelope(true, QStringLiteral("بيانات المستخدم"), userJson(ctx.db, userId)));
 }
 
 } // namespace
 
-void addAuthRoutes(HttpServer &server, Context &ctx)
+void addAuthRoutes(StandinServer &server, Context &ctx)
 {
     server.post("/api/users/auth/login", [&ctx](const HttpRequest &r) { return login(ctx, r); });
     server.post("/api/users/auth/verify-email-code", [&ctx](const HttpRequest &r) { return verifyCode(ctx, r); });

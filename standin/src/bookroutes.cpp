@@ -45,7 +45,7 @@ QByteArray makeCover(int bookId)
     return png;
 }
 
-HttpResponse cover(Context &ctx, CoverCache &cache, const HttpRequest &req)
+StandinResponse cover(Context &ctx, CoverCache &cache, const HttpRequest &req)
 {
     // Only the addresses the catalogue hands out: "/covers/7.png", never
     // "/covers/007.png".
@@ -54,13 +54,13 @@ HttpResponse cover(Context &ctx, CoverCache &cache, const HttpRequest &req)
     const qint64 id = text.toLongLong(&ok);
     if (!ok || QString::number(id) != text
         || !ctx.db.scalar("SELECT COUNT(*) FROM books WHERE id = ?", {id}).toInt())
-        return HttpResponse::json(envelope(false, QStringLiteral("Not found")), 404);
+        return StandinResponse::json(envelope(false, QStringLiteral("Not found")), 404);
     auto it = cache.png.find(id);
     if (it == cache.png.end())
         it = cache.png.insert(id, makeCover(int(id)));
     const QByteArray etag = '"' + QCryptographicHash::hash(*it, QCryptographicHash::Sha1).toHex().left(16) + '"';
 
-    HttpResponse r;
+    StandinResponse r;
     r.contentType = "image/png";
     r.headers = {{"Cache-Control", "public, max-age=86400"},
                  {"ETag", etag},
@@ -73,7 +73,7 @@ HttpResponse cover(Context &ctx, CoverCache &cache, const HttpRequest &req)
     return r;
 }
 
-HttpResponse bookPage(Context &ctx, const HttpRequest &req)
+StandinResponse bookPage(Context &ctx, const HttpRequest &req)
 {
     const QString text = req.capture(0);
     bool ok = false;
@@ -81,7 +81,7 @@ HttpResponse bookPage(Context &ctx, const HttpRequest &req)
     QSqlQuery q = ctx.db.run("SELECT b.id, b.name, b.title, c.title, b.semester FROM books b"
                              " JOIN classes c ON c.id = b.class_id WHERE b.id = ?", {id});
     if (!ok || QString::number(id) != text || !q.next())
-        return HttpResponse::html(QStringLiteral("<!DOCTYPE html><html dir=\"rtl\" lang=\"ar\"><body>"
+        return StandinResponse::html(QStringLiteral("<!DOCTYPE html><html dir=\"rtl\" lang=\"ar\"><body>"
                                                  "<p>الكتاب غير موجود</p></body></html>"), 404);
     const QString name = (q.isNull(1) ? q.value(2) : q.value(1)).toString().toHtmlEscaped();
     const QString className = q.value(3).toString().toHtmlEscaped();
@@ -121,12 +121,12 @@ code { direction: ltr; unicode-bidi: embed; }
 </body>
 </html>
 )").arg(name, className, semester, coverUrl);
-    return HttpResponse::html(page);
+    return StandinResponse::html(page);
 }
 
 } // namespace
 
-void addBookRoutes(HttpServer &server, Context &ctx)
+void addBookRoutes(StandinServer &server, Context &ctx)
 {
     auto cache = std::make_shared<CoverCache>();
     server.get("/books/(\\d+)", [&ctx](const HttpRequest &r) { return bookPage(ctx, r); });

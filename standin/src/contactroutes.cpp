@@ -9,17 +9,17 @@
 // "message"; whether an Authorization header came is kept for tests.
 namespace {
 
-HttpResponse contact(Context &ctx, const HttpRequest &req)
+StandinResponse contact(Context &ctx, const HttpRequest &req)
 {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(req.body(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return HttpResponse::json(QJsonObject{{"success", false}, {"message", "the body must be a JSON object"}});
+        return StandinResponse::json(QJsonObject{{"success", false}, {"message", "the body must be a JSON object"}});
     const QJsonObject body = doc.object();
     for (const char *member : {"name", "phone_number", "email", "Details"}) {
         const QJsonValue v = body.value(QLatin1String(member));
         if (!v.isString() || v.toString().trimmed().isEmpty()) {
-            return HttpResponse::json(QJsonObject{
+            return StandinResponse::json(QJsonObject{
                 {"success", false},
                 {"message", QStringLiteral("الحقل %1 مطلوب").arg(QLatin1String(member))}});
         }
@@ -32,15 +32,15 @@ HttpResponse contact(Context &ctx, const HttpRequest &req)
                               body.value("email").toString(), body.value("Details").toString(),
                               hasAuth ? 1 : 0, userId < 0 ? QVariant() : QVariant(userId), nowText()});
     if (!q.isActive())
-        return HttpResponse::json(QJsonObject{{"success", false}, {"message", "could not store the message"}}, 500);
-    return HttpResponse::json(QJsonObject{{"success", true},
+        return StandinResponse::json(QJsonObject{{"success", false}, {"message", "could not store the message"}}, 500);
+    return StandinResponse::json(QJsonObject{{"success", true},
                                           {"message", QStringLiteral("تم استلام رسالتك")},
                                           {"id", q.lastInsertId().toLongLong()}});
 }
 
 } // namespace
 
-void addContactRoutes(HttpServer &server, Context &ctx)
+void addContactRoutes(StandinServer &server, Context &ctx)
 {
     server.post("/api/v1/contacts", [&ctx](const HttpRequest &r) { return contact(ctx, r); });
 }

@@ -13,7 +13,7 @@ QJsonValue textOrNull(const QVariant &v)
     return v.isNull() ? QJsonValue() : QJsonValue(v.toString());
 }
 
-HttpResponse outbox(Context &ctx, const HttpRequest &req)
+StandinResponse outbox(Context &ctx, const HttpRequest &req)
 {
     const QString email = QUrlQuery(req.url()).queryItemValue(QStringLiteral("email"), QUrl::FullyDecoded);
     QSqlQuery q = email.isEmpty()
@@ -26,12 +26,12 @@ HttpResponse outbox(Context &ctx, const HttpRequest &req)
                                 {"code", q.value(2).toString()}, {"purpose", q.value(3).toString()},
                                 {"time", q.value(4).toString()}});
     }
-    return HttpResponse::jsonArray(list);
+    return StandinResponse::jsonArray(list);
 }
 
-HttpResponse stats(Context &ctx)
+StandinResponse stats(Context &ctx)
 {
-    return HttpResponse::json(QJsonObject{
+    return StandinResponse::json(QJsonObject{
         {"covers", ctx.stats.pathsJson(QStringLiteral("/covers/"))},
         {"books", ctx.stats.pathsJson(QStringLiteral("/books/"))},
         {"requests", ctx.stats.pathsJson()},
@@ -39,7 +39,7 @@ HttpResponse stats(Context &ctx)
     });
 }
 
-HttpResponse contacts(Context &ctx)
+StandinResponse contacts(Context &ctx)
 {
     QSqlQuery q = ctx.db.run("SELECT id, name, phone_number, email, details, has_authorization, user_id,"
                              " created_at FROM contacts ORDER BY id");
@@ -52,10 +52,10 @@ HttpResponse contacts(Context &ctx)
             {"user_id", q.isNull(6) ? QJsonValue() : QJsonValue(q.value(6).toLongLong())},
             {"time", q.value(7).toString()}});
     }
-    return HttpResponse::jsonArray(list);
+    return StandinResponse::jsonArray(list);
 }
 
-HttpResponse pushes(Context &ctx)
+StandinResponse pushes(Context &ctx)
 {
     QSqlQuery q = ctx.db.run("SELECT id, uuid, model, platform, created_at FROM pushes ORDER BY id");
     QJsonArray list;
@@ -64,10 +64,10 @@ HttpResponse pushes(Context &ctx)
                                 {"model", textOrNull(q.value(2))}, {"platform", textOrNull(q.value(3))},
                                 {"time", q.value(4).toString()}});
     }
-    return HttpResponse::jsonArray(list);
+    return StandinResponse::jsonArray(list);
 }
 
-HttpResponse orders(Context &ctx)
+StandinResponse orders(Context &ctx)
 {
     QSqlQuery q = ctx.db.run("SELECT id, user_id, plan_id, status, created_at FROM orders ORDER BY id");
     QJsonArray list;
@@ -76,19 +76,19 @@ HttpResponse orders(Context &ctx)
                                 {"plan_id", q.value(2).toLongLong()}, {"status", q.value(3).toString()},
                                 {"time", q.value(4).toString()}});
     }
-    return HttpResponse::jsonArray(list);
+    return StandinResponse::jsonArray(list);
 }
 
-HttpResponse setFault(Context &ctx, const HttpRequest &req)
+StandinResponse setFault(Context &ctx, const HttpRequest &req)
 {
     const QJsonObject o = QJsonDocument::fromJson(req.body()).object();
     if (o.value("clear").toBool()) {
         ctx.faults.clear();
-        return HttpResponse::json(QJsonObject{{"success", true}, {"faults", ctx.faults.toJson()}});
+        return StandinResponse::json(QJsonObject{{"success", true}, {"faults", ctx.faults.toJson()}});
     }
     const QString path = o.value("path").toString();
     if (!path.startsWith(QLatin1Char('/')))
-        return HttpResponse::json(envelope(false, QStringLiteral("\"path\" must start with /")), 400);
+        return StandinResponse::json(envelope(false, QStringLiteral("\"path\" must start with /")), 400);
     Fault f;
     f.remaining = o.value("count").toInt(1);
     f.status = o.value("status").toInt(0);
@@ -100,17 +100,17 @@ HttpResponse setFault(Context &ctx, const HttpRequest &req)
     f.delayMs = qBound(0, o.value("delay").toInt(o.value("delay_ms").toInt(0)), 120000);
     f.close = o.value("close").toBool();
     if (f.remaining <= 0 || (!f.close && f.status == 0 && f.delayMs == 0))
-        return HttpResponse::json(envelope(false, QStringLiteral("give a count and a status, a delay or close")), 400);
+        return StandinResponse::json(envelope(false, QStringLiteral("give a count and a status, a delay or close")), 400);
     if (f.status != 0 && (f.status < 100 || f.status > 599))
-        return HttpResponse::json(envelope(false, QStringLiteral("bad status")), 400);
+        return StandinResponse::json(envelope(false, QStringLiteral("bad status")), 400);
     if (!ctx.faults.set(path, f))
-        return HttpResponse::json(envelope(false, QStringLiteral("too many faulty paths; clear them first")), 400);
-    return HttpResponse::json(QJsonObject{{"success", true}, {"faults", ctx.faults.toJson()}});
+        return StandinResponse::json(envelope(false, QStringLiteral("too many faulty paths; clear them first")), 400);
+    return StandinResponse::json(QJsonObject{{"success", true}, {"faults", ctx.faults.toJson()}});
 }
 
 } // namespace
 
-void addDevRoutes(HttpServer &server, Context &ctx)
+void addDevRoutes(StandinServer &server, Context &ctx)
 {
     server.get("/dev/outbox", [&ctx](const HttpRequest &r) { return outbox(ctx, r); });
     server.get("/dev/stats", [&ctx](const HttpRequest &) { return stats(ctx); });
@@ -119,10 +119,10 @@ void addDevRoutes(HttpServer &server, Context &ctx)
     server.get("/dev/orders", [&ctx](const HttpRequest &) { return orders(ctx); });
 }
 
-void addFaultRoutes(HttpServer &server, Context &ctx)
+void addFaultRoutes(StandinServer &server, Context &ctx)
 {
     server.post("/dev/faults", [&ctx](const HttpRequest &r) { return setFault(ctx, r); });
     server.get("/dev/faults", [&ctx](const HttpRequest &) {
-        return HttpResponse::json(QJsonObject{{"faults", ctx.faults.toJson()}});
+        return StandinResponse::json(QJsonObject{{"faults", ctx.faults.toJson()}});
     });
 }

@@ -11,9 +11,9 @@ namespace {
 
 const char kGoodCard[] = "4242424242424242";
 
-HttpResponse refuse(const QString &message, int status)
+StandinResponse refuse(const QString &message, int status)
 {
-    return HttpResponse::json(QJsonObject{{"status", false}, {"message", message}}, status);
+    return StandinResponse::json(QJsonObject{{"status", false}, {"message", message}}, status);
 }
 
 bool authorised(Context &ctx, const HttpRequest &req)
@@ -26,7 +26,7 @@ QJsonValue textOrNull(const QVariant &v)
     return v.isNull() ? QJsonValue() : QJsonValue(v.toString());
 }
 
-HttpResponse initialize(Context &ctx, const HttpRequest &req)
+StandinResponse initialize(Context &ctx, const HttpRequest &req)
 {
     if (!authorised(ctx, req))
         return refuse(QStringLiteral("Invalid key"), 401);
@@ -43,7 +43,7 @@ HttpResponse initialize(Context &ctx, const HttpRequest &req)
                " VALUES (?, ?, ?, ?, ?, 'pending', ?)",
                {reference, email, amount, req.field("metadata[user_id]"), req.field("metadata[plan_id]"),
                 nowText()});
-    return HttpResponse::json(QJsonObject{
+    return StandinResponse::json(QJsonObject{
         {"status", true},
         {"message", "Authorization URL created"},
         {"data", QJsonObject{
@@ -66,14 +66,14 @@ small{color:#666}</style></head><body><div class="card">%2</div></body></html>
 )").arg(title.toHtmlEscaped(), body);
 }
 
-HttpResponse paymentPage(Context &ctx, const HttpRequest &req)
+StandinResponse paymentPage(Context &ctx, const HttpRequest &req)
 {
     const QString reference = req.capture(0);
     QSqlQuery q = ctx.db.run("SELECT amount, email, status FROM transactions WHERE reference = ?", {reference});
     if (!q.next())
-        return HttpResponse::html(pageShell("Lahza", "<h1>Unknown transaction</h1>"), 404);
+        return StandinResponse::html(pageShell("Lahza", "<h1>Unknown transaction</h1>"), 404);
     if (q.value(2).toString() != QLatin1String("pending")) {
-        return HttpResponse::html(pageShell("Lahza", QStringLiteral(
+        return StandinResponse::html(pageShell("Lahza", QStringLiteral(
             "<h1>Transaction already processed</h1><p><a id=\"close\" href=\"%1/close\">Close</a></p>")
             .arg(ctx.gatewayOrigin())));
     }
@@ -89,10 +89,10 @@ HttpResponse paymentPage(Context &ctx, const HttpRequest &req)
 <p><small>Test cards: 4242 4242 4242 4242 succeeds, 4000 0000 0000 0002 is declined.</small></p>)")
         .arg(amount / 100).arg(amount % 100, 2, 10, QLatin1Char('0'))
         .arg(q.value(1).toString().toHtmlEscaped(), reference);
-    return HttpResponse::html(pageShell("Lahza checkout", body));
+    return StandinResponse::html(pageShell("Lahza checkout", body));
 }
 
-HttpResponse submitPayment(Context &ctx, const HttpRequest &req)
+StandinResponse submitPayment(Context &ctx, const HttpRequest &req)
 {
     const QString reference = req.capture(0);
     QString card = req.field("card_number");
@@ -103,17 +103,17 @@ HttpResponse submitPayment(Context &ctx, const HttpRequest &req)
                              {outcome, card.right(4), nowText(), reference});
     if (q.numRowsAffected() != 1 && !ctx.db.scalar("SELECT COUNT(*) FROM transactions WHERE reference = ?",
                                                    {reference}).toInt())
-        return HttpResponse::html(pageShell("Lahza", "<h1>Unknown transaction</h1>"), 404);
-    return HttpResponse::redirect(ctx.gatewayOrigin() + QStringLiteral("/close"));
+        return StandinResponse::html(pageShell("Lahza", "<h1>Unknown transaction</h1>"), 404);
+    return StandinResponse::redirect(ctx.gatewayOrigin() + QStringLiteral("/close"));
 }
 
-HttpResponse closePage()
+StandinResponse closePage()
 {
-    return HttpResponse::html(pageShell("Lahza", "<h1 id=\"done\">Payment finished</h1>"
+    return StandinResponse::html(pageShell("Lahza", "<h1 id=\"done\">Payment finished</h1>"
                                                  "<p>You may close this window.</p>"));
 }
 
-HttpResponse verify(Context &ctx, const HttpRequest &req)
+StandinResponse verify(Context &ctx, const HttpRequest &req)
 {
     if (!authorised(ctx, req))
         return refuse(QStringLiteral("Invalid key"), 401);
@@ -124,7 +124,7 @@ HttpResponse verify(Context &ctx, const HttpRequest &req)
     const QString status = q.value(2).toString();
     // "reference" comes first among the texts so that it is easy to find in
     // the client's written-out copy of this answer.
-    return HttpResponse::json(QJsonObject{
+    return StandinResponse::json(QJsonObject{
         {"status", true},
         {"message", "Verification successful"},
         {"data", QJsonObject{
@@ -142,7 +142,7 @@ HttpResponse verify(Context &ctx, const HttpRequest &req)
     });
 }
 
-HttpResponse transactions(Context &ctx)
+StandinResponse transactions(Context &ctx)
 {
     QJsonArray list;
     QSqlQuery q = ctx.db.run("SELECT reference, email, amount, user_id, plan_id, status, card_last4, used,"
@@ -156,12 +156,12 @@ HttpResponse transactions(Context &ctx)
             {"used", q.value(7).toInt() != 0}, {"created_at", textOrNull(q.value(8))},
         });
     }
-    return HttpResponse::jsonArray(list);
+    return StandinResponse::jsonArray(list);
 }
 
 } // namespace
 
-void addGatewayRoutes(HttpServer &server, Context &ctx)
+void addGatewayRoutes(StandinServer &server, Context &ctx)
 {
     server.post("/transaction/initialize", [&ctx](const HttpRequest &r) { return initialize(ctx, r); });
     server.get("/transaction/verify/([A-Za-z0-9]+)", [&ctx](const HttpRequest &r) { return verify(ctx, r); });

@@ -97,21 +97,21 @@ bool HttpConnection::readHead()
     const qsizetype end = requestHeadEnd(m_buffer);
     if (end < 0) {
         if (m_buffer.size() > m_limits.maxHeaderBytes)
-            refuse(HttpResponse::text("Request header fields too large", 431));
+            refuse(StandinResponse::text("Request header fields too large", 431));
         else if (!m_buffer.contains('\n') && m_buffer.size() > m_limits.maxRequestLineBytes)
-            refuse(HttpResponse::text("URI too long", 414));
+            refuse(StandinResponse::text("URI too long", 414));
         return false;
     }
     auto parsed = parseRequestHead(m_buffer.left(end), m_limits);
     m_buffer.remove(0, end);
     if (const HeadError *error = std::get_if<HeadError>(&parsed)) {
-        refuse(HttpResponse::text(error->reason, error->status));
+        refuse(StandinResponse::text(error->reason, error->status));
         return false;
     }
     m_request = ParsedRequest{std::get<RequestHead>(std::move(parsed)), QByteArray()};
     m_headOnly = m_request.head.method == "HEAD";
     if (m_request.head.contentLength > m_limits.maxBodyBytes) {
-        refuse(HttpResponse::text("Request body too large: at most " + QByteArray::number(m_limits.maxBodyBytes)
+        refuse(StandinResponse::text("Request body too large: at most " + QByteArray::number(m_limits.maxBodyBytes)
                                   + " bytes", 413));
         return false;
     }
@@ -149,14 +149,14 @@ bool HttpConnection::readBody()
     return true;
 }
 
-void HttpConnection::send(const HttpResponse &response)
+void HttpConnection::send(const StandinResponse &response)
 {
     if (m_state != State::Handling || m_finished)
         return;
     write(response, !m_request.head.keepAlive);
 }
 
-void HttpConnection::refuse(const HttpResponse &response)
+void HttpConnection::refuse(const StandinResponse &response)
 {
     if (m_finished || m_state == State::Closing || m_state == State::Writing)
         return;
@@ -165,7 +165,7 @@ void HttpConnection::refuse(const HttpResponse &response)
     write(response, true);
 }
 
-void HttpConnection::write(const HttpResponse &response, bool closeAfter)
+void HttpConnection::write(const StandinResponse &response, bool closeAfter)
 {
     m_closeAfterWrite = closeAfter;
     const int status = response.status;
@@ -226,10 +226,10 @@ void HttpConnection::onTimeout()
         finish();
         break;
     case State::ReadingHead:
-        refuse(HttpResponse::text("Request header timeout", 408));
+        refuse(StandinResponse::text("Request header timeout", 408));
         break;
     case State::ReadingBody:
-        refuse(HttpResponse::text("Request body timeout", 408));
+        refuse(StandinResponse::text("Request body timeout", 408));
         break;
     case State::Writing:   // the client does not read its answer
     case State::Closing:

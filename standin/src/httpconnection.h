@@ -37,9 +37,9 @@ public:
     bool isStale() const { return m_state == State::Idle || m_state == State::ReadingHead; }
 
     // The answer to the request being handled (ignored in any other state).
-    void send(const HttpResponse &response);
+    void send(const StandinResponse &response);
     // Answers with `response` and closes, whatever the state.
-    void refuse(const HttpResponse &response);
+    void refuse(const StandinResponse &response);
     // Closes at once without an answer.
     void drop();
 
@@ -57,7 +57,7 @@ private:
     void processInput();
     bool readHead();
     bool readBody();
-    void write(const HttpResponse &response, bool closeAfter);
+    void write(const StandinResponse &response, bool closeAfter);
     void onBytesWritten();
     void onTimeout();
     void startClosing();

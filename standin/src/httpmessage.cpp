@@ -37,45 +37,45 @@ const QMap<QString, QString> &HttpRequest::form() const
     return m_form;
 }
 
-// --- HttpResponse ------------------------------------------------------------
+// --- StandinResponse ------------------------------------------------------------
 
-HttpResponse HttpResponse::json(const QJsonObject &object, int status)
+StandinResponse StandinResponse::json(const QJsonObject &object, int status)
 {
-    HttpResponse r;
+    StandinResponse r;
     r.status = status;
     r.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
     return r;
 }
 
-HttpResponse HttpResponse::jsonArray(const QJsonArray &array, int status)
+StandinResponse StandinResponse::jsonArray(const QJsonArray &array, int status)
 {
-    HttpResponse r;
+    StandinResponse r;
     r.status = status;
     r.body = QJsonDocument(array).toJson(QJsonDocument::Compact);
     return r;
 }
 
-HttpResponse HttpResponse::html(const QString &page, int status)
+StandinResponse StandinResponse::html(const QString &page, int status)
 {
-    HttpResponse r;
+    StandinResponse r;
     r.status = status;
     r.contentType = "text/html; charset=utf-8";
     r.body = page.toUtf8();
     return r;
 }
 
-HttpResponse HttpResponse::text(const QByteArray &message, int status)
+StandinResponse StandinResponse::text(const QByteArray &message, int status)
 {
-    HttpResponse r;
+    StandinResponse r;
     r.status = status;
     r.contentType = "text/plain; charset=utf-8";
     r.body = message + '\n';
     return r;
 }
 
-HttpResponse HttpResponse::redirect(const QString &location)
+StandinResponse StandinResponse::redirect(const QString &location)
 {
-    HttpResponse r;
+    StandinResponse r;
     r.status = 303;
     r.contentType = "text/html; charset=utf-8";
     r.headers.append({"Location", location.toUtf8()});

@@ -41,17 +41,17 @@ private:
     mutable QMap<QString, QString> m_form;
 };
 
-struct HttpResponse {
+struct StandinResponse {
     int status = 200;
     QByteArray contentType = "application/json";
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
 
-    static HttpResponse json(const QJsonObject &object, int status = 200);
-    static HttpResponse jsonArray(const QJsonArray &array, int status = 200);
-    static HttpResponse html(const QString &page, int status = 200);
-    static HttpResponse text(const QByteArray &message, int status);
-    static HttpResponse redirect(const QString &location);
+    static StandinResponse json(const QJsonObject &object, int status = 200);
+    static StandinResponse jsonArray(const QJsonArray &array, int status = 200);
+    static StandinResponse html(const QString &page, int status = 200);
+    static StandinResponse text(const QByteArray &message, int status);
+    static StandinResponse redirect(const QString &location);
 };
 
 // The status line's reason phrase ("OK", "Not Found", ...).

@@ -6,9 +6,9 @@
 // and the shared key in "auth". Answers carry "status" ("success" or not).
 namespace {
 
-HttpResponse refuse(const QString &message)
+StandinResponse refuse(const QString &message)
 {
-    return HttpResponse::json(QJsonObject{{"status", "failed"}, {"message", message}});
+    return StandinResponse::json(QJsonObject{{"status", "failed"}, {"message", message}});
 }
 
 QJsonValue textOrNull(const QVariant &v)
@@ -25,16 +25,16 @@ QJsonArray idTitleList(Database &db, const char *sql)
     return list;
 }
 
-HttpResponse listClasses(Context &ctx)
+StandinResponse listClasses(Context &ctx)
 {
-    return HttpResponse::json(QJsonObject{
+    return StandinResponse::json(QJsonObject{
         {"status", "success"},
         {"classes", idTitleList(ctx.db, "SELECT id, title FROM classes ORDER BY id")},
         {"teachers", idTitleList(ctx.db, "SELECT id, title FROM teachers ORDER BY id")},
     });
 }
 
-HttpResponse regPush(Context &ctx, const HttpRequest &req)
+StandinResponse regPush(Context &ctx, const HttpRequest &req)
 {
     const QString uuid = req.field("uuid");
     if (uuid.isEmpty())
@@ -44,10 +44,10 @@ HttpResponse regPush(Context &ctx, const HttpRequest &req)
                               req.field("platform"), nowText()});
     if (!q.isActive())
         return refuse(QStringLiteral("could not register"));
-    return HttpResponse::json(QJsonObject{{"status", "success"}, {"id", q.lastInsertId().toString()}});
+    return StandinResponse::json(QJsonObject{{"status", "success"}, {"id", q.lastInsertId().toString()}});
 }
 
-HttpResponse listUserBooks(Context &ctx, const HttpRequest &req)
+StandinResponse listUserBooks(Context &ctx, const HttpRequest &req)
 {
     if (req.field("token") != ctx.settings.booksToken)
         return refuse(QStringLiteral("invalid token"));
@@ -72,19 +72,19 @@ HttpResponse listUserBooks(Context &ctx, const HttpRequest &req)
         };
         semesters[semester == 2 ? 1 : 0].append(book);
     }
-    return HttpResponse::json(QJsonObject{
+    return StandinResponse::json(QJsonObject{
         {"status", "success"},
         {"data", QJsonObject{{"first", semesters[0]}, {"second", semesters[1]}}},
     });
 }
 
-HttpResponse page(Context &ctx, const HttpRequest &req)
+StandinResponse page(Context &ctx, const HttpRequest &req)
 {
     QSqlQuery q = ctx.db.run("SELECT id, title, content, added_by, date, image, active FROM pages WHERE id = ?",
                              {req.field("page").trimmed()});
     if (!q.next())
         return refuse(QStringLiteral("page not found"));
-    return HttpResponse::json(QJsonObject{
+    return StandinResponse::json(QJsonObject{
         {"status", "success"},
         {"page", QJsonObject{
              {"id", q.value(0).toString()},
@@ -98,7 +98,7 @@ HttpResponse page(Context &ctx, const HttpRequest &req)
     });
 }
 
-HttpResponse action(Context &ctx, const HttpRequest &req)
+StandinResponse action(Context &ctx, const HttpRequest &req)
 {
     if (req.field("auth") != ctx.settings.legacyKey)
         return refuse(QStringLiteral("not authorised"));
@@ -116,7 +116,7 @@ HttpResponse action(Context &ctx, const HttpRequest &req)
 
 } // namespace
 
-void addLegacyRoutes(HttpServer &server, Context &ctx)
+void addLegacyRoutes(StandinServer &server, Context &ctx)
 {
     server.post("/new-api/App.php", [&ctx](const HttpRequest &r) { return action(ctx, r); });
 }

@@ -14,9 +14,9 @@ QString referenceFromPaymentDetails(const QString &details)
 
 namespace {
 
-HttpResponse fail(const QString &message, int status)
+StandinResponse fail(const QString &message, int status)
 {
-    return HttpResponse::json(envelope(false, message), status);
+    return StandinResponse::json(envelope(false, message), status);
 }
 
 QJsonValue textOrNull(const QVariant &v)
@@ -24,7 +24,7 @@ QJsonValue textOrNull(const QVariant &v)
     return v.isNull() ? QJsonValue() : QJsonValue(v.toString());
 }
 
-HttpResponse plans(Context &ctx)
+StandinResponse plans(Context &ctx)
 {
     QSqlQuery q = ctx.db.run(
         "SELECT id, tag, name, description, is_active, price, signup_fee, currency, trial_period,"
@@ -54,12 +54,12 @@ HttpResponse plans(Context &ctx)
             {"deleted_at", QJsonValue()},
         });
     }
-    return HttpResponse::json(envelope(true, QStringLiteral("الباقات"), list));
+    return StandinResponse::json(envelope(true, QStringLiteral("الباقات"), list));
 }
 
-HttpResponse gatewaySettings(Context &ctx)
+StandinResponse gatewaySettings(Context &ctx)
 {
-    return HttpResponse::json(envelope(true, QStringLiteral("الإعدادات"),
+    return StandinResponse::json(envelope(true, QStringLiteral("الإعدادات"),
         QJsonObject{{"public_key", ctx.settings.gatewayPublicKey},
                     {"secret_key", ctx.settings.gatewaySecretKey}}));
 }
@@ -75,12 +75,12 @@ qint64 activate(Context &ctx, qint64 userId, qint64 planId, const QString &type,
     return q.isActive() ? q.lastInsertId().toLongLong() : -1;
 }
 
-HttpResponse notStored()
+StandinResponse notStored()
 {
     return fail(QStringLiteral("تعذر تسجيل الاشتراك"), 500);
 }
 
-HttpResponse payWithCoupon(Context &ctx, qint64 userId, qint64 planId, const QString &code)
+StandinResponse payWithCoupon(Context &ctx, qint64 userId, qint64 planId, const QString &code)
 {
     if (code.isEmpty())
         return fail(QStringLiteral("الكوبون مطلوب"), 422);
@@ -122,10 +122,10 @@ HttpResponse payWithCoupon(Context &ctx, qint64 userId, qint64 planId, const QSt
     c.finish();
     if (!tx.commit())
         return notStored();
-    return HttpResponse::json(envelope(true, QStringLiteral("تم الاشتراك بنجاح"), data));
+    return StandinResponse::json(envelope(true, QStringLiteral("تم الاشتراك بنجاح"), data));
 }
 
-HttpResponse payWithCard(Context &ctx, qint64 userId, qint64 planId, qint64 price, const QString &details)
+StandinResponse payWithCard(Context &ctx, qint64 userId, qint64 planId, qint64 price, const QString &details)
 {
     const QString reference = referenceFromPaymentDetails(details);
     if (reference.isEmpty())
@@ -164,10 +164,10 @@ HttpResponse payWithCard(Context &ctx, qint64 userId, qint64 planId, qint64 pric
         {"created_at", now},
         {"updated_at", now},
     };
-    return HttpResponse::json(envelope(true, QStringLiteral("تم الاشتراك بنجاح"), data));
+    return StandinResponse::json(envelope(true, QStringLiteral("تم الاشتراك بنجاح"), data));
 }
 
-HttpResponse payAtTeleLink(Context &ctx, qint64 userId, qint64 planId, qint64 price)
+StandinResponse payAtTeleLink(Context &ctx, qint64 userId, qint64 planId, qint64 price)
 {
     const QString now = nowText();
     // One row: the statement is its own transaction.
@@ -185,10 +185,10 @@ HttpResponse payAtTeleLink(Context &ctx, qint64 userId, qint64 planId, qint64 pr
         {"created_at", now},
         {"updated_at", now},
     };
-    return HttpResponse::json(envelope(true, QStringLiteral("تم تسجيل طلبك"), data));
+    return StandinResponse::json(envelope(true, QStringLiteral("تم تسجيل طلبك"), data));
 }
 
-HttpResponse pay(Context &ctx, const HttpRequest &req)
+StandinResponse pay(Context &ctx, const HttpRequest &req)
 {
     const qint64 userId = userIdByToken(ctx.db, req.bearerToken());
     if (userId < 0)
@@ -211,7 +211,7 @@ HttpResponse pay(Context &ctx, const HttpRequest &req)
 
 } // namespace
 
-void addPayRoutes(HttpServer &server, Context &ctx)
+void addPayRoutes(StandinServer &server, Context &ctx)
 {
     server.get("/api/users/auth/plans", [&ctx](const HttpRequest &) { return plans(ctx); });
     server.get("/api/admins/settings", [&ctx](const HttpRequest &) { return gatewaySettings(ctx); });

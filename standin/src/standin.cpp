@@ -27,9 +27,9 @@ bool StandIn::start(const StandInOptions &options, QString *error)
         return false;
     m_ctx->faultsEnabled = options.faults;
 
-    m_service = std::make_unique<HttpServer>(QStringLiteral("service"), &m_ctx->faults, &m_ctx->stats,
+    m_service = std::make_unique<StandinServer>(QStringLiteral("service"), &m_ctx->faults, &m_ctx->stats,
                                              options.quiet, m_ctx->settings.limits);
-    m_gateway = std::make_unique<HttpServer>(QStringLiteral("gateway"), &m_ctx->faults, &m_ctx->stats,
+    m_gateway = std::make_unique<StandinServer>(QStringLiteral("gateway"), &m_ctx->faults, &m_ctx->stats,
                                              options.quiet, m_ctx->settings.limits);
     addAuthRoutes(*m_service, *m_ctx);
     addPayRoutes(*m_service, *m_ctx);

@@ -6,7 +6,7 @@
 #include <memory>
 
 struct Context;
-class HttpServer;
+class StandinServer;
 
 struct StandInOptions {
     int port = -1;          // -1: from the settings; 0: any free port
@@ -39,6 +39,6 @@ public:
 
 private:
     std::unique_ptr<Context> m_ctx;
-    std::unique_ptr<HttpServer> m_service;
-    std::unique_ptr<HttpServer> m_gateway;
+    std::unique_ptr<StandinServer> m_service;
+    std::unique_ptr<StandinServer> m_gateway;
 };

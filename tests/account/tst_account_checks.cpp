@@ -1,9 +1,12 @@
 // The registration checks and the form fields' rule, as tables.
+#include "controllers/auth_controller.h"
 #include "controllers/signup_controller.h"
-#include "helper/shared_methods.h"
+#include "utils/field_checks.h"
 #include "loopback_server.h"
 #include "test_support.h"
 
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
 
 class TestAccountChecks : public QObject
@@ -58,10 +61,10 @@ private slots:
         QTest::addColumn<int>("keyboard");
         QTest::addColumn<bool>("validate");
         QTest::addColumn<QString>("error");
-        QTest::newRow("empty required") << "" << int(SharedMethods::Name) << true << "مطلوب";
-        QTest::newRow("spaces pass") << "   " << int(SharedMethods::EmailAddress) << true << "";
-        QTest::newRow("not validated") << "" << int(SharedMethods::Phone) << false << "";
-        QTest::newRow("filled email") << "a" << int(SharedMethods::EmailAddress) << true << "";
+        QTest::newRow("empty required") << "" << int(FieldChecks::Name) << true << "مطلوب";
+        QTest::newRow("spaces pass") << "   " << int(FieldChecks::EmailAddress) << true << "";
+        QTest::newRow("not validated") << "" << int(FieldChecks::Phone) << false << "";
+        QTest::newRow("filled email") << "a" << int(FieldChecks::EmailAddress) << true << "";
     }
     void fieldCheck()
     {
@@ -69,8 +72,8 @@ private slots:
         QFETCH(int, keyboard);
         QFETCH(bool, validate);
         QFETCH(QString, error);
-        QCOMPARE(SharedMethods::fieldError(text, "مطلوب", SharedMethods::KeyboardType(keyboard), validate), error);
-        QCOMPARE(SharedMethods::email(""), QStringLiteral("empty"));
+        QCOMPARE(FieldChecks::fieldError(text, "مطلوب", FieldChecks::KeyboardType(keyboard), validate), error);
+        QCOMPARE(FieldChecks::emailError(""), QStringLiteral("empty"));
     }
 
     void refusalMessage_data()
@@ -103,6 +106,36 @@ private slots:
         QTest::ignoreMessage(QtCriticalMsg, qPrintable("[Error] " + message));
         signup.userSign();
         QTRY_COMPARE(app.context->notices().snackMessage(), message);
+    }
+
+    // A service that cannot be reached at all is named, and a demo service on
+    // this machine comes with how to start it.
+    void signInWithoutAService_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("the demo service on this machine") << "127.0.0.1" << "scripts/run.sh";
+        QTest::newRow("a service elsewhere") << "ruvo.invalid" << "تحقق من اتصالك بالإنترنت";
+    }
+    void signInWithoutAService()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, says);
+        TestApp app;
+        QTcpServer closed; // a port that was free a moment ago: nothing listens there now
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        AppConfig config = AppConfig::current();
+        config.apiBaseUrl = QUrl(QStringLiteral("https://%1:%2/api/").arg(host).arg(port));
+        AppConfig::setCurrent(config);
+        AuthController auth;
+        auth.setEmail(QStringLiteral("p@example.com"));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^\\[Error\\] ")));
+        auth.signIn();
+        QTRY_VERIFY_WITH_TIMEOUT(app.context->notices().snackMessage().contains(says), 20000);
+        QVERIFY(app.context->notices().snackMessage().contains(host + QLatin1Char(':') + QString::number(port)));
+        QVERIFY(!app.context->notices().loadingVisible());
     }
 };
 

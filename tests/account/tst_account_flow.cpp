@@ -6,7 +6,7 @@
 #include "../payment/payment_client.h"
 
 #include "controllers/account_actions.h"
-#include "services/local_DB/local_storage.h"
+#include "services/session/local_storage.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

@@ -1,9 +1,10 @@
 #include "client_scene.h"
 
-#include "core/qml_engine.h"
+#include "app/qml_engine.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -16,10 +17,15 @@ ClientScene::ClientScene(const AppConfig &config)
         return;
     m_engine = std::make_unique<QQmlApplicationEngine>();
     prepareQmlEngine(*m_engine);
+    const bool firstStart = !QFileInfo::exists(QDir(config.dataDir).filePath(QStringLiteral("window.ini")));
     m_engine->load(QUrl(QStringLiteral("qrc:/Ruvo/MyApp.qml")));
     if (m_engine->rootObjects().isEmpty())
         return;
     m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+    // A first start fits the window to the 800×600 offscreen screen; the
+    // tests read the screens at the designed size.
+    if (m_window && firstStart)
+        m_window->resize(1280, 800);
     if (m_window)
         (void)QTest::qWaitForWindowExposed(m_window);
 }

@@ -3,8 +3,8 @@
 #include "standin_process.h"
 #include "test_support.h"
 
-#include "book_launcher.h"
-#include "core/qml_engine.h"
+#include "widgets/webview/web_view_factory.h"
+#include "app/qml_engine.h"
 #include "widgets/webview/web_view_window.h"
 
 #include <QGuiApplication>
@@ -31,7 +31,7 @@ class TestBookWindow : public QObject
 
     WebViewWindow *openBook(const QString &path, const QQuickWindow *main = nullptr)
     {
-        WebViewWindow *w = BookLauncher::launchWebView(engine.get(), main, standin.serviceUrl(path).toString());
+        WebViewWindow *w = WebViewFactory::launch(engine.get(), main, standin.serviceUrl(path).toString());
         if (!w)
             return nullptr;
         QSignalSpy loaded(w, &WebViewWindow::loadFinished);
@@ -66,7 +66,7 @@ private slots:
     {
         QFETCH(QSizeF, logical);
         QFETCH(QSize, expected);
-        QCOMPARE(BookLauncher::roundedSize(logical), expected);
+        QCOMPARE(WebViewFactory::roundedSize(logical), expected);
     }
 
     void pageSeesContextAndPromptFromItsFirstLine()
@@ -79,7 +79,7 @@ private slots:
         QCOMPARE(w->window()->size(), QSize(900, 640));
         QVERIFY(w->window()->isVisible());
         QCOMPARE(w->configuration().titleBarHeight, 0);
-        QCOMPARE(w->configuration().userDataFolder, clientDir.filePath(QStringLiteral("ruvo_webview")));
+        QCOMPARE(w->configuration().userDataFolder, clientDir.filePath(QStringLiteral("webview")));
 
         // The stand-in's page asks for both in its very first script line.
         const QString context = evaluate(w, QStringLiteral("document.getElementById('context').textContent")).toString();
@@ -142,9 +142,9 @@ private slots:
     {
         AppConfig config = AppConfig::current();
         const AppConfig saved = config;
-        config.documentsDir.clear();
+        config.webDir.clear();
         AppConfig::setCurrent(config);
-        QVERIFY(!BookLauncher::launchWebView(engine.get(), nullptr, standin.serviceUrl("/books/1").toString()));
+        QVERIFY(!WebViewFactory::launch(engine.get(), nullptr, standin.serviceUrl("/books/1").toString()));
         AppConfig::setCurrent(saved);
     }
 };

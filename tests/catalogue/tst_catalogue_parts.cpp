@@ -5,7 +5,7 @@
 
 #include "controllers/user_books_controller.h"
 #include "core/notices.h"
-#include "core/qml_engine.h"
+#include "app/qml_engine.h"
 #include "log_capture.h"
 #include "models/catalogue_list_models.h"
 #include "widgets/image_cache.h"

@@ -4,7 +4,7 @@
 #include "client_scene.h"
 #include "standin_process.h"
 
-#include "services/local_DB/local_storage.h"
+#include "services/session/local_storage.h"
 #include "utils/functions.h"
 #include "utils/fonts.h"
 #include "widgets/image_cache.h"
@@ -61,10 +61,10 @@ class TestCatalogueRoad : public QObject
         scene = std::make_unique<ClientScene>(standin.clientConfig(clientDir->path()));
         QVERIFY(scene->ready());
     }
-    // Home as the splash leaves it for an active account: all screens replaced, a fresh Binding.
+    // Home as the splash leaves it for an active account: all screens replaced, a fresh registration set.
     void openHome()
     {
-        scene->navigator().replaceAll(QStringLiteral("HomeScreen"), {}, true);
+        scene->navigator().replaceAll(QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);
         QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen")));
     }
     QList<QQuickItem *> classCards() const { return scene->items(QStringLiteral("classCard")); }
@@ -382,7 +382,7 @@ private slots:
 
         // A class without id: nothing to ask for; both semesters show the empty state.
         const int before = legacyRequests();
-        scene->navigator().push(QStringLiteral("SemesterScreen"), {{"classModel", QVariantMap{{"title", "بلا رقم"}}}}, true);
+        scene->navigator().push(QStringLiteral("SemesterScreen"), {{"classModel", QVariantMap{{"title", "بلا رقم"}}}}, Navigator::FreshControllers);
         QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
         QTRY_VERIFY(scene->item(QStringLiteral("semesterCard1")));
         scene->tap(scene->item(QStringLiteral("semesterCard1")));
@@ -448,14 +448,14 @@ private slots:
         QPointer<QObject> first = controller();
         QMetaObject::invokeMethod(first, "setSelectedDrawerIndex", Q_ARG(int, 2));
 
-        // After a payment: all screens replaced with a fresh Binding; a new controller loads again.
+        // After a payment: all screens replaced with a fresh registration set; a new controller loads again.
         openHome();
         QVERIFY(requestsSettled(requests += 2));
         QTRY_VERIFY(!first);
         QCOMPARE(controller()->property("selectedDrawerIndex").toInt(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(classCards().size(), 7, 10000);
 
-        // Without a Binding (after a TeleLink order) the home tab registers its own, as permanent:
+        // Without a registration set (after a TeleLink order) the home tab registers its own, as permanent:
         // a later home screen finds it, with its classes and its highlighted row.
         scene->navigator().replaceAll(QStringLiteral("HomeScreen"));
         QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen")));

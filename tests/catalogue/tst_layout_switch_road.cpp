@@ -44,7 +44,7 @@ class TestLayoutSwitchRoad : public QObject
         scene->window()->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(scene->window()));
         resizeTo(landscapeSize);
-        scene->navigator().replaceAll(QStringLiteral("HomeScreen"), {}, true);
+        scene->navigator().replaceAll(QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);
         QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen")));
     }
     // The next legacy action (the class list, or a class's books) answers like this.

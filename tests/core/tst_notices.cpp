@@ -1,6 +1,6 @@
 // The notice overlay's timing: snack bars one at a time in order, toasts replacing each other.
 #include "core/notices.h"
-#include "utils/ui.h"
+#include "core/snacks.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -22,8 +22,8 @@ private slots:
     void successWaitsUntilTheErrorHasGone()
     {
         QTest::ignoreMessage(QtCriticalMsg, "[Error] first");
-        Ui::ErrorSnackBar(QStringLiteral("first"));
-        Ui::SuccessSnackBar(QStringLiteral("second"));
+        Snacks::error(QStringLiteral("first"));
+        Snacks::success(QStringLiteral("second"));
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(notices->snackMessage(), QStringLiteral("first"));

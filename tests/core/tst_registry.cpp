@@ -135,14 +135,14 @@ private slots:
     void replaceAllWithBindingMakesControllersAfresh()
     {
         navigator->registerScreen(QStringLiteral("Home"), QUrl(QStringLiteral("qrc:/home.qml")));
-        navigator->setBinding([this] {
+        navigator->setRegistrationSet([this] {
             registry->lazyPut<FirstController>([] { return new FirstController; });
         });
-        navigator->replaceAll(QStringLiteral("Home"), {}, true);
+        navigator->replaceAll(QStringLiteral("Home"), {}, Navigator::FreshControllers);
         auto *old = registry->find<FirstController>();
         QCOMPARE(g_log.events, QStringList{QStringLiteral("first:init")});
 
-        navigator->replaceAll(QStringLiteral("Home"), {}, true); // same kind: rebuilt
+        navigator->replaceAll(QStringLiteral("Home"), {}, Navigator::FreshControllers); // same kind: rebuilt
         auto *fresh = registry->find<FirstController>();
         QVERIFY(fresh != old);
         QCOMPARE(g_log.events, (QStringList{QStringLiteral("first:init"), QStringLiteral("first:init")}));

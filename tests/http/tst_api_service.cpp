@@ -1,6 +1,6 @@
 #include "loopback_server.h"
-#include "services/http_helper/api_service.h"
-#include "services/local_DB/local_storage.h"
+#include "services/api/api_service.h"
+#include "services/session/local_storage.h"
 #include "models/account_models.h"
 #include "test_support.h"
 #include "wait_for.h"
@@ -168,8 +168,8 @@ void TestApiService::statuses()
     }
     QCOMPARE(response->status, status);
     QVERIFY(response->isJson());
-    const auto envelope = response->read<ProfileResModel>();
-    QCOMPARE(std::get<ProfileResModel>(envelope).message, QStringLiteral("Unauthenticated."));
+    const auto envelope = response->read<ProfileResponse>();
+    QCOMPARE(std::get<ProfileResponse>(envelope).message, QStringLiteral("Unauthenticated."));
 }
 
 void TestApiService::bodyByContentType()
@@ -182,13 +182,13 @@ void TestApiService::bodyByContentType()
     const auto page = std::get<HttpResponse>(get("page"));
     QVERIFY(!page.isJson());
     QCOMPARE(page.text(), QStringLiteral("<html>oops</html>"));
-    QVERIFY(std::holds_alternative<ReadError>(page.read<ProfileResModel>()));
+    QVERIFY(std::holds_alternative<ReadError>(page.read<ProfileResponse>()));
 
     QVERIFY(!std::get<HttpResponse>(get("json-text")).isJson());
     QVERIFY(std::get<HttpResponse>(get("problem")).isJson());
     const auto broken = std::get<HttpResponse>(get("broken"));
     QVERIFY(!broken.isJson()); // handed over as text, the envelope read then fails
-    QVERIFY(std::holds_alternative<ReadError>(broken.read<ProfileResModel>()));
+    QVERIFY(std::holds_alternative<ReadError>(broken.read<ProfileResponse>()));
 }
 
 void TestApiService::multipartFields()

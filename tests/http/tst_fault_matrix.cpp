@@ -4,11 +4,11 @@
 #include "fault_proxy.h"
 #include "log_capture.h"
 #include "loopback_server.h"
-#include "services/http_helper/api_service.h"
-#include "services/http_helper/http_helper.h"
-#include "services/http_helper/lahza_gateway.h"
-#include "services/local_DB/local_storage.h"
-#include "services/online_database/laravel_impl.h"
+#include "services/api/api_service.h"
+#include "services/http/form_client.h"
+#include "services/gateway/lahza_gateway.h"
+#include "services/session/local_storage.h"
+#include "services/actionapi/action_api.h"
 #include "standin_process.h"
 #include "test_support.h"
 
@@ -85,7 +85,7 @@ Outcome ofResult(const HttpResult &result)
     return ofResponse<Envelope>(std::get<HttpResponse>(result));
 }
 
-Outcome ofLegacy(const LegacyResult &result)
+Outcome ofLegacy(const ActionResult &result)
 {
     if (std::holds_alternative<NetworkFailure>(result))
         return Outcome::Connection;
@@ -152,14 +152,14 @@ void TestFaultMatrix::initTestCase()
     config.legacyUrl = service->url("/new-api/App.php");
     config.contactUrl = service->url("/api/v1/contacts");
     config.gatewayBase = gateway->url("/");
+    config.restTimeoutMs = idleMs;
+    config.legacyTimeoutMs = idleMs;
     app = std::make_unique<TestApp>(config);
     connect(app->context.get(), &QObject::destroyed, [dataDir] { delete dataDir; });
     // A token in the store: the REST client sends it, and no other origin may see it.
     LocalStorage::setString(SessionStore::tokenKey, QStringLiteral("the-user-token"));
 
     HttpClient::setLimits({deadlineMs, answerCap});
-    ApiService::setDefaultTimeouts(idleMs, idleMs);
-    HttpHelper::setDefaultTimeouts(idleMs, idleMs);
 
     auto rest = [](const char *path, const QByteArray &method, FormFields fields = {}) {
         return [path, method, fields](std::function<void(Outcome)> done) {
@@ -172,8 +172,8 @@ void TestFaultMatrix::initTestCase()
     };
     auto legacy = [](const char *action, FormFields fields = {}) {
         return [action, fields](std::function<void(Outcome)> done) {
-            LaravelImpl().postData(LaravelImpl::actionFields(QString::fromLatin1(action), fields), nullptr,
-                                   [done](LegacyResult r) { done(ofLegacy(r)); });
+            ActionApi().postData(ActionApi::actionFields(QString::fromLatin1(action), fields), nullptr,
+                                   [done](ActionResult r) { done(ofLegacy(r)); });
         };
     };
     const FormFields login{{"email", QStringLiteral("inactive@example.com")}, {"uuid", QStringLiteral("device-1")}};

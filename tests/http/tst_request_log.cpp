@@ -1,8 +1,8 @@
 #include "log_capture.h"
 #include "loopback_server.h"
-#include "services/http_helper/api_service.h"
-#include "services/local_DB/local_storage.h"
-#include "services/online_database/laravel_impl.h"
+#include "services/api/api_service.h"
+#include "services/session/local_storage.h"
+#include "services/actionapi/action_api.h"
 #include "test_support.h"
 #include "utils/logging.h"
 #include "wait_for.h"
@@ -71,7 +71,7 @@ void TestRequestLog::secretsNeverLogged_data()
                                     << QStringList{"*** Request ***", "*** Response ***", "method: POST",
                                                    "Authorization: Bearer <masked>", "token==> <masked>",
                                                    "\"access_token\": \"<masked>\"", "\"token\": \"<masked>\"",
-                                                   "sara@example.org"};
+                                                   "\"email\": \"<masked>\""};
     QTest::newRow("settings answer") << "settings"
                                      << QStringList{"method: GET", "statusCode: 200", "\"secret_key\": \"<masked>\"",
                                                     "\"public_key\": \"<masked>\""};
@@ -89,8 +89,8 @@ void TestRequestLog::secretsNeverLogged()
     QFETCH(QStringList, expected);
     const AppConfig &config = AppConfig::current();
     const ApiService api({server->url("/api/"), 5000, 5000});
-    const LaravelImpl legacy({server->url("/new-api/App.php"), 5000, 5000});
-    const FormFields books = LaravelImpl::actionFields("ListUserBooks", {{"id", "3"}, {"token", config.booksToken}});
+    const ActionApi legacy({server->url("/new-api/App.php"), 5000, 5000});
+    const FormFields books = ActionApi::actionFields("ListUserBooks", {{"id", "3"}, {"token", config.booksToken}});
 
     LogCapture capture;
     bool done = false;
@@ -102,10 +102,10 @@ void TestRequestLog::secretsNeverLogged()
         done = waitForResult<HttpResult>([&](auto cb) { api.get("admins/settings", nullptr, cb); }).has_value();
     } else if (call == "legacy") {
         diag(QStringLiteral("Body:: "), Mask::fields(books));
-        done = waitForResult<LegacyResult>([&](auto cb) { legacy.postData(books, nullptr, cb); }).has_value();
+        done = waitForResult<ActionResult>([&](auto cb) { legacy.postData(books, nullptr, cb); }).has_value();
     } else {
-        done = waitForResult<LegacyResult>([&](auto cb) {
-                   legacy.postData(LaravelImpl::actionFields("Refused", {{"token", config.booksToken}}), nullptr, cb);
+        done = waitForResult<ActionResult>([&](auto cb) {
+                   legacy.postData(ActionApi::actionFields("Refused", {{"token", config.booksToken}}), nullptr, cb);
                }).has_value();
     }
     const QString log = capture.text();
@@ -114,7 +114,7 @@ void TestRequestLog::secretsNeverLogged()
     for (const QString &shown : expected)
         QVERIFY2(log.contains(shown), qPrintable(shown + "\n--- log:\n" + log));
     const QStringList secrets = {storedToken, "tok-4f9a1c2e7b3d", "usr-token-77e1", "sk_test_S3CR3T9x", "pk_test_PUBLIC01",
-                                 config.legacyKey, config.booksToken};
+                                 config.legacyKey, config.booksToken, "sara@example.org"};
     for (const QString &secret : secrets) {
         QVERIFY(!secret.isEmpty());
         QVERIFY2(!log.contains(secret), qPrintable(secret + " was logged:\n" + log));
@@ -126,16 +126,24 @@ void TestRequestLog::maskHelpers_data()
     QTest::addColumn<QString>("masked");
     QTest::addColumn<QString>("expected");
     QTest::newRow("json members") << QString(Mask::body(R"({"access_token":"a\"b","token" : "t","secret_key":"s","name":"n"})"))
-                                  << R"({"access_token":"<masked>","token" : "<masked>","secret_key":"<masked>","name":"n"})";
+                                  << R"({"access_token":"<masked>","token" : "<masked>","secret_key":"<masked>","name":"<masked>"})";
     QTest::newRow("numeric token") << QString(Mask::body(R"({"token":123456,"id":5})"))
                                    << R"({"token":"<masked>","id":5})";
     QTest::newRow("any case") << QString(Mask::body(R"({"Token":"x"})")) << R"({"Token":"<masked>"})";
-    QTest::newRow("form body") << QString(Mask::body("email=a%40b&auth=KEY&code=123456&x=1"))
-                               << "email=a%40b&auth=<masked>&code=<masked>&x=1";
+    QTest::newRow("form body") << QString(Mask::body("email=a%40b&auth=KEY&code=123456&x=1&page=2"))
+                               << "email=<masked>&auth=<masked>&code=<masked>&x=<masked>&page=2";
     QTest::newRow("form body starting with a secret") << QString(Mask::body("auth=KEY&page=1")) << "auth=<masked>&page=1";
-    QTest::newRow("names that merely contain a secret's")
-        << QString(Mask::body(R"({"tokens":"x","auth_method":"y","url":"https://h/?token"})"))
-        << R"({"tokens":"x","auth_method":"y","url":"https://h/?token"})";
+    // Only the shown names keep their values: nothing about a person, no unknown field.
+    QTest::newRow("person")
+        << QString(Mask::body(R"({"success":true,"data":{"id":7,"name":"Huda","email":"h@x.ps","mobile":599,"active":1}})"))
+        << R"({"success":true,"data":{"id":7,"name":"<masked>","email":"<masked>","mobile":"<masked>","active":1}})";
+    QTest::newRow("unknown secret-looking names")
+        << QString(Mask::body(R"({"refresh_token":"r","api_key":"k","cvv":"123","status":"ok"})"))
+        << R"({"refresh_token":"<masked>","api_key":"<masked>","cvv":"<masked>","status":"ok"})";
+    QTest::newRow("lists: texts masked, records read on")
+        << QString(Mask::body(R"({"errors":["h@x.ps taken"],"classes":[{"id":1,"title":"T"}],"x":null})"))
+        << R"({"errors":["<masked>"],"classes":[{"id":1,"title":"T"}],"x":null})";
+    QTest::newRow("a page") << QString(Mask::body("<html>Huda</html>")) << "<17 bytes not shown>";
     // Fails closed, linearly, whatever the value: long, full of escapes, nested, cut off.
     const QByteArray longToken(100000, 'k');
     QTest::newRow("very long token") << QString(Mask::body(R"({"access_token":")" + longToken + R"(","id":1})"))
@@ -149,14 +157,14 @@ void TestRequestLog::maskHelpers_data()
     QTest::newRow("escaped name") << QString(Mask::body(R"({"acc\u0065ss_token":"t"})"))
                                   << R"({"acc\u0065ss_token":"<masked>"})";
     QTest::newRow("gateway answer") << QString(Mask::body(R"({"data":{"access_code":"ac","reference":"T1","authorization_url":"u"}})"))
-                                    << R"({"data":{"access_code":"<masked>","reference":"<masked>","authorization_url":"u"}})";
-    QTest::newRow("percent-encoded form name") << QString(Mask::body("a=1&%74oken=x")) << "a=1&%74oken=<masked>";
+                                    << R"({"data":{"access_code":"<masked>","reference":"<masked>","authorization_url":"<masked>"}})";
+    QTest::newRow("percent-encoded form name") << QString(Mask::body("page=1&%74oken=x")) << "page=1&%74oken=<masked>";
     QTest::newRow("bearer") << Mask::header("Authorization", "Bearer abc") << "Bearer <masked>";
     QTest::newRow("empty bearer") << Mask::header("authorization", "Bearer ") << "Bearer <empty>";
     QTest::newRow("plain header") << Mask::header("accept", "application/json") << "application/json";
-    QTest::newRow("query") << Mask::url(QUrl("https://h/p?token=abc&page=1")) << "https://h/p?token=<masked>&page=1";
-    QTest::newRow("fields") << Mask::fields({{"Action", "Page"}, {"auth", "KEY"}, {"page", "1"}, {"x", std::nullopt}})
-                            << "{Action: Page, auth: <masked>, page: 1, x: null}";
+    QTest::newRow("query") << Mask::url(QUrl("https://h/p?token=abc&page=1&email=a")) << "https://h/p?token=<masked>&page=1&email=<masked>";
+    QTest::newRow("fields") << Mask::fields({{"Action", "Page"}, {"auth", "KEY"}, {"page", "1"}, {"x", std::nullopt}, {"city", "Gaza"}})
+                            << "{Action: Page, auth: <masked>, page: 1, x: null, city: <masked>}";
 }
 
 void TestRequestLog::maskHelpers()

@@ -40,14 +40,14 @@ T mustRead(const QByteArray &json)
 QString readFailure(const QString &record, const QByteArray &json)
 {
     static const QHash<QString, std::function<QString(const QByteArray &)>> readers = {
-        {"SignResponseModel", [](const QByteArray &j) { return failureOf(readRecord<SignResponseModel>(j)); }},
-        {"ProfileResModel", [](const QByteArray &j) { return failureOf(readRecord<ProfileResModel>(j)); }},
+        {"SignResponse", [](const QByteArray &j) { return failureOf(readRecord<SignResponse>(j)); }},
+        {"ProfileResponse", [](const QByteArray &j) { return failureOf(readRecord<ProfileResponse>(j)); }},
         {"UserClassData", [](const QByteArray &j) { return failureOf(readRecord<UserClassData>(j)); }},
         {"ClassListData", [](const QByteArray &j) { return failureOf(readRecord<ClassListData>(j)); }},
-        {"PlansResponseModel", [](const QByteArray &j) { return failureOf(readRecord<PlansResponseModel>(j)); }},
-        {"VerifyCouponModel", [](const QByteArray &j) { return failureOf(readRecord<VerifyCouponModel>(j)); }},
+        {"PlansResponse", [](const QByteArray &j) { return failureOf(readRecord<PlansResponse>(j)); }},
+        {"CouponResponse", [](const QByteArray &j) { return failureOf(readRecord<CouponResponse>(j)); }},
         {"LahzaSettingsResponse", [](const QByteArray &j) { return failureOf(readRecord<LahzaSettingsResponse>(j)); }},
-        {"AboutModel", [](const QByteArray &j) { return failureOf(readRecord<AboutModel>(j)); }},
+        {"AboutResponse", [](const QByteArray &j) { return failureOf(readRecord<AboutResponse>(j)); }},
     };
     return readers.value(record)(json);
 }
@@ -81,15 +81,15 @@ void TestRecords::fixturesRead_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("record");
-    QTest::newRow("sign-in") << "sign_in.json" << "SignResponseModel";
-    QTest::newRow("register refused") << "register_refused.json" << "SignResponseModel";
-    QTest::newRow("profile") << "profile.json" << "ProfileResModel";
+    QTest::newRow("sign-in") << "sign_in.json" << "SignResponse";
+    QTest::newRow("register refused") << "register_refused.json" << "SignResponse";
+    QTest::newRow("profile") << "profile.json" << "ProfileResponse";
     QTest::newRow("user books") << "list_user_books.json" << "UserClassData";
     QTest::newRow("classes") << "list_classes.json" << "ClassListData";
-    QTest::newRow("plans") << "plans.json" << "PlansResponseModel";
-    QTest::newRow("pay") << "pay.json" << "VerifyCouponModel";
+    QTest::newRow("plans") << "plans.json" << "PlansResponse";
+    QTest::newRow("pay") << "pay.json" << "CouponResponse";
     QTest::newRow("settings") << "settings.json" << "LahzaSettingsResponse";
-    QTest::newRow("page") << "page.json" << "AboutModel";
+    QTest::newRow("page") << "page.json" << "AboutResponse";
 }
 
 void TestRecords::fixturesRead()
@@ -109,20 +109,20 @@ void TestRecords::strictTypes_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("failure");
 
-    QTest::newRow("active as text") << "profile.json" << "ProfileResModel" << "\"active\": 1" << "\"active\": \"1\""
+    QTest::newRow("active as text") << "profile.json" << "ProfileResponse" << "\"active\": 1" << "\"active\": \"1\""
                                     << "data.active: expected integer, got text";
-    QTest::newRow("nested active as text") << "sign_in.json" << "SignResponseModel" << "\"active\": 1" << "\"active\": \"1\""
+    QTest::newRow("nested active as text") << "sign_in.json" << "SignResponse" << "\"active\": 1" << "\"active\": \"1\""
                                            << "data.user.active: expected integer, got text";
-    QTest::newRow("id as text") << "profile.json" << "ProfileResModel" << "\"id\": 42" << "\"id\": \"42\""
+    QTest::newRow("id as text") << "profile.json" << "ProfileResponse" << "\"id\": 42" << "\"id\": \"42\""
                                 << "data.id: expected integer, got text";
-    QTest::newRow("success as text") << "profile.json" << "ProfileResModel" << "\"success\": true" << "\"success\": \"true\""
+    QTest::newRow("success as text") << "profile.json" << "ProfileResponse" << "\"success\": true" << "\"success\": \"true\""
                                      << "success: expected boolean, got text";
-    QTest::newRow("user not an object") << "sign_in.json" << "SignResponseModel" << "\"user\": {" << "\"user\": [], \"x\": {"
+    QTest::newRow("user not an object") << "sign_in.json" << "SignResponse" << "\"user\": {" << "\"user\": [], \"x\": {"
                                         << "data.user: expected object, got array";
-    QTest::newRow("error list not an array") << "register_refused.json" << "SignResponseModel"
+    QTest::newRow("error list not an array") << "register_refused.json" << "SignResponse"
                                              << "\"username\": [\"The username has already been taken.\"]"
                                              << "\"username\": \"taken\"" << "data.username: expected array, got text";
-    QTest::newRow("sign-in data with a plain email") << "sign_in.json" << "SignResponseModel" << "\"token_type\""
+    QTest::newRow("sign-in data with a plain email") << "sign_in.json" << "SignResponse" << "\"token_type\""
                                                      << "\"email\": \"a@b.c\", \"token_type\""
                                                      << "data.email: expected array, got text";
     QTest::newRow("book id as number") << "list_user_books.json" << "UserClassData" << "\"id\": \"11\"" << "\"id\": 7"
@@ -139,27 +139,27 @@ void TestRecords::strictTypes_data()
                                         << "classes[1].id: expected text, got integer";
     QTest::newRow("teacher title as object") << "list_classes.json" << "ClassListData" << "\"title\": \"أ. سعاد\""
                                              << "\"title\": {}" << "teachers[0].title: expected text, got object";
-    QTest::newRow("plan price with fraction") << "plans.json" << "PlansResponseModel" << "\"price\": 150" << "\"price\": 150.0"
+    QTest::newRow("plan price with fraction") << "plans.json" << "PlansResponse" << "\"price\": 150" << "\"price\": 150.0"
                                               << "data[0].price: expected integer, got number with fraction or exponent";
-    QTest::newRow("plan price with exponent") << "plans.json" << "PlansResponseModel" << "\"price\": 150" << "\"price\": 15e1"
+    QTest::newRow("plan price with exponent") << "plans.json" << "PlansResponse" << "\"price\": 150" << "\"price\": 15e1"
                                               << "data[0].price: expected integer, got number with fraction or exponent";
-    QTest::newRow("plan is_active as number") << "plans.json" << "PlansResponseModel" << "\"is_active\": true"
+    QTest::newRow("plan is_active as number") << "plans.json" << "PlansResponse" << "\"is_active\": true"
                                               << "\"is_active\": 1" << "data[0].is_active: expected boolean, got integer";
-    QTest::newRow("plan name as number") << "plans.json" << "PlansResponseModel" << "\"name\": \"سنوي\"" << "\"name\": 2"
+    QTest::newRow("plan name as number") << "plans.json" << "PlansResponse" << "\"name\": \"سنوي\"" << "\"name\": 2"
                                          << "data[1].name: expected text, got integer";
-    QTest::newRow("coupon value as number") << "pay.json" << "VerifyCouponModel" << "\"value\": \"100\"" << "\"value\": 100"
+    QTest::newRow("coupon value as number") << "pay.json" << "CouponResponse" << "\"value\": \"100\"" << "\"value\": 100"
                                             << "data.value: expected text, got integer";
-    QTest::newRow("order id as text") << "pay.json" << "VerifyCouponModel" << "\"id\": 9031" << "\"id\": \"9031\""
+    QTest::newRow("order id as text") << "pay.json" << "CouponResponse" << "\"id\": 9031" << "\"id\": \"9031\""
                                       << "data.id: expected integer, got text";
     QTest::newRow("secret key as number") << "settings.json" << "LahzaSettingsResponse" << "\"secret_key\": \"sk_test_S3CR3T9x\""
                                           << "\"secret_key\": 5" << "data.secret_key: expected text, got integer";
-    QTest::newRow("page content as number") << "page.json" << "AboutModel" << "\"content\": \"" << "\"content\": 5, \"x\": \""
+    QTest::newRow("page content as number") << "page.json" << "AboutResponse" << "\"content\": \"" << "\"content\": 5, \"x\": \""
                                             << "page.content: expected text, got integer";
-    QTest::newRow("page active as number") << "page.json" << "AboutModel" << "\"active\": \"1\"" << "\"active\": 1"
+    QTest::newRow("page active as number") << "page.json" << "AboutResponse" << "\"active\": \"1\"" << "\"active\": 1"
                                            << "page.active: expected text, got integer";
-    QTest::newRow("answer is an array") << "profile.json" << "ProfileResModel" << "{\"success\"" << "[{\"success\""
+    QTest::newRow("answer is an array") << "profile.json" << "ProfileResponse" << "{\"success\"" << "[{\"success\""
                                         << "not JSON: ";
-    QTest::newRow("not JSON") << "profile.json" << "ProfileResModel" << "{" << "<html>" << "not JSON: ";
+    QTest::newRow("not JSON") << "profile.json" << "ProfileResponse" << "{" << "<html>" << "not JSON: ";
 }
 
 void TestRecords::strictTypes()
@@ -200,18 +200,18 @@ void TestRecords::integerForms()
     QFETCH(QByteArray, json);
     QFETCH(bool, readable);
     QFETCH(qint64, active);
-    const auto result = readRecord<ProfileResModel>(json);
-    QCOMPARE(std::holds_alternative<ProfileResModel>(result), readable);
+    const auto result = readRecord<ProfileResponse>(json);
+    QCOMPARE(std::holds_alternative<ProfileResponse>(result), readable);
     if (!readable)
         return;
-    const User user = *std::get<ProfileResModel>(result).data;
+    const User user = *std::get<ProfileResponse>(result).data;
     QCOMPARE(user.active.value_or(-1), active);
     QCOMPARE(user.isActive(), active == 1);
 }
 
 void TestRecords::signInAnswer()
 {
-    const auto answer = mustRead<SignResponseModel>(fixture("sign_in.json"));
+    const auto answer = mustRead<SignResponse>(fixture("sign_in.json"));
     QCOMPARE(answer.success, true);
     QVERIFY(answer.data);
     QCOMPARE(answer.data->accessToken, QStringLiteral("tok-4f9a1c2e7b3d"));
@@ -226,37 +226,37 @@ void TestRecords::signInAnswer()
     QVERIFY(!answer.errors->username && !answer.errors->mobile && !answer.errors->email && !answer.errors->phone);
 
     // A repeated key gives its first value, to both readings of "data".
-    const auto twice = mustRead<SignResponseModel>(
+    const auto twice = mustRead<SignResponse>(
         R"({"data":{"access_token":"a","email":["first"]},"data":{"access_token":"b","email":["second"]}})");
     QCOMPARE(twice.data->accessToken, QStringLiteral("a"));
     QCOMPARE(std::get<QString>(twice.errors->email->first()), QStringLiteral("first"));
 
     // First wherever it stands, whatever was read before it.
-    const auto placed = mustRead<ProfileResModel>(R"({"data":{"active":0,"id":1,"active":1}})");
+    const auto placed = mustRead<ProfileResponse>(R"({"data":{"active":0,"id":1,"active":1}})");
     QCOMPARE(placed.data->id, 1);
     QCOMPARE(placed.data->active, 0);
 
     // A faulty element fails the list; only the elements before it are kept.
     const auto document = JsonDocument::parse(R"({"classes":[{"id":"1","title":"a"},{"id":7},{"id":"3"}]})");
     JsonReader reader(*document);
-    const auto classes = reader.objects<ClassModel>("classes");
+    const auto classes = reader.objects<SchoolClass>("classes");
     QVERIFY(reader.failed());
     QCOMPARE(reader.error()->path, QStringLiteral("classes[1].id"));
     QCOMPARE(classes->size(), 1);
     QCOMPARE(classes->first().id, QStringLiteral("1"));
 
-    const auto bare = mustRead<SignResponseModel>(R"({"success":false,"message":"no"})");
+    const auto bare = mustRead<SignResponse>(R"({"success":false,"message":"no"})");
     QVERIFY(!bare.data && !bare.errors);
     QCOMPARE(bare.message, QStringLiteral("no"));
 }
 
 void TestRecords::refusedRegistration()
 {
-    const auto answer = mustRead<SignResponseModel>(fixture("register_refused.json"));
+    const auto answer = mustRead<SignResponse>(fixture("register_refused.json"));
     QCOMPARE(answer.success, false);
     QVERIFY(answer.data);
     QVERIFY(!answer.data->accessToken && !answer.data->tokenType && !answer.data->expiresIn && !answer.data->user);
-    const Errors &errors = *answer.errors;
+    const RegistrationErrors &errors = *answer.errors;
     QCOMPARE(std::get<QString>(errors.username->first()), QStringLiteral("The username has already been taken."));
     QCOMPARE(errors.email->size(), 2);
     QVERIFY(!errors.phone);
@@ -268,12 +268,12 @@ void TestRecords::refusedRegistration()
 
 void TestRecords::userToJsonOrder()
 {
-    const auto profile = mustRead<ProfileResModel>(fixture("profile.json"));
+    const auto profile = mustRead<ProfileResponse>(fixture("profile.json"));
     QCOMPARE(profile.data->toJson(),
              QByteArray(R"({"id":42,"active":1,"token":null,"info":null,"username":"sara","name":"سارة",)"
                         R"("email":"sara@example.org","mobile":null,"phone":null,"city":null,"add_date":"2024-09-01"})"));
     // What is written can be read back to the same user.
-    const QByteArray again = mustRead<ProfileResModel>("{\"data\":" + profile.data->toJson() + "}").data->toJson();
+    const QByteArray again = mustRead<ProfileResponse>("{\"data\":" + profile.data->toJson() + "}").data->toJson();
     QCOMPARE(again, profile.data->toJson());
 }
 
@@ -320,24 +320,24 @@ void TestRecords::classesAndTeachers()
 
 void TestRecords::plansAndPayment()
 {
-    const auto plans = mustRead<PlansResponseModel>(fixture("plans.json"));
+    const auto plans = mustRead<PlansResponse>(fixture("plans.json"));
     QCOMPARE(plans.data->size(), 2);
-    const PlanModel &first = plans.data->at(0);
+    const Plan &first = plans.data->at(0);
     QCOMPARE(first.price, 150);
     QCOMPARE(first.isActive, true);
     QCOMPARE(first.invoiceInterval, QStringLiteral("month"));
     QVERIFY(!first.deletedAt);
-    const PlanModel &second = plans.data->at(1);
+    const Plan &second = plans.data->at(1);
     QCOMPARE(second.id, 2);
     QVERIFY(!second.price && !second.description);
-    QVERIFY(mustRead<PlansResponseModel>(fixture("plans.json")).toJson().startsWith(R"({"success":true,"data":[{"id":1,"tag":"monthly")"));
-    QVERIFY(!mustRead<PlansResponseModel>(R"({"success":false,"message":"x"})").data);
+    QVERIFY(mustRead<PlansResponse>(fixture("plans.json")).toJson().startsWith(R"({"success":true,"data":[{"id":1,"tag":"monthly")"));
+    QVERIFY(!mustRead<PlansResponse>(R"({"success":false,"message":"x"})").data);
 
-    const auto pay = mustRead<VerifyCouponModel>(fixture("pay.json"));
+    const auto pay = mustRead<CouponResponse>(fixture("pay.json"));
     QCOMPARE(pay.data->id, 9031);
     QCOMPARE(pay.data->value, QStringLiteral("100"));
     QCOMPARE(pay.data->redeemerId, QStringLiteral("42"));
-    QVERIFY(!mustRead<VerifyCouponModel>(R"({"success":true})").data);
+    QVERIFY(!mustRead<CouponResponse>(R"({"success":true})").data);
 }
 
 void TestRecords::settingsAnswer()
@@ -368,7 +368,7 @@ void TestRecords::pageTextIsBare()
     QByteArray quoted;
     JsonObjectWriter::appendString(quoted, content);
     json += quoted + "}}";
-    const auto about = mustRead<AboutModel>(json);
+    const auto about = mustRead<AboutResponse>(json);
     QCOMPARE(about.page->content, text);
     QCOMPARE(about.page->title, QStringLiteral("About"));
     QVERIFY(!about.page->image);

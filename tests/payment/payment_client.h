@@ -57,7 +57,7 @@ inline bool openPaymentScreen(ClientWindow &client, const StandinProcess &standi
         }, 10000))
         return false;
     if (client.navigator().topRoute() == "/HomeScreen")
-        client.navigator().push("PlansScreen", {}, true);
+        client.navigator().push("PlansScreen", {}, Navigator::FreshControllers);
     if (!client.waitForScreen("PlansScreen") || !QTest::qWaitFor([&] { return planCard(client, price); }, 10000))
         return false;
     QTest::qWait(200);

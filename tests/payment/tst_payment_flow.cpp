@@ -4,8 +4,8 @@
 #include "payment_client.h"
 
 #include "controllers/payment_controller.h"
-#include "services/http_helper/api_service.h"
-#include "services/local_DB/local_storage.h"
+#include "services/api/api_service.h"
+#include "services/session/local_storage.h"
 #include "widgets/webview/web_view_window.h"
 
 #include <QElapsedTimer>

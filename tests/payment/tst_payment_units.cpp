@@ -6,8 +6,8 @@
 #include "test_support.h"
 
 #include "controllers/payment_controller.h"
-#include "services/http_helper/lahza_gateway.h"
-#include "services/local_DB/local_storage.h"
+#include "services/gateway/lahza_gateway.h"
+#include "services/session/local_storage.h"
 #include "utils/json_text.h"
 
 #include <QSignalSpy>
@@ -31,7 +31,7 @@ class TestPaymentUnits : public QObject
     std::unique_ptr<PaymentController> makeScreen(std::optional<qint64> id, std::optional<qint64> price)
     {
         auto screen = std::make_unique<PaymentController>();
-        PlanModel plan;
+        Plan plan;
         plan.id = id;
         plan.price = price;
         screen->setPlan(QVariant::fromValue(plan));

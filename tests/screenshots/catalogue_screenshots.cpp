@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
         return 1;
     QQuickWindow *window = scene.window();
     window->resize(1280, 800);
-    scene.navigator().replaceAll("HomeScreen", {}, true);
+    scene.navigator().replaceAll("HomeScreen", {}, Navigator::FreshControllers);
     scene.waitForScreen("HomeScreen");
     (void)QTest::qWaitFor([&] { return scene.items("classCard").size() == 7; }, 10000);
     save(window, "home");

@@ -50,7 +50,7 @@ int main(int argc, char *argv[])
     client.waitForScreen("PhoneLoginScreen", 6000);
     shot(client, "sign-in");
 
-    client.navigator().push("RegisterScreen", {}, true);
+    client.navigator().push("RegisterScreen", {}, Navigator::FreshControllers);
     client.waitForScreen("RegisterScreen");
     client.type("usernameField", "pupil");
     client.type("passwordField", "secret");

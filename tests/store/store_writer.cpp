@@ -1,5 +1,5 @@
 // Writes the session store as fast as it can until killed.
-#include "services/local_DB/session_store.h"
+#include "services/session/session_store.h"
 
 #include <QCoreApplication>
 #include <cstdio>

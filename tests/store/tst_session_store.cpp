@@ -1,5 +1,5 @@
 // The session store against real files.
-#include "services/local_DB/session_store.h"
+#include "services/session/session_store.h"
 
 #include <QFile>
 #include <QJsonDocument>

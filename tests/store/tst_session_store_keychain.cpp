@@ -1,5 +1,5 @@
 // The sign-in token kept in a real keyring (run inside a private D-Bus session with gnome-keyring).
-#include "services/local_DB/session_store.h"
+#include "services/session/session_store.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,11 @@
 #include "client_window.h"
 
-#include "core/qml_engine.h"
+#include "app/qml_engine.h"
 #include "utils/fonts.h"
 
 #include <QAccessible>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QTest>
@@ -29,9 +31,14 @@ ClientWindow::ClientWindow(const AppConfig &settings)
     app = std::make_unique<TestApp>(settings);
     engine = std::make_unique<QQmlApplicationEngine>();
     prepareQmlEngine(*engine);
+    const bool firstStart = !QFileInfo::exists(QDir(settings.dataDir).filePath(QStringLiteral("window.ini")));
     engine->load(QUrl(QStringLiteral("qrc:/Ruvo/MyApp.qml")));
     Q_ASSERT(!engine->rootObjects().isEmpty());
     window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
+    // A first start fits the window to the screen, and the offscreen screen is
+    // 800×600: the tests read the screens at the designed size.
+    if (firstStart)
+        window->resize(1280, 800);
     app->context->startUi();
     (void)QTest::qWaitForWindowExposed(window);
 }

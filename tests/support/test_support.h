@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app_context.h"
+#include "app/app_context.h"
 
 #include <QTemporaryDir>
 #include <memory>

@@ -3,7 +3,7 @@
 
 #include "core/window_geometry.h"
 #include "utils/size_config.h"
-#include "utils/ui.h"
+#include "core/snacks.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
@@ -84,7 +84,7 @@ private slots:
     {
         client->navigator().push(QStringLiteral("HomeScreen"));
         QTest::ignoreMessage(QtCriticalMsg, "[Error] تعذر الاتصال");
-        Ui::ErrorSnackBar(QStringLiteral("تعذر الاتصال"));
+        Snacks::error(QStringLiteral("تعذر الاتصال"));
         QTRY_VERIFY(client->item("snackBar"));
         QVERIFY(client->showsText(QStringLiteral("Error: تعذر الاتصال")));
         QTest::keyClick(client->window, Qt::Key_Escape);
@@ -101,6 +101,22 @@ private slots:
         client.reset(); // quits at once: the pending save is not lost
         client = std::make_unique<ClientWindow>(testConfig(data.path()));
         QCOMPARE(client->window->geometry(), place);
+    }
+
+    void firstStartFitsTheScreen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("placed");
+        QTest::newRow("a large screen: the designed size, centred")
+            << QRect(0, 0, 1920, 1040) << QRect(320, 120, 1280, 800);
+        QTest::newRow("1280×800 at 175 %: 90 % of it") << QRect(0, 0, 731, 430) << QRect(37, 21, 657, 387);
+        QTest::newRow("a second screen to the left") << QRect(-1600, 0, 1600, 900) << QRect(-1440, 50, 1280, 800);
+    }
+    void firstStartFitsTheScreen()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QRect, placed);
+        QCOMPARE(WindowGeometry::firstPlace(QSize(1280, 800), available), placed);
     }
 
     void savedPlaceIsBroughtInsideTheScreen_data()

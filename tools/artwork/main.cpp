@@ -1,5 +1,7 @@
 // Draws the client's own pictures with QPainter: simple shapes in the brand colours.
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
@@ -75,11 +77,97 @@ void text(QPainter &p, QRectF r, const QString &s, QColor color, int pixelSize, 
 
 } // namespace
 
+// The application icon on a 256-unit grid; platform/icons/app-icon.svg has the same shapes.
+QImage appIcon(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 256.0, size / 256.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(purple);
+    p.drawRoundedRect(QRectF(8, 8, 240, 240), 52, 52);
+    QPainterPath leftPage;
+    leftPage.moveTo(128, 200);
+    leftPage.cubicTo(104, 186, 64, 184, 40, 190);
+    leftPage.lineTo(40, 80);
+    leftPage.cubicTo(64, 72, 104, 74, 128, 92);
+    leftPage.closeSubpath();
+    QTransform mirror;
+    mirror.translate(256, 0);
+    mirror.scale(-1, 1);
+    p.setBrush(white);
+    p.drawPath(leftPage);
+    p.setBrush(pink);
+    p.drawPath(mirror.map(leftPage));
+    p.setBrush(peach);
+    p.drawEllipse(QPointF(128, 56), 18, 18);
+    return image;
+}
+
+QByteArray png(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG", 9);
+    return bytes;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+}
+
+void putLe(QByteArray &out, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+// A Windows icon file whose images are PNGs (read by Windows Vista and later).
+QByteArray icoFile(const QList<int> &sizes)
+{
+    QList<QByteArray> images;
+    for (int size : sizes)
+        images += png(appIcon(size));
+    QByteArray out;
+    putLe(out, 0, 2); // reserved
+    putLe(out, 1, 2); // type: icon
+    putLe(out, quint32(images.size()), 2);
+    quint32 offset = 6 + 16 * quint32(images.size());
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        const int size = sizes.at(i);
+        out.append(char(size >= 256 ? 0 : size)); // 0 means 256
+        out.append(char(size >= 256 ? 0 : size));
+        putLe(out, 0, 2); // no palette, reserved
+        putLe(out, 1, 2); // colour planes
+        putLe(out, 32, 2); // bits per pixel
+        putLe(out, quint32(images.at(i).size()), 4);
+        putLe(out, offset, 4);
+        offset += quint32(images.at(i).size());
+    }
+    for (const QByteArray &image : images)
+        out += image;
+    return out;
+}
+
+void saveIcons(const QString &folder)
+{
+    QDir().mkpath(folder);
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512})
+        writeFile(QDir(folder).filePath(QStringLiteral("app-icon-%1.png").arg(size)), png(appIcon(size)));
+    writeFile(QDir(folder).filePath(QStringLiteral("app-icon.ico")), icoFile({16, 24, 32, 48, 64, 256}));
+}
+
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: ruvo-artwork OUTPUT_FOLDER FONT_FOLDER\n");
+        std::fprintf(stderr, "usage: ruvo-artwork OUTPUT_FOLDER FONT_FOLDER [ICON_FOLDER]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
@@ -178,5 +266,7 @@ int main(int argc, char *argv[])
         p.setBrush(peach);
         p.drawEllipse(QPointF(160, 165), 12, 12);
     });
+    if (argc > 3)
+        saveIcons(QString::fromLocal8Bit(argv[3]));
     return 0;
 }

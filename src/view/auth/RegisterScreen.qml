@@ -9,7 +9,7 @@ Rectangle {
     Accessible.role: Accessible.Pane
     Accessible.name: "تسجيل"
 
-    readonly property var controller: Registry.acquire("SignupController", screen)
+    readonly property SignupController controller: Controllers.signup(screen)
     readonly property Item initialFocusItem: username.inputItem
 
     function submit() {
@@ -65,7 +65,7 @@ Rectangle {
                 width: parent.width
                 label: "اسم المستخدم*"
                 requiredMessage: "اسم المستخدم مطلوب"
-                keyboardType: SharedMethods.Name
+                keyboardType: FieldChecks.Name
                 onTextChanged: screen.controller.username = text
             }
             AppTextFormField {
@@ -74,7 +74,7 @@ Rectangle {
                 width: parent.width
                 label: "الاسم*"
                 requiredMessage: "الاسم مطلوب"
-                keyboardType: SharedMethods.Name
+                keyboardType: FieldChecks.Name
                 onTextChanged: screen.controller.name = text
             }
             AppTextFormField {
@@ -83,7 +83,7 @@ Rectangle {
                 width: parent.width
                 label: "البريد الالكتروني*"
                 requiredMessage: "البريد الالكتروني مطلوب"
-                keyboardType: SharedMethods.EmailAddress
+                keyboardType: FieldChecks.EmailAddress
                 onTextChanged: screen.controller.email = text
             }
             AppTextFormField {
@@ -92,7 +92,7 @@ Rectangle {
                 width: parent.width
                 label: "رقم الموبايل*"
                 requiredMessage: "رقم الموبايل مطلوب"
-                keyboardType: SharedMethods.Phone
+                keyboardType: FieldChecks.Phone
                 onTextChanged: screen.controller.mobile = text
             }
             AppTextFormField {
@@ -101,7 +101,7 @@ Rectangle {
                 width: parent.width
                 label: "رقم الهاتف"
                 requiredMessage: "رقم الهاتف مطلوب"
-                keyboardType: SharedMethods.Phone
+                keyboardType: FieldChecks.Phone
                 validate: false
                 onTextChanged: screen.controller.phone = text
             }
@@ -119,7 +119,7 @@ Rectangle {
                 width: parent.width
                 label: "كلمة المرور*"
                 requiredMessage: "كلمة المرور مطلوبة"
-                keyboardType: SharedMethods.VisiblePassword
+                keyboardType: FieldChecks.VisiblePassword
                 isPassword: true
                 submitOnReturn: true
                 onAccepted: screen.submit()

@@ -10,7 +10,7 @@ Rectangle {
     property var book: ({})
     readonly property string title: book && book.displayText !== undefined ? book.displayText : ""
     readonly property string url: book && book.url ? book.url : ""
-    readonly property var controller: CatalogueRegistrations.bookController()
+    readonly property BookController controller: Controllers.book()
 
     color: AppTheme.background
     Accessible.role: Accessible.Pane

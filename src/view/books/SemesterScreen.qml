@@ -8,7 +8,7 @@ Rectangle {
     id: screen
 
     property var classModel: ({})
-    readonly property var controller: CatalogueRegistrations.userBooksController()
+    readonly property UserBooksController controller: Controllers.userBooks()
 
     color: AppTheme.background
     Accessible.role: Accessible.Pane

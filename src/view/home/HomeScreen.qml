@@ -11,13 +11,13 @@ Rectangle {
     property int selectedTab: 0
     // Made with the screen: the home tab's controller, which also keeps the
     // drawer's highlighted row; registered as permanent (an existing one is kept).
-    readonly property var classesController: CatalogueRegistrations.classesController()
+    readonly property ClassesController classesController: Controllers.homeClasses()
 
     color: AppTheme.background
     Accessible.role: Accessible.Pane
     Accessible.name: "الرئيسية"
 
-    function _onItemTapped(index) {
+    function selectTab(index) {
         selectedTab = index
     }
     function openDrawer() {
@@ -125,8 +125,8 @@ Rectangle {
                     Accessible.name: modelData.label
                     Accessible.selected: selected
                     checkable: false
-                    onClicked: screen._onItemTapped(index)
-                    Accessible.onPressAction: screen._onItemTapped(index)
+                    onClicked: screen.selectTab(index)
+                    Accessible.onPressAction: screen.selectTab(index)
                     background: Rectangle {
                         color: tab.down ? "#22FFFFFF" : "transparent"
                         FocusRing {

@@ -12,7 +12,7 @@ Rectangle {
     property string phone2: AppSettings.supportPhone2
     property string email1: AppSettings.contactEmail1
     property string email2: AppSettings.contactEmail2
-    readonly property var controller: Registry.acquire("AboutController", screen)
+    readonly property AboutController controller: Controllers.about(screen)
 
     function makePhoneCall(number) { ContactLinks.makePhoneCall(number) }
     function launchMail(address) { ContactLinks.launchMail(address) }

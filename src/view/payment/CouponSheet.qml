@@ -50,7 +50,7 @@ Dialog {
         active: sheet.visible // the content (and its controller) is made each time the sheet is built
         sourceComponent: Item {
             id: content
-            readonly property var couponsController: Registry.acquire("CheckCouponsController", content)
+            readonly property CheckCouponsController couponsController: Controllers.checkCoupons(content)
             readonly property Item field: couponField
 
             DragHandler { // dragging the sheet down closes it
@@ -80,7 +80,7 @@ Dialog {
                     width: sheet.parent.width * 0.4
                     label: "الكوبون"
                     requiredMessage: "الكوبون مطلوب"
-                    keyboardType: SharedMethods.PlainText
+                    keyboardType: FieldChecks.PlainText
                     validate: true
                     submitOnReturn: true
                     onAccepted: applyButton.clicked()

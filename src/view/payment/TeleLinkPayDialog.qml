@@ -108,7 +108,7 @@ Dialog {
                     Accessible.name: text
                     onClicked: {
                         dialog.close()
-                        Navigator.replaceAll("HomeScreen", {}, false)
+                        Navigator.replaceAll("HomeScreen", {})
                     }
                     contentItem: Text {
                         text: done.text

@@ -9,7 +9,7 @@ Rectangle {
     Accessible.role: Accessible.Pane
     Accessible.name: "الباقات"
 
-    readonly property var controller: Registry.acquire("PlansController", screen)
+    readonly property PlansController controller: Controllers.plans(screen)
 
     AppBarWidget {
         id: bar
@@ -57,7 +57,7 @@ Rectangle {
                 width: list.width - 12
                 plan: modelData
                 opacity: 0
-                onChosen: Navigator.push("DottedContainerExample", { plan: modelData }, true)
+                onChosen: Navigator.push("DottedContainerExample", { plan: modelData }, Navigator.FreshControllers)
                 onActiveFocusChanged: if (activeFocus) list.currentIndex = index
                 Keys.onDownPressed: list.moveFocus(1)
                 Keys.onUpPressed: list.moveFocus(-1)

@@ -44,7 +44,8 @@ QString jsString(const QString &text)
 
 } // namespace
 
-QQuickWebEngineProfile *WebViewWindow::profileFor(QQmlEngine *engine, const QString &folder)
+QQuickWebEngineProfile *WebViewWindow::profileFor(QQmlEngine *engine, const QString &folder,
+                                                  const QString &cacheFolder)
 {
     auto &list = profiles();
     list.removeIf([](const ProfileKey &k) { return !k.engine || !k.profile; });
@@ -56,7 +57,7 @@ QQuickWebEngineProfile *WebViewWindow::profileFor(QQmlEngine *engine, const QStr
     if (!folder.isEmpty()) {
         profile->setStorageName(QStringLiteral("ruvo-web"));
         profile->setPersistentStoragePath(folder);
-        profile->setCachePath(folder + QStringLiteral("/cache"));
+        profile->setCachePath(cacheFolder.isEmpty() ? folder + QStringLiteral("/cache") : cacheFolder);
         profile->setHttpCacheType(QQuickWebEngineProfile::DiskHttpCache);
     }
     list.append({engine, folder, profile, profile->httpUserAgent()});
@@ -67,7 +68,7 @@ WebViewWindow *WebViewWindow::create(QQmlEngine *engine, const CreateConfigurati
 {
     if (!engine)
         return nullptr;
-    QQuickWebEngineProfile *profile = profileFor(engine, config.userDataFolder);
+    QQuickWebEngineProfile *profile = profileFor(engine, config.userDataFolder, config.cacheFolder);
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Ruvo/widgets/webview/WebViewWindowView.qml")));
     QObject *window = component.createWithInitialProperties({
         {QStringLiteral("width"), config.windowWidth},

@@ -28,6 +28,7 @@ public:
         int titleBarHeight = 40;
         int titleBarTopPadding = 0;
         QString userDataFolder;
+        QString cacheFolder; // the HTTP cache; empty: "cache" inside userDataFolder
     };
     using MessageHandler = std::function<void(const QString &name, const QString &body)>;
     using PromptHandler = std::function<QString(const QString &prompt, const QString &defaultText)>;
@@ -81,7 +82,7 @@ signals:
 
 private:
     WebViewWindow(QObject *window, QQuickWebEngineProfile *profile, const CreateConfiguration &config);
-    static QQuickWebEngineProfile *profileFor(QQmlEngine *engine, const QString &folder);
+    static QQuickWebEngineProfile *profileFor(QQmlEngine *engine, const QString &folder, const QString &cacheFolder);
 
     QPointer<QObject> m_window;
     QPointer<QQuickWebEngineProfile> m_profile;

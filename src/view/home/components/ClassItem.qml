@@ -14,7 +14,7 @@ AbstractButton {
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
     Accessible.name: title
-    onClicked: Navigator.push("SemesterScreen", { classModel: card.classModel }, true)
+    onClicked: Navigator.push("SemesterScreen", { classModel: card.classModel }, Navigator.FreshControllers)
 
     contentItem: Item {}
     background: Item {

@@ -16,7 +16,7 @@ AbstractButton {
     Accessible.role: Accessible.Button
     // A book without a name is named by its title.
     Accessible.name: book && book.displayText ? book.displayText : ""
-    onClicked: Navigator.push("BookScreen", { book: card.book }, true)
+    onClicked: Navigator.push("BookScreen", { book: card.book }, Navigator.FreshControllers)
     padding: 0
 
     opacity: 0

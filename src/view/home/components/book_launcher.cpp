@@ -1,87 +1,11 @@
 #include "book_launcher.h"
 
-#include "utils/app_config.h"
-#include "utils/logging.h"
-#include "widgets/webview/web_view_window.h"
+#include "widgets/webview/web_view_factory.h"
 
-#include <QDir>
 #include <QQmlEngine>
 #include <QQuickWindow>
 
-#include <cmath>
-
-QSize BookLauncher::roundedSize(const QSizeF &size)
-{
-    return QSize(int(std::lround(size.width())), int(std::lround(size.height())));
-}
-
-QString BookLauncher::_getWebViewPath()
-{
-    const QString documents = AppConfig::current().documentsDir;
-    if (documents.isEmpty())
-        return {};
-    return QDir(documents).filePath(QStringLiteral("ruvo_webview"));
-}
-
-QString BookLauncher::contextScript()
-{
-    return QStringLiteral(
-        "const mixinContext = {platform: 'Desktop', conversation_id: 'conversationId', immersive: false, "
-        "app_version: '1.0.0', appearance: 'dark'};\n"
-        "window.MixinContext = {getContext: function () { return JSON.stringify(mixinContext); }};\n");
-}
-
-QString BookLauncher::answerPrompt(const QString &prompt)
-{
-    if (prompt == QLatin1String("test"))
-        return QStringLiteral("Hello World!");
-    if (prompt == QLatin1String("init"))
-        return QStringLiteral("initial prompt");
-    return {};
-}
-
-WebViewWindow *BookLauncher::createConfiguredWindow(QQmlEngine *engine, const QQuickWindow *mainWindow)
-{
-    if (!engine)
-        return nullptr;
-    const QSize size = mainWindow ? roundedSize(QSizeF(mainWindow->width(), mainWindow->height())) : QSize(1280, 720);
-    const QString folder = _getWebViewPath();
-    if (folder.isEmpty())
-        return nullptr;
-    WebViewWindow::CreateConfiguration config;
-    config.windowWidth = size.width();
-    config.windowHeight = size.height();
-    config.title = QStringLiteral("RUVO");
-    config.titleBarHeight = 0;
-#ifdef Q_OS_MACOS
-    config.titleBarTopPadding = 20;
-#else
-    config.titleBarTopPadding = 0;
-#endif
-    config.userDataFolder = folder;
-    WebViewWindow *window = WebViewWindow::create(engine, config);
-    if (!window)
-        return nullptr;
-    window->registerJavaScriptMessageHandler(QStringLiteral("test"), [](const QString &name, const QString &body) {
-        diag(QStringLiteral("on javaScipt message: "), name + QLatin1Char(' ') + body);
-    });
-    window->setApplicationNameForUserAgent(QStringLiteral("RUVO"));
-    window->setPromptHandler([](const QString &prompt, const QString &) { return answerPrompt(prompt); });
-    window->addScriptToExecuteOnDocumentCreated(contextScript());
-    return window;
-}
-
-WebViewWindow *BookLauncher::launchWebView(QQmlEngine *engine, const QQuickWindow *mainWindow, const QString &url)
-{
-    WebViewWindow *window = createConfiguredWindow(engine, mainWindow);
-    if (!window)
-        return nullptr;
-    window->closeOnUnhandledEscape();
-    window->launch(url);
-    return window;
-}
-
 void BookLauncher::launchWebView(const QString &url, QQuickWindow *mainWindow)
 {
-    launchWebView(qmlEngine(this), mainWindow, url);
+    WebViewFactory::launch(qmlEngine(this), mainWindow, url);
 }

@@ -7,7 +7,7 @@ Rectangle {
     id: view
 
     property bool showAppBar: false
-    readonly property var controller: Registry.acquire("ContactUsController", view)
+    readonly property ContactUsController controller: Controllers.contactUs(view)
     readonly property Item initialFocusItem: nameField.inputItem
 
     function send() {
@@ -53,7 +53,7 @@ Rectangle {
                 width: parent.width
                 label: "الاسم"
                 requiredMessage: "الاسم مطلوب"
-                keyboardType: SharedMethods.Name
+                keyboardType: FieldChecks.Name
                 onTextChanged: view.controller.name = text
             }
             AppTextFormField {
@@ -62,7 +62,7 @@ Rectangle {
                 width: parent.width
                 label: "البريد الالكتروني"
                 requiredMessage: "البريد الالكتروني مطلوب"
-                keyboardType: SharedMethods.EmailAddress
+                keyboardType: FieldChecks.EmailAddress
                 onTextChanged: view.controller.email = text
             }
             AppTextFormField {
@@ -71,7 +71,7 @@ Rectangle {
                 width: parent.width
                 label: "رقم الهاتف"
                 requiredMessage: "رقم الهاتف مطلوب"
-                keyboardType: SharedMethods.Phone
+                keyboardType: FieldChecks.Phone
                 onTextChanged: view.controller.phone = text
             }
             AppTextFormField {
@@ -80,7 +80,7 @@ Rectangle {
                 width: parent.width
                 label: "الرسالة"
                 requiredMessage: "نص الرسالة مطلوب"
-                keyboardType: SharedMethods.PlainText
+                keyboardType: FieldChecks.PlainText
                 maxLines: 4
                 onTextChanged: view.controller.message = text
             }

@@ -7,7 +7,7 @@ import Ruvo
 Item {
     id: view
 
-    property var controller: Registry.find("ClassesController")
+    property ClassesController controller: Controllers.classes()
     readonly property bool landscape: width > height
     readonly property bool hasClasses: controller && controller.classes.count > 0
     readonly property bool loading: controller && controller.isLoading

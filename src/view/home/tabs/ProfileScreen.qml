@@ -10,7 +10,7 @@ Rectangle {
     property bool showAppBar: true
     // Shown and made already: use it; registered lazily: made now and owned here;
     // not registered: a new one, owned here.
-    readonly property var controller: Registry.acquire("ProfileController", screen)
+    readonly property ProfileController controller: Controllers.profile(screen)
 
     color: AppTheme.background
     Accessible.role: Accessible.Pane

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "controllers/screen_controllers.h"
+#include "core/controller_registry.h"
+#include "core/navigator.h"
+#include "core/notices.h"
+#include "services/session/session_store.h"
+#include "utils/app_config.h"
+
+#include <QObject>
+
+// Owns the client's app-wide parts (session store, controller registry,
+// navigation stack, notice overlay) and makes them reachable from QML.
+class AppContext : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AppContext(const AppConfig &config, QObject *parent = nullptr);
+    ~AppContext() override;
+
+    // Opens the session store; emits storeOpened once it is loaded.
+    void openStore();
+    // Runs once the root is built: registers the splash controller and the
+    // registration set, then shows the first screen.
+    void startUi();
+
+    SessionStore &store() { return m_store; }
+    ControllerRegistry &registry() { return m_registry; }
+    Notices &notices() { return m_notices; }
+    Navigator &navigator() { return m_navigator; }
+    ScreenControllers &controllers() { return m_controllers; }
+
+signals:
+    void storeOpened(bool ok, const QString &error);
+
+private:
+    SessionStore m_store;
+    ControllerRegistry m_registry;
+    ScreenControllers m_controllers{&m_registry};
+    Notices m_notices{nullptr};
+    Navigator m_navigator;
+};

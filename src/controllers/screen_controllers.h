@@ -1,0 +1,67 @@
+#pragma once
+
+#include "about_controller.h"
+#include "auth_controller.h"
+#include "book_controller.h"
+#include "classes_controller.h"
+#include "contact_us_controller.h"
+#include "email_code_controller.h"
+#include "payment_controller.h"
+#include "plans_controller.h"
+#include "profile_controller.h"
+#include "signup_controller.h"
+#include "splash_controller.h"
+#include "user_books_controller.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class ControllerRegistry;
+class QQmlEngine;
+class QJSEngine;
+
+// How screens reach their controllers, each with its type, e.g.
+//   readonly property PlansController controller: Controllers.plans(screen)
+// Which controller a screen gets and when it is closed are the registry's
+// rules (ControllerTable lists how each type is made).
+class ScreenControllers : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Controllers)
+    QML_SINGLETON
+public:
+    explicit ScreenControllers(ControllerRegistry *registry, QObject *parent = nullptr);
+
+    // The registered controllers (made first when only their factory is registered).
+    Q_INVOKABLE SplashController *splash();
+    Q_INVOKABLE ClassesController *classes();
+
+    // A new controller registered as the screen is made; the registry keeps one
+    // that is already registered (a lazily made one included) and drops the new one.
+    // The home screen's class list controller stays registered for good.
+    Q_INVOKABLE ClassesController *homeClasses();
+    Q_INVOKABLE UserBooksController *userBooks();
+    Q_INVOKABLE BookController *book();
+
+    // The controller of a screen (or a view inside one, given as owner) that
+    // registers its own: the registered one, else a new one that also belongs
+    // to owner and goes when owner goes.
+    Q_INVOKABLE AuthController *auth(QObject *owner);
+    Q_INVOKABLE EmailCodeController *emailCode(QObject *owner);
+    Q_INVOKABLE SignupController *signup(QObject *owner);
+    Q_INVOKABLE ProfileController *profile(QObject *owner);
+    Q_INVOKABLE PlansController *plans(QObject *owner);
+    Q_INVOKABLE AboutController *about(QObject *owner);
+    Q_INVOKABLE ContactUsController *contactUs(QObject *owner);
+    Q_INVOKABLE PaymentController *payment(QObject *owner);
+    Q_INVOKABLE CheckCouponsController *checkCoupons(QObject *owner);
+
+    static ScreenControllers *create(QQmlEngine *, QJSEngine *);
+    static void setInstance(ScreenControllers *controllers);
+
+private:
+    template<class T>
+    T *forScreen(QObject *owner);
+
+    ControllerRegistry *m_registry;
+};

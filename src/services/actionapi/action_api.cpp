@@ -1,0 +1,76 @@
+#include "action_api.h"
+
+#include "utils/app_config.h"
+#include "utils/logging.h"
+
+#include <QPointer>
+
+ActionApi::ActionApi() = default;
+
+ActionApi::ActionApi(FormClient::Settings settings) : m_settings(std::move(settings)) {}
+
+FormFields ActionApi::actionFields(const QString &action, const FormFields &fields, AuthField auth)
+{
+    const FormFields::value_type key{QStringLiteral("auth"), AppConfig::current().legacyKey};
+    FormFields all{{QStringLiteral("Action"), action}};
+    if (auth == AuthField::AfterAction)
+        all.append(key);
+    all.append(fields);
+    if (auth == AuthField::Last)
+        all.append(key);
+    return all;
+}
+
+namespace {
+
+std::function<void()> &answerHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+ActionResult legacyOutcome(HttpResult &&result)
+{
+    if (auto *response = std::get_if<HttpResponse>(&result)) {
+        if (response->status == 200)
+            return std::optional<HttpResponse>(std::move(*response));
+        return std::optional<HttpResponse>(); // 201 to 299: no value
+    }
+    HttpFailure &failure = std::get<HttpFailure>(result);
+    switch (failure.kind) {
+    case HttpFailure::Kind::Status:
+    case HttpFailure::Kind::Timeout:
+    case HttpFailure::Kind::TooLarge:
+    case HttpFailure::Kind::Cancelled:
+        diag(QStringLiteral("ex: "), failure.response ? QString::fromUtf8(Mask::body(failure.response->body))
+                                                      : failure.message);
+        return std::optional<HttpResponse>();
+    case HttpFailure::Kind::Connection:
+        return NetworkFailure{};
+    case HttpFailure::Kind::Other:
+        break;
+    }
+    return std::move(failure);
+}
+
+} // namespace
+
+void ActionApi::setAnswerHook(std::function<void()> hook)
+{
+    answerHook() = std::move(hook);
+}
+
+void ActionApi::postData(const FormFields &fields, QObject *context, ActionCallback done) const
+{
+    const FormClient helper = m_settings ? FormClient(*m_settings) : FormClient();
+    // The hook runs even when whoever asked is gone by then.
+    QPointer<QObject> guard(context);
+    helper.postForm(fields, nullptr, [guard, hasContext = context != nullptr, done = std::move(done)](HttpResult result) {
+        ActionResult outcome = legacyOutcome(std::move(result));
+        if (answerHook())
+            answerHook()();
+        if (hasContext && !guard)
+            return;
+        done(std::move(outcome));
+    });
+}

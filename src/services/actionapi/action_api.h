@@ -1,0 +1,37 @@
+#pragma once
+
+#include "services/http/form_client.h"
+#include "utils/failure.h"
+
+// The outcome of one legacy action: the decoded answer (status 200), no value
+// (201 to 299, a refused status, a time-out), NetworkFailure (the server could
+// not be reached), or any other failure passed on unchanged.
+using ActionResult = std::variant<std::optional<HttpResponse>, NetworkFailure, HttpFailure>;
+using ActionCallback = std::function<void(ActionResult)>;
+
+// The client of the legacy action endpoint.
+class ActionApi
+{
+public:
+    ActionApi();
+    explicit ActionApi(FormClient::Settings settings);
+
+    // Where an action's "auth" field (the configured shared key) goes: the
+    // account and page actions send it right after "Action", the catalogue's last.
+    enum class AuthField { AfterAction, Last };
+    // The fields of an action: "Action", the action's own fields and "auth".
+    static FormFields actionFields(const QString &action, const FormFields &fields = {},
+                                   AuthField auth = AuthField::AfterAction);
+
+    // Posts one action (fields including "Action" and "auth") as form data. The
+    // answer hook runs before done, whatever the outcome.
+    void postData(const FormFields &fields, QObject *context, ActionCallback done) const;
+
+    // Run on every answer of every action, before its caller hears of it, even
+    // when the caller is gone. The composition root closes the loading overlays
+    // here, as the legacy client always has.
+    static void setAnswerHook(std::function<void()> hook);
+
+private:
+    std::optional<FormClient::Settings> m_settings;
+};

@@ -1,0 +1,85 @@
+#include "web_view_factory.h"
+
+#include "utils/app_config.h"
+#include "utils/app_folders.h"
+#include "utils/logging.h"
+#include "web_view_window.h"
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <cmath>
+
+namespace WebViewFactory {
+
+QSize roundedSize(const QSizeF &size)
+{
+    return QSize(int(std::lround(size.width())), int(std::lround(size.height())));
+}
+
+QString dataFolder()
+{
+    return AppFolders::webProfile(AppConfig::current());
+}
+
+QString contextScript()
+{
+    return QStringLiteral(
+        "const mixinContext = {platform: 'Desktop', conversation_id: 'conversationId', immersive: false, "
+        "app_version: '" RUVO_VERSION "', appearance: 'dark'};\n"
+        "window.MixinContext = {getContext: function () { return JSON.stringify(mixinContext); }};\n");
+}
+
+QString answerPrompt(const QString &prompt)
+{
+    if (prompt == QLatin1String("test"))
+        return QStringLiteral("Hello World!");
+    if (prompt == QLatin1String("init"))
+        return QStringLiteral("initial prompt");
+    return {};
+}
+
+WebViewWindow *createConfigured(QQmlEngine *engine, const QQuickWindow *mainWindow)
+{
+    if (!engine)
+        return nullptr;
+    const QSize size = mainWindow ? roundedSize(QSizeF(mainWindow->width(), mainWindow->height())) : QSize(1280, 720);
+    const QString folder = dataFolder();
+    if (folder.isEmpty())
+        return nullptr;
+    WebViewWindow::CreateConfiguration config;
+    config.windowWidth = size.width();
+    config.windowHeight = size.height();
+    config.title = QStringLiteral("RUVO");
+    config.titleBarHeight = 0;
+#ifdef Q_OS_MACOS
+    config.titleBarTopPadding = 20;
+#else
+    config.titleBarTopPadding = 0;
+#endif
+    config.userDataFolder = folder;
+    config.cacheFolder = AppFolders::webCache(AppConfig::current());
+    WebViewWindow *window = WebViewWindow::create(engine, config);
+    if (!window)
+        return nullptr;
+    window->registerJavaScriptMessageHandler(QStringLiteral("test"), [](const QString &name, const QString &body) {
+        diag(QStringLiteral("on javaScipt message: "), name + QLatin1Char(' ') + body);
+    });
+    window->setApplicationNameForUserAgent(QStringLiteral("RUVO"));
+    window->setPromptHandler([](const QString &prompt, const QString &) { return answerPrompt(prompt); });
+    window->addScriptToExecuteOnDocumentCreated(contextScript());
+    return window;
+}
+
+WebViewWindow *launch(QQmlEngine *engine, const QQuickWindow *mainWindow, const QString &url)
+{
+    WebViewWindow *window = createConfigured(engine, mainWindow);
+    if (!window)
+        return nullptr;
+    window->closeOnUnhandledEscape();
+    window->launch(url);
+    return window;
+}
+
+} // namespace WebViewFactory

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+
+class QQmlEngine;
+class QQuickWindow;
+class WebViewWindow;
+
+// Makes the client's web-view windows: the book window, and the payment
+// window that is configured the same way.
+namespace WebViewFactory {
+
+// The book window: sized like the main window, the context script and the
+// prompt answers in place before the page loads. Each call opens one more
+// window; nullptr (and nothing shown) when it cannot be made.
+WebViewWindow *launch(QQmlEngine *engine, const QQuickWindow *mainWindow, const QString &url);
+// A new window configured like the book window (size, title, data folder,
+// message and prompt handlers, user agent, context script), not yet launched.
+WebViewWindow *createConfigured(QQmlEngine *engine, const QQuickWindow *mainWindow);
+
+// The web views' user-data folder, shared by book and payment windows: a
+// fixed sub-folder of the documents folder (the data folder when one is set).
+QString dataFolder();
+// Rounds each side to the nearest integer, halves away from zero.
+QSize roundedSize(const QSizeF &size);
+// The script run in every document of a book window.
+QString contextScript();
+QString answerPrompt(const QString &prompt);
+
+} // namespace WebViewFactory
