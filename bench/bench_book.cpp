@@ -82,6 +82,7 @@ int measure(const Opener &open, const QString &url, int cycles)
             if (!c)
                 return 1;
             c();
+            std::fprintf(stderr, "cycle %d: VmRSS %.1f MB\n", i, bench::statusKb(0, "VmRSS:") / 1024.0);
             if (i == kWarmUpCycles) {
                 QTest::qWait(1000);
                 afterWarmUp = bench::statusKb(0, "VmRSS:");
