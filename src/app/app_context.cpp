@@ -4,7 +4,6 @@
 #include "controllers/splash_controller.h"
 #include "core/snacks.h"
 #include "screens.h"
-#include "services/actionapi/action_api.h"
 #include "services/http/http_client.h"
 #include "services/session/local_storage.h"
 
@@ -16,8 +15,6 @@ AppContext::AppContext(const AppConfig &config, QObject *parent)
     AppConfig::setCurrent(config);
     HttpClient::setLimits({config.requestDeadlineMs, config.maxAnswerBytes});
     LocalStorage::setStore(&m_store);
-    // The legacy client's answers close the loading overlays, whoever opened them.
-    ActionApi::setAnswerHook([this] { m_notices.closeLoadings(); });
     ControllerRegistry::setInstance(&m_registry);
     ScreenControllers::setInstance(&m_controllers);
     Notices::setInstance(&m_notices);
@@ -30,7 +27,6 @@ AppContext::AppContext(const AppConfig &config, QObject *parent)
 
 AppContext::~AppContext()
 {
-    ActionApi::setAnswerHook({});
     LocalStorage::setStore(nullptr);
 }
 

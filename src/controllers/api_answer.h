@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/controller.h"
+#include "services/api/api_service.h"
 #include "services/http/http_client.h"
 #include "utils/logging.h"
 
@@ -33,6 +35,17 @@ std::variant<T, QString> read(const HttpResult &result, const char *what)
         return unreadableText();
     }
     return std::move(std::get<T>(record));
+}
+
+// A REST GET as a load: the answer read as record T, or the text to show the user.
+template<class T>
+LoadRequest<T> get(const QString &path, const char *what)
+{
+    return [path, what](QObject *context, std::function<void(Loaded<T>)> answered) {
+        ApiService().get(path, context, [what, answered = std::move(answered)](const HttpResult &result) {
+            answered(read<T>(result, what));
+        });
+    };
 }
 
 // For answers in the envelope: the record when its "success" is true; otherwise

@@ -40,7 +40,7 @@ void AuthController::signIn()
             return;
         const SignResponse response = *accepted;
         SignedInAnswer::store(response, [email, response] {
-            Navigator::instance()->push(QStringLiteral("PhoneVerificationScreen"),
+            Navigator::instance()->push(QStringLiteral("EmailCodeScreen"),
                                         {{QStringLiteral("email"), email},
                                          {QStringLiteral("response"), QVariant::fromValue(response)}},
                                         Navigator::FreshControllers);

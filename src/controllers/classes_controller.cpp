@@ -20,35 +20,24 @@ void ClassesController::onInit()
 
 void ClassesController::getClasses()
 {
-    updateLoading(true);
-    ActionApi().postData(CatalogueRequests::actionFields(QStringLiteral("ListClasses")), this, [this](ActionResult result) {
-        QString failure;
-        const HttpResponse *answer = CatalogueRequests::answerObject(result, &failure);
-        if (!answer) {
-            m_failure = failure;
-            updateLoading(false);
+    load(CatalogueRequests::post(CatalogueRequests::actionFields(QStringLiteral("ListClasses"))), [this](const HttpResponse &answer) {
+        JsonReader reader(*answer.json);
+        if (reader.text("status") != QLatin1String("success"))
             return;
+        // Whatever was read before a faulty element stays appended.
+        const std::optional<QList<SchoolClass>> classes = reader.objects<SchoolClass>("classes");
+        if (classes)
+            m_classes.append(*classes);
+        if (!reader.failed()) {
+            if (const auto teachers = reader.objects<Teacher>("teachers"))
+                m_teachers.append(*teachers);
         }
-        JsonReader reader(*answer->json);
-        if (reader.text("status") == QLatin1String("success")) {
-            // Whatever was read before a faulty element stays appended.
-            const std::optional<QList<SchoolClass>> classes = reader.objects<SchoolClass>("classes");
-            if (classes)
-                m_classes.append(*classes);
-            if (!reader.failed()) {
-                if (const auto teachers = reader.objects<Teacher>("teachers"))
-                    m_teachers.append(*teachers);
-            }
-            if (reader.failed()) {
-                diag(QStringLiteral("_classes==> "), reader.error()->toString());
-                m_failure = CatalogueRequests::kNoAnswer;
-                updateLoading(false);
-                return;
-            }
-            diag(QStringLiteral("_classes==> "), QString::number(m_classes.count()));
-            diag(QStringLiteral("teachers==> "), QString::number(m_teachers.size()));
+        if (reader.failed()) {
+            diag(QStringLiteral("_classes==> "), reader.error()->toString());
+            return setFailure(CatalogueRequests::kNoAnswer);
         }
-        updateLoading(false);
+        diag(QStringLiteral("_classes==> "), QString::number(m_classes.count()));
+        diag(QStringLiteral("teachers==> "), QString::number(m_teachers.size()));
     });
 }
 
@@ -74,7 +63,6 @@ void ClassesController::retry()
 {
     if (isLoading())
         return;
-    m_failure.clear();
     m_classes.clear();
     m_teachers.clear();
     getClasses();

@@ -19,6 +19,7 @@ namespace {
 enum Lifetime : unsigned {
     InRegistrationSet = 1, // made lazily, owned by the newest screen
     MadeForScreen = 2,     // made when a screen asks, owned by that screen
+    Permanent = 4,         // made by its screen, registered for good
 };
 
 struct Row
@@ -39,7 +40,7 @@ const QList<Row> &table()
     static const QList<Row> rows{
         row<SplashController>(InRegistrationSet),
         row<AuthController>(InRegistrationSet | MadeForScreen),
-        row<ClassesController>(InRegistrationSet),
+        row<ClassesController>(InRegistrationSet | Permanent),
         row<ProfileController>(InRegistrationSet | MadeForScreen),
         row<UserBooksController>(InRegistrationSet),
         row<AboutController>(InRegistrationSet | MadeForScreen),
@@ -70,4 +71,13 @@ void ControllerTable::addScreenMakers(ControllerRegistry &registry)
         if (r.lifetime & MadeForScreen)
             registry.setMaker(QByteArray(r.type), r.make);
     }
+}
+
+bool ControllerTable::isPermanent(const QByteArray &type)
+{
+    for (const Row &r : table()) {
+        if (type == r.type)
+            return r.lifetime & Permanent;
+    }
+    return false;
 }

@@ -39,7 +39,7 @@ void EmailCodeController::verifyCode()
             // is not true yet, so the user signs in with the address filled in.
             Snacks::success(QStringLiteral("تم تأكيد بريدك الإلكتروني، يرجى تسجيل الدخول"));
             const QString email = m_email;
-            Navigator::instance()->replaceAll(QStringLiteral("PhoneLoginScreen"), {}, Navigator::FreshControllers);
+            Navigator::instance()->replaceAll(QStringLiteral("EmailSignInScreen"), {}, Navigator::FreshControllers);
             if (auto *signIn = ControllerRegistry::instance()->find<AuthController>())
                 signIn->setEmail(email);
             return;
@@ -48,14 +48,13 @@ void EmailCodeController::verifyCode()
         const std::optional<User> user = response->data ? response->data->user : std::nullopt;
         // The response that opened the screen decides, not this one.
         const bool active = m_userResponse.data && m_userResponse.data->user && m_userResponse.data->user->isActive();
-        LocalStorage::setString(SessionStore::isLoginKey, true, [user, active](bool) {
-            LocalStorage::setString(SessionStore::userDataKey,
-                                    user ? QString::fromUtf8(user->toJson()) : QStringLiteral("null"), [active](bool) {
-                if (active)
-                    Navigator::instance()->replaceAll(QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);
-                else
-                    Navigator::instance()->replace(QStringLiteral("PlansScreen"), {}, Navigator::FreshControllers);
-            });
-        });
+        LocalStorage::setValues({{SessionStore::isLoginKey, true},
+                                 {SessionStore::userDataKey, user ? QString::fromUtf8(user->toJson()) : QStringLiteral("null")}},
+                                [active](bool) {
+                                    if (active)
+                                        Navigator::instance()->replaceAll(QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);
+                                    else
+                                        Navigator::instance()->replace(QStringLiteral("PlansScreen"), {}, Navigator::FreshControllers);
+                                });
     });
 }

@@ -210,7 +210,7 @@ void PaymentController::cardInitialisationFailed(const QString &reason)
     Notices::instance()->showToast(QStringLiteral("Token expired, plz try again"));
     LocalStorage::setString(SessionStore::isLoginKey, false);
     LocalStorage::signOut();
-    Navigator::instance()->replaceAll(QStringLiteral("PhoneLoginScreen"));
+    Navigator::instance()->replaceAll(QStringLiteral("EmailSignInScreen"));
 }
 
 WebViewWindow *PaymentController::launchWebView(QQmlEngine *engine, QQuickWindow *mainWindow,

@@ -12,7 +12,7 @@
 class QQmlEngine;
 class WebViewWindow;
 
-// The payment method screen (DottedContainerExample) for one plan: the chosen
+// The payment method screen for one plan: the chosen
 // method, the coupon text, the gateway's key pair (in memory only), and the
 // requests of the three methods. A new one is made for every visit.
 class PaymentController : public Controller
@@ -37,7 +37,6 @@ public:
     QString couponText() const { return m_couponText; }
     void setCouponText(const QString &text);
     qint64 planId() const { return m_plan.id.value_or(0); }
-    bool hasKeyPair() const { return m_keys.has_value(); }
 
     Q_INVOKABLE void changeChoose(const QString &key);
     Q_INVOKABLE void fetchLahzaSettings();
@@ -59,6 +58,7 @@ signals:
     void teleLinkOrdered(qint64 orderNumber);
 
 private:
+    friend struct TestProbe;
     void cardInitialisationFailed(const QString &reason);
     void cardInitialisationInterrupted(const HttpFailure &failure);
 

@@ -1,30 +1,15 @@
 #include "screen_controllers.h"
 
+#include "controller_table.h"
 #include "core/controller_registry.h"
 
 #include <QJSEngine>
 #include <QPointer>
 
-namespace {
-QPointer<ScreenControllers> g_instance;
-}
-
 ScreenControllers::ScreenControllers(ControllerRegistry *registry, QObject *parent)
     : QObject(parent)
     , m_registry(registry)
 {
-}
-
-ScreenControllers *ScreenControllers::create(QQmlEngine *, QJSEngine *)
-{
-    Q_ASSERT(g_instance);
-    QJSEngine::setObjectOwnership(g_instance, QJSEngine::CppOwnership);
-    return g_instance;
-}
-
-void ScreenControllers::setInstance(ScreenControllers *controllers)
-{
-    g_instance = controllers;
 }
 
 template<class T>
@@ -36,7 +21,10 @@ T *ScreenControllers::forScreen(QObject *owner)
 SplashController *ScreenControllers::splash() { return m_registry->find<SplashController>(); }
 ClassesController *ScreenControllers::classes() { return m_registry->find<ClassesController>(); }
 
-ClassesController *ScreenControllers::homeClasses() { return m_registry->put(new ClassesController, true); }
+ClassesController *ScreenControllers::homeClasses()
+{
+    return m_registry->put(new ClassesController, ControllerTable::isPermanent<ClassesController>());
+}
 UserBooksController *ScreenControllers::userBooks() { return m_registry->put(new UserBooksController); }
 BookController *ScreenControllers::book() { return m_registry->put(new BookController); }
 

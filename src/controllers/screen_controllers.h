@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app_singleton.h"
 #include "about_controller.h"
 #include "auth_controller.h"
 #include "book_controller.h"
@@ -24,7 +25,7 @@ class QJSEngine;
 //   readonly property PlansController controller: Controllers.plans(screen)
 // Which controller a screen gets and when it is closed are the registry's
 // rules (ControllerTable lists how each type is made).
-class ScreenControllers : public QObject
+class ScreenControllers : public QObject, public AppSingleton<ScreenControllers>
 {
     Q_OBJECT
     QML_NAMED_ELEMENT(Controllers)
@@ -56,8 +57,6 @@ public:
     Q_INVOKABLE PaymentController *payment(QObject *owner);
     Q_INVOKABLE CheckCouponsController *checkCoupons(QObject *owner);
 
-    static ScreenControllers *create(QQmlEngine *, QJSEngine *);
-    static void setInstance(ScreenControllers *controllers);
 
 private:
     template<class T>

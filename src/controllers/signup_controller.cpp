@@ -76,7 +76,7 @@ void SignupController::userSign()
         const SignResponse response = std::get<SignResponse>(answer);
         if (response.success == true) {
             auto openVerification = [email, response] {
-                Navigator::instance()->push(QStringLiteral("PhoneVerificationScreen"),
+                Navigator::instance()->push(QStringLiteral("EmailCodeScreen"),
                                             {{QStringLiteral("email"), email},
                                              {QStringLiteral("response"), QVariant::fromValue(response)}},
                                             Navigator::FreshControllers);

@@ -39,7 +39,9 @@ Controller *ControllerRegistry::putController(const QByteArray &type, Controller
 {
     auto it = m_entries.find(type);
     if (it != m_entries.end() && !it->leaving) {
-        // The type is registered: the new object is dropped without its onInit.
+        // The type is registered (lazily made, or only as a factory): the
+        // registered one wins and keeps its own lifetime, even when the new
+        // one was to be permanent; the new object is dropped without its onInit.
         if (controller != it->controller)
             controller->deleteLater();
         return it->controller ? it->controller.data() : make(type, *it);

@@ -7,33 +7,12 @@
 #include <QJSEngine>
 #include <QPointer>
 
-namespace {
-QPointer<Navigator> g_instance;
-}
-
 Navigator::Navigator(ControllerRegistry *registry, Notices *notices, QObject *parent)
     : QAbstractListModel(parent)
     , m_registry(registry)
     , m_notices(notices)
 {
     m_registry->setOwnerProvider([this] { return topScreenId(); });
-}
-
-Navigator *Navigator::create(QQmlEngine *, QJSEngine *)
-{
-    Q_ASSERT(g_instance);
-    QJSEngine::setObjectOwnership(g_instance, QJSEngine::CppOwnership);
-    return g_instance;
-}
-
-void Navigator::setInstance(Navigator *navigator)
-{
-    g_instance = navigator;
-}
-
-Navigator *Navigator::instance()
-{
-    return g_instance;
 }
 
 void Navigator::registerScreen(const QString &kind, const QUrl &source)

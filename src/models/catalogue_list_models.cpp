@@ -39,24 +39,12 @@ QVariant ClassListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_items.size())
         return {};
-    const SchoolClass &c = m_items.at(index.row());
-    switch (role) {
-    case TitleRole:
-        return c.title.value_or(QString());
-    case ClassIdRole:
-        return c.id.value_or(QString());
-    case HasIdRole:
-        return c.id.has_value();
-    case ClassRole:
-        return toVariant(c);
-    default:
-        return {};
-    }
+    return role == ClassRole ? toVariant(m_items.at(index.row())) : QVariant();
 }
 
 QHash<int, QByteArray> ClassListModel::roleNames() const
 {
-    return {{TitleRole, "title"}, {ClassIdRole, "classId"}, {HasIdRole, "hasId"}, {ClassRole, "classModel"}};
+    return {{ClassRole, "classModel"}};
 }
 
 void BookListModel::setBooks(const QList<Book> &books)

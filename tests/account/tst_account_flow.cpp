@@ -62,10 +62,10 @@ class TestAccountFlow : public QObject
     // Sign-in screen → code screen → the code from the outbox.
     void signIn(ClientWindow &client, const QString &email, bool typeCode = true)
     {
-        QVERIFY(client.waitForScreen("PhoneLoginScreen", 6000));
+        QVERIFY(client.waitForScreen("EmailSignInScreen", 6000));
         client.type("emailField", "  " + email + " ");
         client.clickButton("signInButton");
-        QVERIFY(client.waitForScreen("PhoneVerificationScreen"));
+        QVERIFY(client.waitForScreen("EmailCodeScreen"));
         QVERIFY(!client.notices().loadingVisible());
         if (typeCode) {
             client.click(client.item("codeField"));
@@ -77,7 +77,7 @@ class TestAccountFlow : public QObject
     static void registerUpToTheCode(ClientWindow &client, const QString &username, const QString &email,
                                     const QString &mobile)
     {
-        QVERIFY(client.waitForScreen("PhoneLoginScreen", 8000));
+        QVERIFY(client.waitForScreen("EmailSignInScreen", 8000));
         client.clickButton("registerButton");
         QVERIFY(client.waitForScreen("RegisterScreen"));
         client.type("usernameField", username);
@@ -87,7 +87,7 @@ class TestAccountFlow : public QObject
         client.type("passwordField", "secret-pass");
         QMetaObject::invokeMethod(client.item("cityMenu"), "changed", Q_ARG(QVariant, "غزة"));
         client.clickButton("registerSubmit");
-        QVERIFY(client.waitForScreen("PhoneVerificationScreen"));
+        QVERIFY(client.waitForScreen("EmailCodeScreen"));
     }
 
 private slots:
@@ -109,7 +109,7 @@ private slots:
         QElapsedTimer sinceStart;
         sinceStart.start();
         auto client = openClient();
-        QVERIFY(client->waitForScreen("PhoneLoginScreen", 8000));
+        QVERIFY(client->waitForScreen("EmailSignInScreen", 8000));
         QVERIFY(sinceStart.elapsed() >= 3300); // the splash stayed its 3.5 s
         QCOMPARE(standin->requestCount("/api/users/auth/profile"), before);
         QVERIFY(client->showsText("تسجيل الدخول"));
@@ -121,7 +121,7 @@ private slots:
             auto client = openClient();
             signIn(*client, "inactive@example.com");
             QVERIFY(client->waitForScreen("PlansScreen"));
-            QCOMPARE(client->navigator().routes(), (QStringList{"/PhoneLoginScreen", "/PlansScreen"}));
+            QCOMPARE(client->navigator().routes(), (QStringList{"/EmailSignInScreen", "/PlansScreen"}));
             QVERIFY(client->store().getBool(SessionStore::isLoginKey));
             QCOMPARE(client->store().getString(SessionStore::emailKey), std::optional<QString>("inactive@example.com"));
             QTRY_VERIFY(client->showsText("الباقة السنوية ₪ 150"));
@@ -154,7 +154,7 @@ private slots:
         QTest::newRow("not active") << 200 << QByteArray(R"({"success":true,"data":{"active":0}})") << "PlansScreen";
         QTest::newRow("no data") << 200 << QByteArray(R"({"success":true})") << "PlansScreen";
         QTest::newRow("refused") << 401 << QByteArray(R"({"success":false,"message":"Unauthenticated"})")
-                                 << "PhoneLoginScreen";
+                                 << "EmailSignInScreen";
     }
 
     void startUpCheckDecides()
@@ -204,7 +204,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("envelope: its message, then sign-in")
             << QByteArray(R"({"success":false,"message":"الخدمة في صيانة"})") << QByteArray("application/json")
-            << "PhoneLoginScreen" << QStringLiteral("الخدمة في صيانة");
+            << "EmailSignInScreen" << QStringLiteral("الخدمة في صيانة");
         QTest::newRow("error page: the splash offers a retry")
             << QByteArray("<html>500</html>") << QByteArray("text/html") << "SplashScreen"
             << QStringLiteral("الخدمة غير متاحة حاليا، يرجى المحاولة لاحقا");
@@ -248,7 +248,7 @@ private slots:
         AppConfig config = testConfig(dir.path());
         config.apiBaseUrl = api.url("/api/");
         ClientWindow client(config);
-        QVERIFY(client.waitForScreen("PhoneLoginScreen", 8000));
+        QVERIFY(client.waitForScreen("EmailSignInScreen", 8000));
         client.type("emailField", "slow@example.com");
         if (byKeys)
             QTest::keyClick(client.window, Qt::Key_Return);
@@ -263,7 +263,7 @@ private slots:
             client.clickButton("cancelLoading");
         QTRY_VERIFY(!client.notices().loadingVisible());
         QTRY_COMPARE(client.notices().snackMessage(), QStringLiteral("تم إلغاء الطلب"));
-        QCOMPARE(client.navigator().topRoute(), QStringLiteral("/PhoneLoginScreen"));
+        QCOMPARE(client.navigator().topRoute(), QStringLiteral("/EmailSignInScreen"));
         QVERIFY(!client.item("cancelLoading"));
         // The focus is back where it was when the request started.
         QQuickItem *before = byKeys ? client.item("emailField") : client.item("signInButton");
@@ -273,10 +273,10 @@ private slots:
     void refusalsShowTheServiceMessage()
     {
         auto client = openClient();
-        QVERIFY(client->waitForScreen("PhoneLoginScreen", 6000));
+        QVERIFY(client->waitForScreen("EmailSignInScreen", 6000));
         client->clickButton("signInButton"); // empty: the form refuses, nothing is sent
         QVERIFY(client->showsText("البريد الالكتروني مطلوب"));
-        QVERIFY(client->navigator().topRoute() == "/PhoneLoginScreen");
+        QVERIFY(client->navigator().topRoute() == "/EmailSignInScreen");
 
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("\\[Error\\] البريد الالكتروني غير مسجل لدينا"));
         client->type("emailField", "nobody@example.com");
@@ -302,14 +302,14 @@ private slots:
         QVERIFY(client->notices().loadingVisible() || client->notices().snackPresent());
         QTRY_VERIFY(client->notices().snackPresent());
         QVERIFY(!client->notices().snackMessage().isEmpty());
-        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/PhoneVerificationScreen"));
+        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/EmailCodeScreen"));
         QVERIFY(!client->notices().loadingVisible());
     }
 
     void registrationJoinsTheServiceFieldErrors()
     {
         auto client = openClient();
-        QVERIFY(client->waitForScreen("PhoneLoginScreen", 6000));
+        QVERIFY(client->waitForScreen("EmailSignInScreen", 6000));
         client->clickButton("registerButton");
         QVERIFY(client->waitForScreen("RegisterScreen"));
         client->type("usernameField", "inactive_user");   // taken
@@ -336,7 +336,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(client->navigator().routes(),
-                 (QStringList{"/PhoneLoginScreen", "/RegisterScreen", "/PhoneVerificationScreen"}));
+                 (QStringList{"/EmailSignInScreen", "/RegisterScreen", "/EmailCodeScreen"}));
         // The answer's token is kept, but counts only once the code is verified.
         QVERIFY(!client->store().getString(SessionStore::tokenKey).value_or(QString()).isEmpty());
         QVERIFY(!client->store().getBool(SessionStore::isLoginKey));
@@ -350,7 +350,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(PaymentRoad::planCard(*client, "60"), 10000);
         QTest::qWait(200);
         client->click(PaymentRoad::planCard(*client, "60"));
-        QVERIFY(client->waitForScreen("DottedContainerExample"));
+        QVERIFY(client->waitForScreen("PaymentMethodScreen"));
         QTRY_VERIFY(!client->notices().loadingVisible());
         client->click(client->item("method_coupon"));
         client->clickButton("nextButton");
@@ -384,7 +384,7 @@ private slots:
         QVERIFY(!client.store().isLoggedIn());
         client.click(client.item("codeField"));
         client.typeText("123456");
-        QVERIFY(client.waitForScreen("PhoneLoginScreen"));
+        QVERIFY(client.waitForScreen("EmailSignInScreen"));
         QCOMPARE(client.navigator().depth(), 1);
         QCOMPARE(client.item("emailField")->property("text").toString(), QStringLiteral("pupil.four@example.com"));
         QVERIFY(client.notices().toastText() != QStringLiteral("تم الدخول بنجاح"));
@@ -432,7 +432,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(PaymentRoad::planCard(client, "60"), 10000);
         QTest::qWait(200);
         client.click(PaymentRoad::planCard(client, "60"));
-        QVERIFY(client.waitForScreen("DottedContainerExample"));
+        QVERIFY(client.waitForScreen("PaymentMethodScreen"));
         QTRY_VERIFY(!client.notices().loadingVisible());
         client.click(client.item("method_coupon"));
         client.clickButton("nextButton");
@@ -457,7 +457,7 @@ private slots:
         QTRY_VERIFY(client->showsText("اسم المستخدم : active_user"));
 
         AccountActions::logOut();
-        QCOMPARE(client->navigator().routes(), QStringList{"/PhoneLoginScreen"});
+        QCOMPARE(client->navigator().routes(), QStringList{"/EmailSignInScreen"});
         QCOMPARE(client->notices().toastText(), QStringLiteral("تم الخروج بنجاح"));
         QTRY_COMPARE(client->store().pendingWrites(), 0);
         QVERIFY(!client->store().isLoggedIn());
@@ -465,8 +465,8 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QJsonDocument::fromJson(file.readAll()).object(), QJsonObject());
         QTest::keyClick(client->window, Qt::Key_Escape);
-        QCOMPARE(client->navigator().routes(), QStringList{"/PhoneLoginScreen"});
-        QVERIFY(client->waitForScreen("PhoneLoginScreen"));
+        QCOMPARE(client->navigator().routes(), QStringList{"/EmailSignInScreen"});
+        QVERIFY(client->waitForScreen("EmailSignInScreen"));
     }
 };
 

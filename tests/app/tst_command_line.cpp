@@ -118,7 +118,7 @@ private slots:
         first.setProcessEnvironment(clientEnvironment(data.path(), QStringLiteral("ruvo.app.info=true\nruvo.nav.info=true")));
         first.start(QStringLiteral(RUVO_CLIENT_EXE), {});
         QByteArray seen;
-        QVERIFY2(waitForOutput(first, seen, "PhoneLoginScreen"), seen.constData());
+        QVERIFY2(waitForOutput(first, seen, "EmailSignInScreen"), seen.constData());
 
         const Run second = runClient({}, data.path());
         QCOMPARE(second.exitCode, 0);
@@ -146,7 +146,7 @@ private slots:
         client.setProcessEnvironment(clientEnvironment(data.path(), QStringLiteral("ruvo.nav.info=true")));
         client.start(QStringLiteral(RUVO_CLIENT_EXE), {});
         QByteArray seen;
-        QVERIFY2(waitForOutput(client, seen, "PhoneLoginScreen"), seen.constData());
+        QVERIFY2(waitForOutput(client, seen, "EmailSignInScreen"), seen.constData());
         client.terminate();
         client.waitForFinished(10000);
     }

@@ -85,10 +85,10 @@ class TestQuietLogs : public QObject
     void walkTheRoad(const QString &dataDir, QStringList &secrets)
     {
         ClientWindow client(standin->clientConfig(dataDir));
-        QVERIFY2(client.waitForScreen("PhoneLoginScreen", 8000), "no sign-in screen");
+        QVERIFY2(client.waitForScreen("EmailSignInScreen", 8000), "no sign-in screen");
         client.type("emailField", QStringLiteral("active@example.com"));
         client.clickButton("signInButton");
-        QVERIFY2(client.waitForScreen("PhoneVerificationScreen", 10000), "no code screen");
+        QVERIFY2(client.waitForScreen("EmailCodeScreen", 10000), "no code screen");
         const QString code = standin->mailedCode(QStringLiteral("active@example.com"));
         QTRY_VERIFY_WITH_TIMEOUT(!client.notices().loadingVisible(), 10000);
         client.type("codeField", code);
@@ -131,7 +131,7 @@ class TestQuietLogs : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(dialog && dialog->property("opened").toBool(), 5000);
         QTest::keyClick(client.window, Qt::Key_Tab);
         QTest::keyClick(client.window, Qt::Key_Return);
-        QVERIFY2(client.waitForScreen("PhoneLoginScreen", 10000), "not signed out");
+        QVERIFY2(client.waitForScreen("EmailSignInScreen", 10000), "not signed out");
     }
 
 private slots:

@@ -1,6 +1,7 @@
 // The catalogue's parts one by one: the book texts, the image cache's policy,
 // CachedImage's three states, and what the books request writes to the log.
 #include "loopback_server.h"
+#include "test_probe.h"
 #include "standin_process.h"
 
 #include "controllers/user_books_controller.h"
@@ -107,12 +108,12 @@ private slots:
                 cache.fetch(cover(id), nullptr, [&](const QImage &image, const QString &) { done += image.isNull() ? 0 : 1; });
             cache.fetch(cover(1), nullptr, [&](const QImage &image, const QString &) { done += image.isNull() ? 0 : 1; });
             QTRY_COMPARE_WITH_TIMEOUT(done, 31, 20000);
-            QCOMPARE(cache.downloadsStarted(), 30);
-            QVERIFY(cache.peakDownloads() <= ImageCache::maxDownloads);
-            QVERIFY(cache.peakDownloads() > 1);
+            QCOMPARE(TestProbe::downloadsStarted(cache), 30);
+            QVERIFY(TestProbe::peakDownloads(cache) <= ImageCache::maxDownloads);
+            QVERIFY(TestProbe::peakDownloads(cache) > 1);
             QVERIFY(cache.inMemory(cover(7)));
             QCOMPARE(fetch(cache, cover(7)), QStringLiteral("loaded"));
-            QCOMPARE(cache.downloadsStarted(), 30);
+            QCOMPARE(TestProbe::downloadsStarted(cache), 30);
         }
         QCOMPARE(standin.requestCount(QStringLiteral("/covers/1.png")), before + 1);
 
@@ -124,9 +125,9 @@ private slots:
         ImageCache next(dir.path());
         QVERIFY(!next.inMemory(cover(1)));
         QCOMPARE(fetch(next, cover(1)), QStringLiteral("loaded"));
-        QCOMPARE(next.downloadsStarted(), 0);
+        QCOMPARE(TestProbe::downloadsStarted(next), 0);
         QCOMPARE(fetch(next, cover(2)), QStringLiteral("loaded"));
-        QCOMPARE(next.downloadsStarted(), 1);
+        QCOMPARE(TestProbe::downloadsStarted(next), 1);
     }
 
     void cacheFailures_data()
@@ -151,7 +152,7 @@ private slots:
 
     void cachedImageStates()
     {
-        ImageCache::resetInstance();
+        TestProbe::resetImageCache();
         QQmlEngine engine;
         prepareQmlEngine(engine);
         QQuickWindow window;
@@ -207,6 +208,8 @@ private slots:
     void booksRequestLogsNeitherTokenNorKey()
     {
         LogCapture capture;
+        const QString legacyPath = AppConfig::current().legacyUrl.path();
+        const int before = standin.requestCount(legacyPath);
         UserBooksController controller;
         controller.getLoginUserBooks(QStringLiteral("1"));
         QTRY_VERIFY_WITH_TIMEOUT(!controller.isLoading(), 10000);
@@ -215,7 +218,7 @@ private slots:
         QVERIFY2(log.contains(QStringLiteral("userBooks==> {Action: ListUserBooks, id: 1}")), qPrintable(log));
         QVERIFY(!log.contains(AppConfig::current().booksToken));
         QVERIFY(!log.contains(AppConfig::current().legacyKey));
-        QCOMPARE(controller.requestsSent(), 1);
+        QCOMPARE(standin.requestCount(legacyPath), before + 1);
     }
 };
 

@@ -2,6 +2,7 @@
 // signed-in start to a page of a book, the class list's layouts and failures,
 // the semesters, the class books and the covers' cache.
 #include "client_scene.h"
+#include "test_probe.h"
 #include "standin_process.h"
 
 #include "services/session/local_storage.h"
@@ -146,7 +147,7 @@ private slots:
     {
         standin.postJson(QStringLiteral("/dev/faults"), {{QStringLiteral("clear"), true}});
         clientDir = std::make_unique<QTemporaryDir>();
-        ImageCache::resetInstance();
+        TestProbe::resetImageCache();
     }
 
     void cleanup()
@@ -154,7 +155,7 @@ private slots:
         for (WebViewWindow *w : bookWindows())
             w->close();
         scene.reset();
-        ImageCache::resetInstance();
+        TestProbe::resetImageCache();
     }
 
     void typicalRoadFromSignedInStartToAPageOfABook()
@@ -423,13 +424,13 @@ private slots:
 
         // The next run: from disk.
         scene.reset();
-        ImageCache::resetInstance();
+        TestProbe::resetImageCache();
         startClient();
         openHome();
         openBooks(1, 0);
         QTRY_VERIFY_WITH_TIMEOUT(allCoversLoaded(), 10000);
         QCOMPARE(standin.getJson(QStringLiteral("/dev/stats")).value(QStringLiteral("covers")).toObject(), first);
-        QCOMPARE(ImageCache::instance()->downloadsStarted(), 0);
+        QCOMPARE(TestProbe::downloadsStarted(*ImageCache::instance()), 0);
     }
 
     void replacingTheHomeScreenLoadsTheClassesAgain()

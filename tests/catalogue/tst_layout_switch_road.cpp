@@ -3,6 +3,7 @@
 // and retried answers, an empty semester, cards opened in the list layout, and
 // the window resized while cards animate in and while requests are on the way.
 #include "client_scene.h"
+#include "test_probe.h"
 #include "standin_process.h"
 
 #include "utils/fonts.h"
@@ -131,13 +132,13 @@ private slots:
     {
         standin.postJson(QStringLiteral("/dev/faults"), {{QStringLiteral("clear"), true}});
         clientDir = std::make_unique<QTemporaryDir>();
-        ImageCache::resetInstance();
+        TestProbe::resetImageCache();
     }
 
     void cleanup()
     {
         scene.reset();
-        ImageCache::resetInstance();
+        TestProbe::resetImageCache();
     }
 
     // Failures and retries on the way to an empty semester, back home, then

@@ -1,5 +1,7 @@
 #include "log_capture.h"
 #include "loopback_server.h"
+#include "core/loading_overlay.h"
+#include "core/notices.h"
 #include "models/catalogue_models.h"
 #include "services/actionapi/action_api.h"
 #include "test_support.h"
@@ -17,7 +19,7 @@ private slots:
     void outcomes();
     void refusedConnection();
     void actionFields();
-    void overlayClosedWhenCallerIsGone();
+    void ownOverlayClosedWhenCallerIsGone();
     void formEncoding_data();
     void formEncoding();
     void gatewayMapBody();
@@ -41,6 +43,8 @@ void TestActionApi::cleanup()
     app.reset();
 }
 
+// Posts with two loading overlays open that the request did not open: in every
+// outcome they stay open.
 ActionResult TestActionApi::post(const ActionApi &client, const FormFields &fields)
 {
     Notices::instance()->showLoading();
@@ -79,7 +83,7 @@ void TestActionApi::outcomes()
     const QStringList lines = log.messages();
     log.text();
 
-    QVERIFY(!Notices::instance()->loadingVisible());
+    QCOMPARE(Notices::instance()->loadingCount(), 2);
     const auto *answer = std::get_if<std::optional<HttpResponse>>(&result);
     QVERIFY(answer);
     QCOMPARE(answer->has_value(), hasValue);
@@ -100,7 +104,7 @@ void TestActionApi::refusedConnection()
     const ActionApi client({QUrl(QStringLiteral("http://127.0.0.1:%1/new-api/App.php").arg(refusedLoopbackPort())), 5000, 5000});
     const ActionResult result = post(client, ActionApi::actionFields("ListClasses"));
     QVERIFY(std::holds_alternative<NetworkFailure>(result));
-    QVERIFY(!Notices::instance()->loadingVisible());
+    QCOMPARE(Notices::instance()->loadingCount(), 2);
 }
 
 void TestActionApi::actionFields()
@@ -120,19 +124,25 @@ void TestActionApi::actionFields()
     QVERIFY(!AppConfig::current().legacyKey.isEmpty());
 }
 
-void TestActionApi::overlayClosedWhenCallerIsGone()
+void TestActionApi::ownOverlayClosedWhenCallerIsGone()
 {
     LoopbackServer::Reply late{200, R"({"status":"success"})"};
     late.delayMs = 150;
     server->route("/new-api/App.php", late);
+    Notices::instance()->showLoading(); // opened by someone else
     bool called = false;
-    Notices::instance()->showLoading();
     {
         QObject owner;
+        const auto overlay = LoadingOverlay::show();
         ActionApi({server->url("/new-api/App.php"), 5000, 5000})
-            .postData(ActionApi::actionFields("Page", {{"page", "1"}}), &owner, [&](ActionResult) { called = true; });
+            .postData(ActionApi::actionFields("Page", {{"page", "1"}}), &owner, [&called, overlay](ActionResult) {
+                called = true;
+                overlay->close();
+            });
+        QCOMPARE(Notices::instance()->loadingCount(), 2);
     }
-    QTRY_VERIFY(!Notices::instance()->loadingVisible());
+    // The caller went first: its overlay closes with the answer it never hears.
+    QTRY_COMPARE(Notices::instance()->loadingCount(), 1);
     QVERIFY(!called);
 }
 

@@ -2,6 +2,7 @@
 
 // Drives the client against the stand-in up to the payment method screen.
 #include "client_window.h"
+#include "models/plan_card.h"
 #include "standin_process.h"
 
 #include <QJsonArray>
@@ -35,7 +36,7 @@ inline QQuickItem *planCard(ClientWindow &client, const QString &price)
 {
     return findItem(client.topScreen(), [&price](QQuickItem *i) {
         return QByteArray(i->metaObject()->className()).startsWith("PlanItemWidget")
-            && i->property("plan").toMap().value("price").toString() == price && i->isVisible();
+            && i->property("plan").value<PlanCard>().price == price && i->isVisible();
     });
 }
 
@@ -44,11 +45,11 @@ inline QQuickItem *planCard(ClientWindow &client, const QString &price)
 inline bool openPaymentScreen(ClientWindow &client, const StandinProcess &standin, const QString &email,
                               const QString &price = QStringLiteral("150"))
 {
-    if (!client.waitForScreen("PhoneLoginScreen", 8000))
+    if (!client.waitForScreen("EmailSignInScreen", 8000))
         return false;
     client.type("emailField", email);
     client.clickButton("signInButton");
-    if (!client.waitForScreen("PhoneVerificationScreen"))
+    if (!client.waitForScreen("EmailCodeScreen"))
         return false;
     client.click(client.item("codeField"));
     client.typeText(latestCode(standin, email));
@@ -62,7 +63,7 @@ inline bool openPaymentScreen(ClientWindow &client, const StandinProcess &standi
         return false;
     QTest::qWait(200);
     client.click(planCard(client, price));
-    return client.waitForScreen("DottedContainerExample")
+    return client.waitForScreen("PaymentMethodScreen")
         && QTest::qWaitFor([&] { return !client.notices().loadingVisible(); }, 10000);
 }
 

@@ -2,6 +2,7 @@
 // window: the card through the gateway's page in a payment window, the coupon
 // sheet and the TeleLink order dialog.
 #include "payment_client.h"
+#include "test_probe.h"
 
 #include "controllers/payment_controller.h"
 #include "services/api/api_service.h"
@@ -115,7 +116,7 @@ private slots:
         auto client = openClient(dir);
         QVERIFY(openPaymentScreen(*client, *standin, "active@example.com", "20"));
         QCOMPARE(controller(*client)->chosenKey(), QStringLiteral("visa"));
-        QVERIFY(controller(*client)->hasKeyPair());
+        QVERIFY(TestProbe::hasKeyPair(*controller(*client)));
         QVERIFY(client->item("method_visa")->property("checked").toBool());
         for (const QString &text : {"اختار طريقة الدفع", "فيزا - ماستر كارد", "كوبون", "الدفع من خلال TeleLink", "التالي "})
             QVERIFY2(client->showsText(text), qPrintable(text));
@@ -127,7 +128,7 @@ private slots:
         QVERIFY(client->waitForScreen("PlansScreen"));
         QTest::qWait(100);
         client->click(planCard(*client, "20"));
-        QVERIFY(client->waitForScreen("DottedContainerExample"));
+        QVERIFY(client->waitForScreen("PaymentMethodScreen"));
         QTRY_VERIFY(!client->notices().loadingVisible());
         QCOMPARE(controller(*client)->chosenKey(), QStringLiteral("visa"));
         QCOMPARE(controller(*client)->couponText(), QString());
@@ -152,7 +153,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(client->notices().snackMessage(), kDeclined, 15000);
         // The browsing data is cleared: the page's stored data too.
         QTRY_VERIFY_WITH_TIMEOUT(evaluate(window, "localStorage.getItem('card-form') === null").toBool(), 10000);
-        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/DottedContainerExample"));
+        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/PaymentMethodScreen"));
         QCOMPARE(lastTransaction().value("status").toString(), QStringLiteral("failed"));
         QCOMPARE(lastTransaction().value("used").toBool(), false);
         QCOMPARE(standin->requestCount("/api/users/auth/pay"), paysBefore);
@@ -252,7 +253,7 @@ private slots:
         pay(second, "4242 4242 4242 4242");
         QTRY_VERIFY_WITH_TIMEOUT(client->notices().snackMessage().startsWith("تعذر التحقق من عملية الدفع"), 15000);
         QCOMPARE(standin->requestCount("/api/users/auth/pay"), pays);
-        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/DottedContainerExample"));
+        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/PaymentMethodScreen"));
         second->close();
         client->notices().closeSnack();
         QTRY_VERIFY(!client->notices().snackPresent());
@@ -266,7 +267,7 @@ private slots:
         pay(third, "4242 4242 4242 4242");
         QTRY_COMPARE_WITH_TIMEOUT(client->notices().snackMessage(), QStringLiteral("الاشتراك مرفوض"), 15000);
         QTRY_COMPARE(client->notices().toastText(), QStringLiteral("تم الدفع بنجاح"));
-        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/DottedContainerExample"));
+        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/PaymentMethodScreen"));
         QVERIFY(!client->notices().loadingVisible());
         third->close();
     }
@@ -282,7 +283,7 @@ private slots:
         const int windows = int(client->engine->findChildren<WebViewWindow *>().size());
         client->clickButton("nextButton");
         QTRY_COMPARE(client->notices().toastText(), QStringLiteral("Token expired, plz try again"));
-        QVERIFY(client->waitForScreen("PhoneLoginScreen"));
+        QVERIFY(client->waitForScreen("EmailSignInScreen"));
         QCOMPARE(client->navigator().depth(), 1);
         QTRY_COMPARE(client->store().pendingWrites(), 0);
         QVERIFY(!client->store().isLoggedIn());
@@ -321,7 +322,7 @@ private slots:
         QTRY_VERIFY(client->notices().snackPresent());
         QVERIFY(!client->notices().snackMessage().isEmpty());
         QTRY_VERIFY(!client->notices().loadingVisible());
-        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/DottedContainerExample"));
+        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/PaymentMethodScreen"));
         QCOMPARE(controller(*client)->chosenKey(), QStringLiteral("coupon"));
         QVERIFY(!client->app->context->registry().isRegistered<CheckCouponsController>());
         client->notices().closeSnack(); // it lies over the button
@@ -341,7 +342,7 @@ private slots:
         }
         QTest::mouseRelease(client->window, Qt::LeftButton, {}, at);
         QTRY_VERIFY(!client->item("couponField"));
-        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/DottedContainerExample"));
+        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/PaymentMethodScreen"));
         client->clickButton("nextButton");
         QTRY_VERIFY(client->item("couponField"));
         QCOMPARE(client->item("couponField")->property("text").toString(), QStringLiteral("RUVO-SPENT"));
@@ -378,7 +379,7 @@ private slots:
         // The close button: back on the payment screen, TeleLink still chosen.
         client->clickButton("teleLinkCloseButton");
         QTRY_VERIFY(!client->item("teleLinkCloseButton"));
-        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/DottedContainerExample"));
+        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/PaymentMethodScreen"));
         QVERIFY(client->item("method_telelink")->property("checked").toBool());
 
         // Again: a new order; "تم" leads home, alone on the stack.

@@ -2,6 +2,7 @@
 // answer, the gateway initialisation (body, key, log), the closing address, the
 // subscription request and its outcomes, and the key request.
 #include "loopback_server.h"
+#include "test_probe.h"
 #include "log_capture.h"
 #include "test_support.h"
 
@@ -134,7 +135,7 @@ private slots:
         server->route("/transaction/initialize", LoopbackServer::Reply{200, R"({"status":false,"message":"no"})"});
         LogCapture log; // the settings answer and the initialisation, both logged
         auto screen = makeScreen(3, price);
-        QVERIFY(screen->hasKeyPair());
+        QVERIFY(TestProbe::hasKeyPair(*screen));
         screen->startCardPayment(nullptr);
         QTRY_COMPARE(server->received().size(), 2);
         QTest::qWait(100);
@@ -160,7 +161,7 @@ private slots:
         server->route("/transaction/initialize", LoopbackServer::Reply{200, R"({"status":false})"});
         QTest::ignoreMessage(QtCriticalMsg, "[Error] لا توجد إعدادات");
         auto screen = makeScreen(3, 20);
-        QVERIFY(!screen->hasKeyPair());
+        QVERIFY(!TestProbe::hasKeyPair(*screen));
         QCOMPARE(notices().snackMessage(), QStringLiteral("لا توجد إعدادات"));
         screen->startCardPayment(nullptr);
         QTRY_COMPARE(server->received().size(), 2);
@@ -192,7 +193,7 @@ private slots:
         server->route("/transaction/initialize", LoopbackServer::Reply{status, body});
         auto screen = makeScreen(3, 150);
         app->context->navigator().replaceAll("PlansScreen");
-        app->context->navigator().push("DottedContainerExample");
+        app->context->navigator().push("PaymentMethodScreen");
         LocalStorage::setString(SessionStore::tokenKey, QStringLiteral("user-token"));
         LocalStorage::setString(SessionStore::isLoginKey, true);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("card payment could not start"));
@@ -201,14 +202,14 @@ private slots:
         screen->startCardPayment(nullptr);
         if (signsOut) {
             QTRY_COMPARE(notices().toastText(), QStringLiteral("Token expired, plz try again"));
-            QCOMPARE(app->context->navigator().routes(), QStringList{"/PhoneLoginScreen"});
+            QCOMPARE(app->context->navigator().routes(), QStringList{"/EmailSignInScreen"});
             QTRY_COMPARE(app->context->store().pendingWrites(), 0);
             QCOMPARE(LocalStorage::getString(SessionStore::emailKey), std::nullopt);
             QVERIFY(!LocalStorage::getBool(SessionStore::isLoginKey));
             return;
         }
         QTRY_COMPARE(notices().snackMessage(), notice);
-        QCOMPARE(app->context->navigator().routes(), (QStringList{"/PlansScreen", "/DottedContainerExample"}));
+        QCOMPARE(app->context->navigator().routes(), (QStringList{"/PlansScreen", "/PaymentMethodScreen"}));
         QCOMPARE(LocalStorage::getString(SessionStore::tokenKey), QStringLiteral("user-token"));
         QVERIFY(LocalStorage::getBool(SessionStore::isLoginKey));
     }
@@ -322,14 +323,14 @@ private slots:
         QFETCH(QString, message);
         server->route("/api/users/auth/pay", LoopbackServer::Reply{status, body, status == 200 && body.startsWith('<') ? "text/html" : "application/json"});
         auto screen = makeScreen(3, 60);
-        app->context->navigator().replaceAll("DottedContainerExample");
+        app->context->navigator().replaceAll("PaymentMethodScreen");
         QTest::ignoreMessage(QtCriticalMsg, qPrintable("[Error] " + message));
         screen->changeChoose("coupon");
         screen->setCouponText("X");
         screen->applyPayment(3, "coupon");
         QTRY_VERIFY(!notices().loadingVisible());
         QTRY_COMPARE(notices().snackMessage(), message);
-        QCOMPARE(app->context->navigator().topRoute(), QStringLiteral("/DottedContainerExample"));
+        QCOMPARE(app->context->navigator().topRoute(), QStringLiteral("/PaymentMethodScreen"));
         QCOMPARE(screen->chosenKey(), QStringLiteral("coupon"));
         QCOMPARE(screen->couponText(), QStringLiteral("X"));
     }
@@ -340,7 +341,7 @@ private slots:
         QTest::ignoreMessage(QtCriticalMsg, "[Error] الخدمة غير متاحة حاليا، يرجى المحاولة لاحقا");
         auto screen = makeScreen(3, 60);
         QVERIFY(!notices().loadingVisible());
-        QVERIFY(!screen->hasKeyPair());
+        QVERIFY(!TestProbe::hasKeyPair(*screen));
         QCOMPARE(notices().snackMessage(), QStringLiteral("الخدمة غير متاحة حاليا، يرجى المحاولة لاحقا"));
     }
 

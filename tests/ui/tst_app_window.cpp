@@ -43,7 +43,7 @@ private slots:
             if (leftAfter < 0 && client->navigator().topRoute() != QLatin1String("/SplashScreen"))
                 leftAfter = sinceStart.elapsed();
         });
-        QTRY_COMPARE_WITH_TIMEOUT(client->navigator().topRoute(), QStringLiteral("/PhoneLoginScreen"), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->navigator().topRoute(), QStringLiteral("/EmailSignInScreen"), 8000);
         // 3.5 s on the splash, less a coarse timer's 5 % slack.
         QVERIFY2(leftAfter >= 3300, qPrintable(QString::number(leftAfter)));
     }

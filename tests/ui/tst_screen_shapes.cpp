@@ -221,7 +221,7 @@ private slots:
         expectStartsAtRight(*client, "planCard", "planPicture", 16);
         expectStartsAtRight(*client, "planTexts", "choosePlanBox", 0);
         client->click(client->item("planCard"));
-        QVERIFY(client->waitForScreen("DottedContainerExample"));
+        QVERIFY(client->waitForScreen("PaymentMethodScreen"));
         expectClean(*client, "payment method");
         client->click(client->item("method_coupon"));
         client->clickButton("nextButton");
@@ -233,13 +233,13 @@ private slots:
     {
         QTemporaryDir data;
         auto client = std::make_unique<ClientWindow>(standin->clientConfig(data.path()));
-        QVERIFY(client->waitForScreen("PhoneLoginScreen", 8000));
+        QVERIFY(client->waitForScreen("EmailSignInScreen", 8000));
         client->window->resize(600, 800);
         expectClean(*client, "sign-in");
         // The code screen: one shown, named field for the six boxes.
         client->type("emailField", "active@example.com");
         client->clickButton("signInButton");
-        QVERIFY(client->waitForScreen("PhoneVerificationScreen"));
+        QVERIFY(client->waitForScreen("EmailCodeScreen"));
         QTRY_VERIFY(!client->notices().loadingVisible());
         expectClean(*client, "code");
         QAccessibleInterface *code = QAccessible::queryAccessibleInterface(client->window->activeFocusItem());
@@ -247,7 +247,7 @@ private slots:
         QVERIFY(!code->state().invisible);
         QVERIFY(!code->rect().isEmpty());
         client->navigator().back();
-        QVERIFY(client->waitForScreen("PhoneLoginScreen"));
+        QVERIFY(client->waitForScreen("EmailSignInScreen"));
         client->clickButton("registerButton");
         QVERIFY(client->waitForScreen("RegisterScreen"));
         expectClean(*client, "registration");

@@ -23,12 +23,6 @@ FormFields ActionApi::actionFields(const QString &action, const FormFields &fiel
 
 namespace {
 
-std::function<void()> &answerHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
 ActionResult legacyOutcome(HttpResult &&result)
 {
     if (auto *response = std::get_if<HttpResponse>(&result)) {
@@ -55,20 +49,13 @@ ActionResult legacyOutcome(HttpResult &&result)
 
 } // namespace
 
-void ActionApi::setAnswerHook(std::function<void()> hook)
-{
-    answerHook() = std::move(hook);
-}
-
 void ActionApi::postData(const FormFields &fields, QObject *context, ActionCallback done) const
 {
     const FormClient helper = m_settings ? FormClient(*m_settings) : FormClient();
-    // The hook runs even when whoever asked is gone by then.
+    // Whoever asked may be gone by then: the answer is dropped.
     QPointer<QObject> guard(context);
     helper.postForm(fields, nullptr, [guard, hasContext = context != nullptr, done = std::move(done)](HttpResult result) {
         ActionResult outcome = legacyOutcome(std::move(result));
-        if (answerHook())
-            answerHook()();
         if (hasContext && !guard)
             return;
         done(std::move(outcome));

@@ -23,14 +23,8 @@ public:
     static FormFields actionFields(const QString &action, const FormFields &fields = {},
                                    AuthField auth = AuthField::AfterAction);
 
-    // Posts one action (fields including "Action" and "auth") as form data. The
-    // answer hook runs before done, whatever the outcome.
+    // Posts one action (fields including "Action" and "auth") as form data.
     void postData(const FormFields &fields, QObject *context, ActionCallback done) const;
-
-    // Run on every answer of every action, before its caller hears of it, even
-    // when the caller is gone. The composition root closes the loading overlays
-    // here, as the legacy client always has.
-    static void setAnswerHook(std::function<void()> hook);
 
 private:
     std::optional<FormClient::Settings> m_settings;

@@ -14,6 +14,10 @@ inline void setString(const QString &key, const QVariant &value, SessionStore::D
 {
     store()->setString(key, value, std::move(done));
 }
+inline void setValues(const SessionStore::Values &values, SessionStore::Done done = {})
+{
+    store()->setValues(values, std::move(done));
+}
 inline void signOut(SessionStore::Done done = {}) { store()->signOut(std::move(done)); }
 inline bool isLoggedIn() { return store()->isLoggedIn(); }
 

@@ -233,17 +233,24 @@ bool SessionStore::isLoggedIn() const
 
 void SessionStore::setString(const QString &key, const QVariant &value, Done done)
 {
-    QJsonValue stored;
-    if (!value.isValid() || value.isNull())
-        stored = QJsonValue(QJsonValue::Null);
-    else if (value.typeId() == QMetaType::Bool)
-        stored = value.toBool();
-    else
-        stored = value.toString();
-    m_values.insert(key, stored);
+    setValues({{key, value}}, std::move(done));
+}
+
+void SessionStore::setValues(const Values &values, Done done)
+{
     TokenAction action = TokenAction::None;
-    if (key == tokenKey)
-        action = stored.isString() ? TokenAction::Write : TokenAction::Remove;
+    for (const auto &[key, value] : values) {
+        QJsonValue stored;
+        if (!value.isValid() || value.isNull())
+            stored = QJsonValue(QJsonValue::Null);
+        else if (value.typeId() == QMetaType::Bool)
+            stored = value.toBool();
+        else
+            stored = value.toString();
+        m_values.insert(key, stored);
+        if (key == tokenKey)
+            action = stored.isString() ? TokenAction::Write : TokenAction::Remove;
+    }
     enqueue(action, std::move(done));
 }
 
