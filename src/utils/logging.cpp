@@ -2,6 +2,7 @@
 
 #include <QUrlQuery>
 
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcApp, "ruvo.app")
 Q_LOGGING_CATEGORY(lcConfig, "ruvo.config")
@@ -32,22 +33,22 @@ static const QStringList secretNames = {
     QStringLiteral("public_key"), QStringLiteral("auth"), QStringLiteral("code"), QStringLiteral("password"),
     QStringLiteral("access_code"), QStringLiteral("reference")};
 
+// Whether the list holds the name, in any case.
+template<class View>
+static bool holds(const QStringList &names, View name)
+{
+    return std::any_of(names.cbegin(), names.cend(),
+                       [name](const QString &known) { return name.compare(known, Qt::CaseInsensitive) == 0; });
+}
+
 bool isSecretName(QStringView name)
 {
-    for (const QString &secretName : secretNames) {
-        if (name.compare(secretName, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return holds(secretNames, name);
 }
 
 bool isSecretName(QLatin1StringView name)
 {
-    for (const QString &secretName : secretNames) {
-        if (name.compare(secretName, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return holds(secretNames, name);
 }
 
 static const QStringList shownNames = {
@@ -72,20 +73,12 @@ static const QStringList shownNames = {
 
 bool isShownName(QStringView name)
 {
-    for (const QString &shownName : shownNames) {
-        if (name.compare(shownName, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return holds(shownNames, name);
 }
 
 bool isShownName(QLatin1StringView name)
 {
-    for (const QString &shownName : shownNames) {
-        if (name.compare(shownName, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return holds(shownNames, name);
 }
 
 QString personal(const QString &value)

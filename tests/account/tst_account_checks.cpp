@@ -1,9 +1,12 @@
 // The registration checks and the form fields' rule, as tables.
+#include "controllers/auth_controller.h"
 #include "controllers/signup_controller.h"
 #include "utils/field_checks.h"
 #include "loopback_server.h"
 #include "test_support.h"
 
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
 
 class TestAccountChecks : public QObject
@@ -103,6 +106,36 @@ private slots:
         QTest::ignoreMessage(QtCriticalMsg, qPrintable("[Error] " + message));
         signup.userSign();
         QTRY_COMPARE(app.context->notices().snackMessage(), message);
+    }
+
+    // A service that cannot be reached at all is named, and a demo service on
+    // this machine comes with how to start it.
+    void signInWithoutAService_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("the demo service on this machine") << "127.0.0.1" << "scripts/run.sh";
+        QTest::newRow("a service elsewhere") << "ruvo.invalid" << "تحقق من اتصالك بالإنترنت";
+    }
+    void signInWithoutAService()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, says);
+        TestApp app;
+        QTcpServer closed; // a port that was free a moment ago: nothing listens there now
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        AppConfig config = AppConfig::current();
+        config.apiBaseUrl = QUrl(QStringLiteral("https://%1:%2/api/").arg(host).arg(port));
+        AppConfig::setCurrent(config);
+        AuthController auth;
+        auth.setEmail(QStringLiteral("p@example.com"));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^\\[Error\\] ")));
+        auth.signIn();
+        QTRY_VERIFY_WITH_TIMEOUT(app.context->notices().snackMessage().contains(says), 20000);
+        QVERIFY(app.context->notices().snackMessage().contains(host + QLatin1Char(':') + QString::number(port)));
+        QVERIFY(!app.context->notices().loadingVisible());
     }
 };
 
