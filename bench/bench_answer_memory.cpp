@@ -54,7 +54,7 @@ int serve(qint64 bytes)
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &body] {
             socket->readAll();
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
-                          + QByteArray::number(body.size()) + "\r\n\r\n");
+                + QByteArray::number(body.size()) + "\r\n\r\n");
             socket->write(body);
             socket->disconnectFromHost();
         });

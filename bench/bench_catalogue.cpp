@@ -4,10 +4,10 @@
 // cover downloads of a first and a second showing of the same grid.
 //   bench_catalogue [runs]   (offscreen by default; under xvfb-run for OpenGL)
 
-#include "controllers/classes_controller.h"
-#include "controllers/user_books_controller.h"
 #include "app/app_context.h"
 #include "app/qml_engine.h"
+#include "controllers/classes_controller.h"
+#include "controllers/user_books_controller.h"
 #include "loopback_server.h"
 #include "utils/fonts.h"
 #include "widgets/image_cache.h"
@@ -42,20 +42,23 @@ QByteArray classesAnswer()
 {
     QJsonArray classes;
     for (int i = 0; i < kClasses; ++i)
-        classes.append(QJsonObject{{"id", QString::number(i + 1)}, {"title", QStringLiteral("الصف %1").arg(i + 1)}});
-    return QJsonDocument(QJsonObject{{"status", "success"}, {"classes", classes}, {"teachers", QJsonArray()}}).toJson(QJsonDocument::Compact);
+        classes.append(QJsonObject {{"id", QString::number(i + 1)}, {"title", QStringLiteral("الصف %1").arg(i + 1)}});
+    return QJsonDocument(QJsonObject {{"status", "success"}, {"classes", classes}, {"teachers", QJsonArray()}})
+        .toJson(QJsonDocument::Compact);
 }
 
 QByteArray booksAnswer(const QUrl &base)
 {
     QJsonArray first;
     for (int i = 0; i < kBooks; ++i) {
-        first.append(QJsonObject{{"id", QString::number(i + 1)}, {"url", base.resolved(QUrl(QStringLiteral("/books/%1").arg(i))).toString()},
-                                 {"name", QStringLiteral("كتاب %1").arg(i + 1)}, {"title", QStringLiteral("كتاب")},
-                                 {"class", "1"}, {"semeter", "1"},
-                                 {"img", base.resolved(QUrl(QStringLiteral("/covers/%1.png").arg(i % kCovers))).toString()}});
+        first.append(QJsonObject {{"id", QString::number(i + 1)},
+            {"url", base.resolved(QUrl(QStringLiteral("/books/%1").arg(i))).toString()},
+            {"name", QStringLiteral("كتاب %1").arg(i + 1)}, {"title", QStringLiteral("كتاب")}, {"class", "1"},
+            {"semeter", "1"},
+            {"img", base.resolved(QUrl(QStringLiteral("/covers/%1.png").arg(i % kCovers))).toString()}});
     }
-    return QJsonDocument(QJsonObject{{"status", "success"}, {"data", QJsonObject{{"first", first}, {"second", QJsonArray()}}}})
+    return QJsonDocument(
+        QJsonObject {{"status", "success"}, {"data", QJsonObject {{"first", first}, {"second", QJsonArray()}}}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -117,7 +120,7 @@ struct Stats
 Stats stats(QList<double> v)
 {
     std::sort(v.begin(), v.end());
-    return v.isEmpty() ? Stats{} : Stats{v.at(v.size() / 2), v.constLast()};
+    return v.isEmpty() ? Stats {} : Stats {v.at(v.size() / 2), v.constLast()};
 }
 
 } // namespace
@@ -201,7 +204,8 @@ int main(int argc, char *argv[])
     Stats booksScroll;
     for (int run = 0; run < runs; ++run) {
         coverRequests = 0; // the first run starts with empty caches; later ones have the covers
-        nav.push(QStringLiteral("SemesterScreen"), {{"classModel", QVariantMap{{"id", "1"}, {"title", "الصف 1"}}}}, Navigator::FreshControllers);
+        nav.push(QStringLiteral("SemesterScreen"), {{"classModel", QVariantMap {{"id", "1"}, {"title", "الصف 1"}}}},
+            Navigator::FreshControllers);
         auto *books = registry.find<UserBooksController>();
         QElapsedTimer answered;
         QObject::connect(books, &Controller::changed, books, [&] {
@@ -215,26 +219,29 @@ int main(int argc, char *argv[])
         for (int showing = 0; showing < 2; ++showing) {
             QElapsedTimer pushed;
             pushed.start();
-            nav.push(QStringLiteral("ClassBooksScreen"), {{"semester", QVariantMap{{"id", "1"}, {"title", "الفصل الأول"}}},
-                                                          {"books", QVariant::fromValue(books->firstSemesterBooks())}});
+            nav.push(QStringLiteral("ClassBooksScreen"),
+                {{"semester", QVariantMap {{"id", "1"}, {"title", "الفصل الأول"}}},
+                    {"books", QVariant::fromValue(books->firstSemesterBooks())}});
             const double frame = untilNextFrame(window, pushed);
             if (showing == 0)
                 gridFrames.append(frame);
-            (void)QTest::qWaitFor([&] {
-                const QList<QQuickItem *> covers = findAll(window->contentItem(), QStringLiteral("cover"));
-                return !covers.isEmpty() && std::all_of(covers.cbegin(), covers.cend(), [](QQuickItem *c) {
-                    return c->property("status").toString() == QLatin1String("loaded");
-                });
-            }, 10000);
+            (void)QTest::qWaitFor(
+                [&] {
+                    const QList<QQuickItem *> covers = findAll(window->contentItem(), QStringLiteral("cover"));
+                    return !covers.isEmpty() && std::all_of(covers.cbegin(), covers.cend(), [](QQuickItem *c) {
+                        return c->property("status").toString() == QLatin1String("loaded");
+                    });
+                },
+                10000);
             coverDownloads.append(coverRequests);
             if (showing == 0)
                 std::printf("run %d: covers on screen %lld, downloads %d\n", run + 1,
-                            qsizetype(findAll(window->contentItem(), QStringLiteral("cover")).size()), coverRequests);
+                    qsizetype(findAll(window->contentItem(), QStringLiteral("cover")).size()), coverRequests);
             if (run == runs - 1 && showing == 1) {
                 bookGrid = findAll(window->contentItem(), QStringLiteral("booksGrid")).value(0);
                 booksScroll = stats(bookGrid ? scrollFrames(window, bookGrid, 120) : QList<double>());
                 std::printf("book cards made for 1,000 books: %lld\n",
-                            qsizetype(findAll(window->contentItem(), QStringLiteral("bookCard")).size()));
+                    qsizetype(findAll(window->contentItem(), QStringLiteral("bookCard")).size()));
             }
             nav.back();
             QTest::qWait(50);
@@ -245,15 +252,17 @@ int main(int argc, char *argv[])
 
     const Stats home = stats(homeFrames), semester = stats(semesterFrames), grid = stats(gridFrames);
     std::printf("home tab, 1,000 classes: answer to first frame median %.1f ms, max %.1f ms; class cards made: %d\n",
-                home.median, home.max, classCards);
+        home.median, home.max, classCards);
     std::printf("home tab scrolling (40 px per frame, 120 frames): frame interval median %.1f ms, max %.1f ms\n",
-                homeScroll.median, homeScroll.max);
-    std::printf("semester screen, 1,000 books: answer to first frame median %.1f ms, max %.1f ms\n", semester.median, semester.max);
-    std::printf("class books grid, 1,000 books: opening to first frame median %.1f ms, max %.1f ms\n", grid.median, grid.max);
+        homeScroll.median, homeScroll.max);
+    std::printf("semester screen, 1,000 books: answer to first frame median %.1f ms, max %.1f ms\n", semester.median,
+        semester.max);
+    std::printf(
+        "class books grid, 1,000 books: opening to first frame median %.1f ms, max %.1f ms\n", grid.median, grid.max);
     std::printf("class books scrolling (40 px per frame, 120 frames): frame interval median %.1f ms, max %.1f ms\n",
-                booksScroll.median, booksScroll.max);
+        booksScroll.median, booksScroll.max);
     for (int run = 0; run < runs; ++run)
         std::printf("covers downloaded, run %d: first showing %d, second showing %d more\n", run + 1,
-                    coverDownloads.at(2 * run), coverDownloads.at(2 * run + 1) - coverDownloads.at(2 * run));
+            coverDownloads.at(2 * run), coverDownloads.at(2 * run + 1) - coverDownloads.at(2 * run));
     return 0;
 }

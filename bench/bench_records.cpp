@@ -95,9 +95,7 @@ int main(int argc, char **argv)
         }
         sink += size_t(texts.size());
     });
-    const double qtParse = medianMs(runs, [&] {
-        sink += size_t(QJsonDocument::fromJson(answer).object().size());
-    });
+    const double qtParse = medianMs(runs, [&] { sink += size_t(QJsonDocument::fromJson(answer).object().size()); });
     const double records = medianMs(runs, [&] {
         auto result = readRecord<UserClassData>(answer);
         const auto &data = std::get<UserClassData>(result);

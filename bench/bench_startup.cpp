@@ -76,8 +76,8 @@ int main(int argc, char *argv[])
     const double first = times.first();
     std::sort(times.begin(), times.end());
     std::printf("fonts loaded in %.1f ms\n", fontMs);
-    std::printf("splash first frame: first run %.1f ms, median of %d runs %.1f ms\n", first, runs,
-                times.at(times.size() / 2));
+    std::printf(
+        "splash first frame: first run %.1f ms, median of %d runs %.1f ms\n", first, runs, times.at(times.size() / 2));
     std::printf("peak memory (VmHWM): %ld kB\n", peakRssKb());
     return 0;
 }

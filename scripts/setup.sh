@@ -14,6 +14,7 @@ packages=(qt6-base-dev qt6-declarative-dev qml6-module-qtquick qml6-module-qtqui
   libgumbo-dev libqt6sql6-sqlite libsimdjson-dev pkg-config g++ xvfb xauth imagemagick libgl1-mesa-dri
   cmake ninja-build dbus gnome-keyring libsecret-tools curl python3 ca-certificates
   clang  # the fuzz targets (libFuzzer, sanitizers)
+  clang-format  # the format check of the test suite
   dpkg-dev desktop-file-utils appstream)  # the package check
 
 # npm fetches the fonts; a machine with Node.js of its own already has it.

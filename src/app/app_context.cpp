@@ -9,7 +9,7 @@
 
 AppContext::AppContext(const AppConfig &config, QObject *parent)
     : QObject(parent)
-    , m_store(SessionStore::Options{config.dataDir, !config.secretsInFile})
+    , m_store(SessionStore::Options {config.dataDir, !config.secretsInFile})
     , m_navigator(&m_registry, &m_notices)
 {
     AppConfig::setCurrent(config);
@@ -42,5 +42,6 @@ void AppContext::startUi()
     ControllerTable::applyRegistrationSet(m_registry);
     m_navigator.replaceAll(QStringLiteral("SplashScreen"));
     if (!m_store.movedAsideFile().isEmpty())
-        Snacks::error(QStringLiteral("تعذرت قراءة بيانات الجلسة المحفوظة، فبدأت جلسة جديدة. يرجى تسجيل الدخول من جديد."));
+        Snacks::error(
+            QStringLiteral("تعذرت قراءة بيانات الجلسة المحفوظة، فبدأت جلسة جديدة. يرجى تسجيل الدخول من جديد."));
 }

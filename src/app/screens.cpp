@@ -5,8 +5,8 @@
 void registerScreens(Navigator &navigator)
 {
     const auto add = [&navigator](const char *kind, const char *path) {
-        navigator.registerScreen(QString::fromLatin1(kind),
-                                 QUrl(QStringLiteral("qrc:/Ruvo/") + QString::fromLatin1(path)));
+        navigator.registerScreen(
+            QString::fromLatin1(kind), QUrl(QStringLiteral("qrc:/Ruvo/") + QString::fromLatin1(path)));
     };
     add("SplashScreen", "view/SplashScreen.qml");
     add("EmailSignInScreen", "view/auth/EmailSignInScreen.qml");

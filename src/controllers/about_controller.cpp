@@ -14,11 +14,11 @@ AboutController::AboutController(QObject *parent)
 void AboutController::getAbout()
 {
     const FormFields fields = ActionApi::actionFields(QStringLiteral("Page"), {{QStringLiteral("page"), "1"}});
-    diag(QStringLiteral("Body:: "), QStringLiteral("{Action: Page, auth: %1, page: 1}")
-                                        .arg(Mask::secret(AppConfig::current().legacyKey)));
-    const CatalogueRequests::FailureTexts texts{ApiAnswer::failureText(HttpFailure{HttpFailure::Kind::Connection, {}, {}}),
-                                                QStringLiteral("تعذر تحميل الصفحة، يرجى المحاولة مرة أخرى"),
-                                                ApiAnswer::unreadableText()};
+    diag(QStringLiteral("Body:: "),
+        QStringLiteral("{Action: Page, auth: %1, page: 1}").arg(Mask::secret(AppConfig::current().legacyKey)));
+    const CatalogueRequests::FailureTexts texts {
+        ApiAnswer::failureText(HttpFailure {HttpFailure::Kind::Connection, {}, {}}),
+        QStringLiteral("تعذر تحميل الصفحة، يرجى المحاولة مرة أخرى"), ApiAnswer::unreadableText()};
     load(CatalogueRequests::post(fields, texts), [this](const HttpResponse &answer) {
         // "status" decides first: an answer that is not a success is not read
         // further (its page is neither parsed nor shown).

@@ -22,8 +22,8 @@ inline const QString kNoAnswer = QStringLiteral("تعذر تحميل البيا�
 struct FailureTexts
 {
     QString noNetwork = kNoNetwork; // the server could not be reached
-    QString noAnswer = kNoAnswer;   // another status, no body, or a body that is no JSON
-    QString notObject = kNoAnswer;  // JSON, but not an object
+    QString noAnswer = kNoAnswer; // another status, no body, or a body that is no JSON
+    QString notObject = kNoAnswer; // JSON, but not an object
 };
 
 // Posts one action (fields complete); answers the decoded 200 answer, a JSON

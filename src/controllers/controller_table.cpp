@@ -18,8 +18,8 @@ namespace {
 
 enum Lifetime : unsigned {
     InRegistrationSet = 1, // made lazily, owned by the newest screen
-    MadeForScreen = 2,     // made when a screen asks, owned by that screen
-    Permanent = 4,         // made by its screen, registered for good
+    MadeForScreen = 2, // made when a screen asks, owned by that screen
+    Permanent = 4, // made by its screen, registered for good
 };
 
 struct Row
@@ -29,15 +29,14 @@ struct Row
     unsigned lifetime;
 };
 
-template<class T>
-Row row(unsigned lifetime)
+template<class T> Row row(unsigned lifetime)
 {
     return {T::staticMetaObject.className(), [] { return static_cast<Controller *>(new T); }, lifetime};
 }
 
 const QList<Row> &table()
 {
-    static const QList<Row> rows{
+    static const QList<Row> rows {
         row<SplashController>(InRegistrationSet),
         row<AuthController>(InRegistrationSet | MadeForScreen),
         row<ClassesController>(InRegistrationSet | Permanent),

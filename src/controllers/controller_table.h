@@ -21,8 +21,7 @@ class ControllerRegistry;
 namespace ControllerTable {
 // Whether screens register their own controller of this type for good.
 bool isPermanent(const QByteArray &type);
-template<class T>
-bool isPermanent()
+template<class T> bool isPermanent()
 {
     return isPermanent(QByteArray(T::staticMetaObject.className()));
 }

@@ -31,7 +31,11 @@ public:
 
     // The plan the screen was opened for, as the plans screen hands it over.
     Q_INVOKABLE void setPlan(const QVariant &plan);
-    void setPlan(const Plan &plan) { m_plan = plan; emit changed(); }
+    void setPlan(const Plan &plan)
+    {
+        m_plan = plan;
+        emit changed();
+    }
 
     QString chosenKey() const { return m_chosenKey; }
     QString couponText() const { return m_couponText; }
@@ -51,7 +55,7 @@ public:
     void startCardPayment(QQuickWindow *mainWindow);
     // Opens the payment window on the gateway's page.
     static WebViewWindow *launchWebView(QQmlEngine *engine, QQuickWindow *mainWindow, const QString &url,
-                                        const QString &reference, qint64 planId, const std::optional<LahzaData> &keys);
+        const QString &reference, qint64 planId, const std::optional<LahzaData> &keys);
 
 signals:
     void couponSheetRequested();
@@ -77,5 +81,3 @@ class CheckCouponsController : public Controller
 public:
     using Controller::Controller;
 };
-
-

@@ -1,9 +1,9 @@
 #include "plans_controller.h"
 
 #include "api_answer.h"
+#include "core/snacks.h"
 #include "payment_controller.h"
 #include "utils/functions.h"
-#include "core/snacks.h"
 
 #include <QColor>
 
@@ -15,25 +15,29 @@ PlansController::PlansController(QObject *parent)
 
 const QList<PlansController::PlanColors> &PlansController::planColors()
 {
-    static const QList<PlanColors> colors{
-        {QStringLiteral("#69b5a0"), QStringLiteral("#257090")}, {QStringLiteral("#ED8F41"), QStringLiteral("#f24c35")},
-        {QStringLiteral("#9c70b3"), QStringLiteral("#4e5aaa")}, {QStringLiteral("#69b5a0"), QStringLiteral("#257090")},
-        {QStringLiteral("#ED8F41"), QStringLiteral("#f24c35")}, {QStringLiteral("#9c70b3"), QStringLiteral("#4e5aaa")},
+    static const QList<PlanColors> colors {
+        {QStringLiteral("#69b5a0"), QStringLiteral("#257090")},
+        {QStringLiteral("#ED8F41"), QStringLiteral("#f24c35")},
+        {QStringLiteral("#9c70b3"), QStringLiteral("#4e5aaa")},
+        {QStringLiteral("#69b5a0"), QStringLiteral("#257090")},
+        {QStringLiteral("#ED8F41"), QStringLiteral("#f24c35")},
+        {QStringLiteral("#9c70b3"), QStringLiteral("#4e5aaa")},
     };
     return colors;
 }
 
 void PlansController::getPlans()
 {
-    load(ApiAnswer::get<PlansResponse>(QStringLiteral("users/auth/plans"), "plans"), [this](const PlansResponse &response) {
-        if (response.success != true) {
-            const QString message = response.message.value_or(QString());
-            Snacks::error(message.isEmpty() ? QStringLiteral("تعذر تحميل الباقات") : message);
-            return;
-        }
-        m_plans = response.data.value_or(QList<Plan>());
-        diag(QStringLiteral("plans==> "), QString::number(m_plans.size()));
-    });
+    load(ApiAnswer::get<PlansResponse>(QStringLiteral("users/auth/plans"), "plans"),
+        [this](const PlansResponse &response) {
+            if (response.success != true) {
+                const QString message = response.message.value_or(QString());
+                Snacks::error(message.isEmpty() ? QStringLiteral("تعذر تحميل الباقات") : message);
+                return;
+            }
+            m_plans = response.data.value_or(QList<Plan>());
+            diag(QStringLiteral("plans==> "), QString::number(m_plans.size()));
+        });
 }
 
 QVariantList PlansController::plansForView() const
@@ -44,7 +48,7 @@ QVariantList PlansController::plansForView() const
         const Plan &plan = m_plans.at(i);
         // Past the sixth plan the pairs start again from the first.
         const PlanColors &pair = colors.at(i % colors.size());
-        out.append(QVariant::fromValue(PlanCard{
+        out.append(QVariant::fromValue(PlanCard {
             int(i),
             plan,
             plan.name.value_or(QString()),

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/app_singleton.h"
 #include "about_controller.h"
 #include "auth_controller.h"
 #include "book_controller.h"
 #include "classes_controller.h"
 #include "contact_us_controller.h"
+#include "core/app_singleton.h"
 #include "email_code_controller.h"
 #include "payment_controller.h"
 #include "plans_controller.h"
@@ -57,10 +57,8 @@ public:
     Q_INVOKABLE PaymentController *payment(QObject *owner);
     Q_INVOKABLE CheckCouponsController *checkCoupons(QObject *owner);
 
-
 private:
-    template<class T>
-    T *forScreen(QObject *owner);
+    template<class T> T *forScreen(QObject *owner);
 
     ControllerRegistry *m_registry;
 };

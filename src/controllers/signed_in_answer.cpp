@@ -15,11 +15,11 @@ void store(const SignResponse &response, std::function<void()> done)
     const QString token = response.data ? response.data->accessToken.value_or(QString()) : QString();
     const QVariant email = user && user->email ? QVariant(*user->email) : QVariant();
     const QVariant id = user && user->id ? QVariant(QString::number(*user->id)) : QVariant();
-    LocalStorage::setValues({{SessionStore::tokenKey, token},
-                             {SessionStore::userDataKey, user ? QString::fromUtf8(user->toJson()) : QStringLiteral("null")},
-                             {SessionStore::emailKey, email},
-                             {SessionStore::idKey, id}},
-                            [done = std::move(done)](bool) { done(); });
+    LocalStorage::setValues(
+        {{SessionStore::tokenKey, token},
+            {SessionStore::userDataKey, user ? QString::fromUtf8(user->toJson()) : QStringLiteral("null")},
+            {SessionStore::emailKey, email}, {SessionStore::idKey, id}},
+        [done = std::move(done)](bool) { done(); });
 }
 
 } // namespace SignedInAnswer

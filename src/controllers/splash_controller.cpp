@@ -2,9 +2,9 @@
 
 #include "api_answer.h"
 #include "core/navigator.h"
+#include "core/snacks.h"
 #include "models/account_models.h"
 #include "services/api/api_service.h"
-#include "core/snacks.h"
 #include "services/session/local_storage.h"
 
 SplashController::SplashController(QObject *parent)
@@ -59,7 +59,7 @@ void SplashController::serviceFailed(const HttpResponse &response)
         Snacks::error(*e->message);
         return;
     }
-    setFailure(ApiAnswer::failureText(HttpFailure{HttpFailure::Kind::Status, {}, {}}));
+    setFailure(ApiAnswer::failureText(HttpFailure {HttpFailure::Kind::Status, {}, {}}));
     emit changed();
     Snacks::error(failure());
 }
@@ -83,10 +83,10 @@ void SplashController::checkUserActive()
         }
         const std::optional<User> user = std::get<ProfileResponse>(answer).data;
         diag(QStringLiteral("_userData==> "),
-             (user && user->active ? QString::number(*user->active) : QString()) + QStringLiteral(", ")
-                 + Mask::personal(user ? user->username.value_or(QString()) : QString()));
+            (user && user->active ? QString::number(*user->active) : QString()) + QStringLiteral(", ")
+                + Mask::personal(user ? user->username.value_or(QString()) : QString()));
         const bool active = user && user->isActive();
-        Navigator::instance()->replaceAll(active ? QStringLiteral("HomeScreen") : QStringLiteral("PlansScreen"), {},
-                                          Navigator::FreshControllers);
+        Navigator::instance()->replaceAll(
+            active ? QStringLiteral("HomeScreen") : QStringLiteral("PlansScreen"), {}, Navigator::FreshControllers);
     });
 }

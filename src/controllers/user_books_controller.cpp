@@ -6,8 +6,8 @@
 
 UserBooksController::UserBooksController(QObject *parent)
     : Controller(parent)
-    , m_semesters{SchoolClass{QStringLiteral("1"), QStringLiteral("الفصل الأول")},
-                  SchoolClass{QStringLiteral("2"), QStringLiteral("الفصل الثاني")}}
+    , m_semesters {SchoolClass {QStringLiteral("1"), QStringLiteral("الفصل الأول")},
+          SchoolClass {QStringLiteral("2"), QStringLiteral("الفصل الثاني")}}
 {
     updateLoading(true);
 }
@@ -30,11 +30,10 @@ void UserBooksController::getLoginUserBooks(const QVariant &id)
         return;
     }
     m_classId = id.toString();
-    const FormFields fields = CatalogueRequests::actionFields(
-        QStringLiteral("ListUserBooks"),
+    const FormFields fields = CatalogueRequests::actionFields(QStringLiteral("ListUserBooks"),
         {{QStringLiteral("id"), *m_classId}, {QStringLiteral("token"), AppConfig::current().booksToken}});
     diag(QStringLiteral("userBooks==> "),
-         QStringLiteral("{Action: ListUserBooks, id: %1}").arg(*m_classId)); // token and auth left out
+        QStringLiteral("{Action: ListUserBooks, id: %1}").arg(*m_classId)); // token and auth left out
     load(CatalogueRequests::post(fields), [this](const HttpResponse &answer) {
         JsonReader status(*answer.json);
         if (status.text("status") != QLatin1String("success"))

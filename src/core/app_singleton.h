@@ -8,8 +8,7 @@ class QQmlEngine;
 // The one app-wide instance of a C++ QML singleton T (T derives from
 // AppSingleton<T>): the composition root makes it and sets it; QML gets that
 // same object from create() and never owns it.
-template<class T>
-class AppSingleton
+template<class T> class AppSingleton
 {
 public:
     static T *instance() { return s_instance; }

@@ -8,8 +8,7 @@
 #include <variant>
 
 // What one load brings: the record, or the text that tells the user why not.
-template<class Record>
-using Loaded = std::variant<Record, QString>;
+template<class Record> using Loaded = std::variant<Record, QString>;
 
 // One request that answers with a Loaded<Record>; context ends the wait when it goes.
 template<class Record>
@@ -28,9 +27,9 @@ public:
     using QObject::QObject;
 
     // Run once by the registry right after it makes or first registers the controller.
-    virtual void onInit() {}
+    virtual void onInit() { }
     // Run once by the registry when it removes the controller.
-    virtual void onClose() {}
+    virtual void onClose() { }
 
     bool isLoading() const { return m_isLoading; }
     void updateLoading(bool value)
@@ -51,8 +50,7 @@ protected:
     // One load: the failure is cleared and loading shown; on the answer either
     // the failure text is kept or onRecord gets the record (and may set a
     // failure of its own); loading ends last.
-    template<class Record, class OnRecord>
-    void load(const LoadRequest<Record> &request, OnRecord onRecord)
+    template<class Record, class OnRecord> void load(const LoadRequest<Record> &request, OnRecord onRecord)
     {
         m_failure.clear();
         updateLoading(true);

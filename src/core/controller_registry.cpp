@@ -10,8 +10,7 @@ QPointer<ControllerRegistry> g_instance;
 
 ControllerRegistry::ControllerRegistry(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 ControllerRegistry *ControllerRegistry::instance()
 {
@@ -50,7 +49,7 @@ Controller *ControllerRegistry::putController(const QByteArray &type, Controller
         retire(*it);
     controller->setParent(this);
     Entry &entry = m_entries[type];
-    entry = Entry{controller, {}, permanent, m_ownerProvider ? m_ownerProvider() : 0, false};
+    entry = Entry {controller, {}, permanent, m_ownerProvider ? m_ownerProvider() : 0, false};
     qCDebug(lcNav) << "registered" << type << "owned by screen" << entry.owner;
     controller->onInit();
     return controller;
@@ -63,7 +62,7 @@ void ControllerRegistry::lazyPutFactory(const QByteArray &type, Factory factory)
         return;
     if (it != m_entries.end())
         retire(*it);
-    m_entries[type] = Entry{{}, std::move(factory), false, 0, false};
+    m_entries[type] = Entry {{}, std::move(factory), false, 0, false};
 }
 
 Controller *ControllerRegistry::make(const QByteArray &type, Entry &entry)

@@ -18,7 +18,9 @@ public:
     void close();
 
 private:
-    explicit LoadingOverlay(int round) : m_round(round) {}
+    explicit LoadingOverlay(int round)
+        : m_round(round)
+    { }
     bool m_open = true;
     int m_round;
 };

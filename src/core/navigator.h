@@ -37,12 +37,12 @@ public:
     // The registration set passed with navigations that ask for it.
     void setRegistrationSet(std::function<void()> apply) { m_registrationSet = std::move(apply); }
 
-    Q_INVOKABLE void push(const QString &kind, const QVariantMap &properties = {},
-                          Navigator::Controllers controllers = KeepControllers);
-    Q_INVOKABLE void replace(const QString &kind, const QVariantMap &properties = {},
-                             Navigator::Controllers controllers = KeepControllers);
-    Q_INVOKABLE void replaceAll(const QString &kind, const QVariantMap &properties = {},
-                                Navigator::Controllers controllers = KeepControllers);
+    Q_INVOKABLE void push(
+        const QString &kind, const QVariantMap &properties = {}, Navigator::Controllers controllers = KeepControllers);
+    Q_INVOKABLE void replace(
+        const QString &kind, const QVariantMap &properties = {}, Navigator::Controllers controllers = KeepControllers);
+    Q_INVOKABLE void replaceAll(
+        const QString &kind, const QVariantMap &properties = {}, Navigator::Controllers controllers = KeepControllers);
     Q_INVOKABLE void back();
 
     int depth() const { return int(m_stack.size()); }
@@ -53,7 +53,6 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-
 
 signals:
     void stackChanged();

@@ -62,7 +62,7 @@ void Notices::showToast(const QString &text, const QColor &background)
 
 void Notices::showSnack(SnackKind kind, const QString &message)
 {
-    m_waiting.push_back(Snack{kind, message});
+    m_waiting.push_back(Snack {kind, message});
     if (m_phase == Phase::Idle)
         showNextSnack();
     else

@@ -68,7 +68,6 @@ public:
     QString snackMessage() const { return m_current.message; }
     int snackWaiting() const { return int(m_waiting.size()); }
 
-
 signals:
     void loadingChanged();
     void toastChanged();

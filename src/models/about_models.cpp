@@ -12,4 +12,3 @@ std::optional<QString> Page::plainText(JsonReader &r, std::string_view key)
         r.reject(key, QStringLiteral("HTML longer than %1 characters").arg(HtmlText::maxInputChars));
     return text;
 }
-

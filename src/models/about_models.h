@@ -22,13 +22,9 @@ struct Page
 
     static auto fields()
     {
-        return std::tuple{field("id", &Page::id),
-                          field("title", &Page::title, &Page::plainText),
-                          field("content", &Page::content, &Page::plainText),
-                          field("added_by", &Page::addedBy),
-                          field("date", &Page::date),
-                          field("image", &Page::image),
-                          field("active", &Page::active)};
+        return std::tuple {field("id", &Page::id), field("title", &Page::title, &Page::plainText),
+            field("content", &Page::content, &Page::plainText), field("added_by", &Page::addedBy),
+            field("date", &Page::date), field("image", &Page::image), field("active", &Page::active)};
     }
     static Page fromJson(JsonReader &r) { return readFields<Page>(r); }
     QByteArray toJson() const { return writeFields(*this); }
@@ -42,8 +38,8 @@ struct AboutResponse
 
     static auto fields()
     {
-        return std::tuple{field("status", &AboutResponse::status),
-                          Field<AboutResponse, Page>{"page", &AboutResponse::page, nullptr, true}};
+        return std::tuple {field("status", &AboutResponse::status),
+            Field<AboutResponse, Page> {"page", &AboutResponse::page, nullptr, true}};
     }
     static AboutResponse fromJson(JsonReader &r) { return readFields<AboutResponse>(r); }
     QByteArray toJson() const { return writeFields(*this); }

@@ -23,17 +23,10 @@ struct User
     bool isActive() const { return active == 1; }
     static auto fields()
     {
-        return std::tuple{field("id", &User::id),
-                          field("active", &User::active),
-                          field("token", &User::token),
-                          field("info", &User::info),
-                          field("username", &User::username),
-                          field("name", &User::name),
-                          field("email", &User::email),
-                          field("mobile", &User::mobile),
-                          field("phone", &User::phone),
-                          field("city", &User::city),
-                          field("add_date", &User::addDate)};
+        return std::tuple {field("id", &User::id), field("active", &User::active), field("token", &User::token),
+            field("info", &User::info), field("username", &User::username), field("name", &User::name),
+            field("email", &User::email), field("mobile", &User::mobile), field("phone", &User::phone),
+            field("city", &User::city), field("add_date", &User::addDate)};
     }
     static User fromJson(JsonReader &r) { return readFields<User>(r); }
     QByteArray toJson() const { return writeFields(*this); }
@@ -49,10 +42,8 @@ struct SignData
 
     static auto fields()
     {
-        return std::tuple{field("access_token", &SignData::accessToken),
-                          field("token_type", &SignData::tokenType),
-                          field("expires_in", &SignData::expiresIn),
-                          field("user", &SignData::user)};
+        return std::tuple {field("access_token", &SignData::accessToken), field("token_type", &SignData::tokenType),
+            field("expires_in", &SignData::expiresIn), field("user", &SignData::user)};
     }
     static SignData fromJson(JsonReader &r) { return readFields<SignData>(r); }
 };
@@ -68,10 +59,9 @@ struct RegistrationErrors
 
     static auto fields()
     {
-        return std::tuple{field("username", &RegistrationErrors::username),
-                          field("mobile", &RegistrationErrors::mobile),
-                          field("email", &RegistrationErrors::email),
-                          field("phone", &RegistrationErrors::phone)};
+        return std::tuple {field("username", &RegistrationErrors::username),
+            field("mobile", &RegistrationErrors::mobile), field("email", &RegistrationErrors::email),
+            field("phone", &RegistrationErrors::phone)};
     }
     static RegistrationErrors fromJson(JsonReader &r) { return readFields<RegistrationErrors>(r); }
 };
@@ -82,8 +72,8 @@ struct SignResponse : Envelope<SignData>
 
     static auto fields()
     {
-        return std::tuple{field("success", &SignResponse::success), field("data", &SignResponse::data),
-                          field("data", &SignResponse::errors), field("message", &SignResponse::message)};
+        return std::tuple {field("success", &SignResponse::success), field("data", &SignResponse::data),
+            field("data", &SignResponse::errors), field("message", &SignResponse::message)};
     }
     static SignResponse fromJson(JsonReader &r) { return readFields<SignResponse>(r); }
 };

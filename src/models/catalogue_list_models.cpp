@@ -21,8 +21,7 @@ void ClassListModel::clear()
 QVariantMap ClassListModel::toVariant(const SchoolClass &c)
 {
     return {{QStringLiteral("id"), c.id ? QVariant(*c.id) : QVariant()},
-            {QStringLiteral("title"), c.title.value_or(QString())},
-            {QStringLiteral("hasId"), c.id.has_value()}};
+        {QStringLiteral("title"), c.title.value_or(QString())}, {QStringLiteral("hasId"), c.id.has_value()}};
 }
 
 QVariantMap ClassListModel::get(int row) const
@@ -64,12 +63,10 @@ QString BookListModel::displayText(const Book &book)
 
 QVariantMap BookListModel::toVariant(const Book &book)
 {
-    return {{QStringLiteral("id"), book.id.value_or(QString())},
-            {QStringLiteral("url"), book.url.value_or(QString())},
-            {QStringLiteral("name"), book.name.value_or(QString())},
-            {QStringLiteral("title"), book.title.value_or(QString())},
-            {QStringLiteral("img"), book.img.value_or(QString())},
-            {QStringLiteral("displayText"), displayText(book)}};
+    return {{QStringLiteral("id"), book.id.value_or(QString())}, {QStringLiteral("url"), book.url.value_or(QString())},
+        {QStringLiteral("name"), book.name.value_or(QString())},
+        {QStringLiteral("title"), book.title.value_or(QString())},
+        {QStringLiteral("img"), book.img.value_or(QString())}, {QStringLiteral("displayText"), displayText(book)}};
 }
 
 QVariantMap BookListModel::get(int row) const
@@ -107,6 +104,6 @@ QVariant BookListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> BookListModel::roleNames() const
 {
-    return {{DisplayTextRole, "displayText"}, {NameRole, "name"}, {UrlRole, "url"},
-            {ImgRole, "img"}, {BookIdRole, "bookId"}, {BookRole, "book"}};
+    return {{DisplayTextRole, "displayText"}, {NameRole, "name"}, {UrlRole, "url"}, {ImgRole, "img"},
+        {BookIdRole, "bookId"}, {BookRole, "book"}};
 }

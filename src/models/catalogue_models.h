@@ -19,13 +19,9 @@ struct Book
 
     static auto fields()
     {
-        return std::tuple{field("id", &Book::id),
-                          field("url", &Book::url),
-                          field("name", &Book::name),
-                          field("title", &Book::title),
-                          field("class", &Book::bookClass),
-                          field("semeter", &Book::semester),
-                          field("img", &Book::img)};
+        return std::tuple {field("id", &Book::id), field("url", &Book::url), field("name", &Book::name),
+            field("title", &Book::title), field("class", &Book::bookClass), field("semeter", &Book::semester),
+            field("img", &Book::img)};
     }
     static Book fromJson(JsonReader &r) { return readFields<Book>(r); }
     QByteArray toJson() const { return writeFields(*this); }
@@ -37,11 +33,7 @@ struct SchoolClass
     std::optional<QString> id;
     std::optional<QString> title;
 
-    static auto fields()
-    {
-        return std::tuple{field("id", &SchoolClass::id),
-                          field("title", &SchoolClass::title)};
-    }
+    static auto fields() { return std::tuple {field("id", &SchoolClass::id), field("title", &SchoolClass::title)}; }
     static SchoolClass fromJson(JsonReader &r) { return readFields<SchoolClass>(r); }
     QByteArray toJson() const { return writeFields(*this); }
 };
@@ -51,11 +43,7 @@ struct Teacher
     std::optional<QString> id;
     std::optional<QString> title;
 
-    static auto fields()
-    {
-        return std::tuple{field("id", &Teacher::id),
-                          field("title", &Teacher::title)};
-    }
+    static auto fields() { return std::tuple {field("id", &Teacher::id), field("title", &Teacher::title)}; }
     static Teacher fromJson(JsonReader &r) { return readFields<Teacher>(r); }
     QByteArray toJson() const { return writeFields(*this); }
 };
@@ -68,8 +56,7 @@ struct UserClassBooks
 
     static auto fields()
     {
-        return std::tuple{field("first", &UserClassBooks::first),
-                          field("second", &UserClassBooks::second)};
+        return std::tuple {field("first", &UserClassBooks::first), field("second", &UserClassBooks::second)};
     }
     static UserClassBooks fromJson(JsonReader &r) { return readFields<UserClassBooks>(r); }
     QByteArray toJson() const { return writeFields(*this); }
@@ -83,8 +70,7 @@ struct UserClassData
 
     static auto fields()
     {
-        return std::tuple{field("status", &UserClassData::status),
-                          field("data", &UserClassData::data)};
+        return std::tuple {field("status", &UserClassData::status), field("data", &UserClassData::data)};
     }
     static UserClassData fromJson(JsonReader &r) { return readFields<UserClassData>(r); }
     QByteArray toJson() const { return writeFields(*this); }
@@ -99,9 +85,8 @@ struct ClassListData
 
     static auto fields()
     {
-        return std::tuple{field("status", &ClassListData::status),
-                          field("classes", &ClassListData::classes),
-                          field("teachers", &ClassListData::teachers)};
+        return std::tuple {field("status", &ClassListData::status), field("classes", &ClassListData::classes),
+            field("teachers", &ClassListData::teachers)};
     }
     static ClassListData fromJson(JsonReader &r) { return readFields<ClassListData>(r); }
 };

@@ -23,18 +23,12 @@ struct CouponData
 
     static auto fields()
     {
-        return std::tuple{field("id", &CouponData::id),
-                          field("code", &CouponData::code),
-                          field("type", &CouponData::type),
-                          field("value", &CouponData::value),
-                          field("is_enabled", &CouponData::isEnabled),
-                          field("quantity", &CouponData::quantity),
-                          field("limit", &CouponData::limit),
-                          field("redeemer_type", &CouponData::redeemerType),
-                          field("redeemer_id", &CouponData::redeemerId),
-                          field("expires_at", &CouponData::expiresAt),
-                          field("created_at", &CouponData::createdAt),
-                          field("updated_at", &CouponData::updatedAt)};
+        return std::tuple {field("id", &CouponData::id), field("code", &CouponData::code),
+            field("type", &CouponData::type), field("value", &CouponData::value),
+            field("is_enabled", &CouponData::isEnabled), field("quantity", &CouponData::quantity),
+            field("limit", &CouponData::limit), field("redeemer_type", &CouponData::redeemerType),
+            field("redeemer_id", &CouponData::redeemerId), field("expires_at", &CouponData::expiresAt),
+            field("created_at", &CouponData::createdAt), field("updated_at", &CouponData::updatedAt)};
     }
     static CouponData fromJson(JsonReader &r) { return readFields<CouponData>(r); }
     QByteArray toJson() const { return writeFields(*this); }

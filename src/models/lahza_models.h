@@ -13,8 +13,7 @@ struct LahzaData
 
     static auto fields()
     {
-        return std::tuple{field("public_key", &LahzaData::publicKey),
-                          field("secret_key", &LahzaData::secretKey)};
+        return std::tuple {field("public_key", &LahzaData::publicKey), field("secret_key", &LahzaData::secretKey)};
     }
     static LahzaData fromJson(JsonReader &r) { return readFields<LahzaData>(r); }
     QByteArray toJson() const { return writeFields(*this); }
@@ -26,8 +25,8 @@ struct LahzaSettingsResponse : Envelope<LahzaData>
     // The envelope, its message read before its data.
     static auto fields()
     {
-        return std::tuple{field("success", &LahzaSettingsResponse::success),
-                          field("message", &LahzaSettingsResponse::message), field("data", &LahzaSettingsResponse::data)};
+        return std::tuple {field("success", &LahzaSettingsResponse::success),
+            field("message", &LahzaSettingsResponse::message), field("data", &LahzaSettingsResponse::data)};
     }
     static LahzaSettingsResponse fromJson(JsonReader &r) { return readFields<LahzaSettingsResponse>(r); }
     QByteArray toJson() const { return writeFields(*this); }
@@ -41,8 +40,8 @@ struct LahzaTransaction
 
     static auto fields()
     {
-        return std::tuple{field("authorization_url", &LahzaTransaction::authorizationUrl),
-                          field("reference", &LahzaTransaction::reference)};
+        return std::tuple {field("authorization_url", &LahzaTransaction::authorizationUrl),
+            field("reference", &LahzaTransaction::reference)};
     }
     static LahzaTransaction fromJson(JsonReader &r) { return readFields<LahzaTransaction>(r); }
 };
@@ -55,8 +54,8 @@ struct LahzaInitializeResponse
 
     static auto fields()
     {
-        return std::tuple{field("status", &LahzaInitializeResponse::status),
-                          field("data", &LahzaInitializeResponse::data)};
+        return std::tuple {
+            field("status", &LahzaInitializeResponse::status), field("data", &LahzaInitializeResponse::data)};
     }
     static LahzaInitializeResponse fromJson(JsonReader &r) { return readFields<LahzaInitializeResponse>(r); }
 };
@@ -67,10 +66,7 @@ struct LahzaInitializeResponse
 struct LahzaVerifyData
 {
     std::optional<QString> status;
-    static auto fields()
-    {
-        return std::tuple{field("status", &LahzaVerifyData::status)};
-    }
+    static auto fields() { return std::tuple {field("status", &LahzaVerifyData::status)}; }
     static LahzaVerifyData fromJson(JsonReader &r) { return readFields<LahzaVerifyData>(r); }
 };
 struct LahzaVerifyResponse
@@ -80,8 +76,7 @@ struct LahzaVerifyResponse
 
     static auto fields()
     {
-        return std::tuple{field("status", &LahzaVerifyResponse::status),
-                          field("data", &LahzaVerifyResponse::data)};
+        return std::tuple {field("status", &LahzaVerifyResponse::status), field("data", &LahzaVerifyResponse::data)};
     }
     static LahzaVerifyResponse fromJson(JsonReader &r) { return readFields<LahzaVerifyResponse>(r); }
     bool paid() const { return status == true && data && data->status == QStringLiteral("success"); }

@@ -32,25 +32,15 @@ struct Plan
 
     static auto fields()
     {
-        return std::tuple{field("id", &Plan::id),
-                          field("tag", &Plan::tag),
-                          field("name", &Plan::name),
-                          field("description", &Plan::description),
-                          field("is_active", &Plan::isActive),
-                          field("price", &Plan::price),
-                          field("signup_fee", &Plan::signupFee),
-                          field("currency", &Plan::currency),
-                          field("trial_period", &Plan::trialPeriod),
-                          field("trial_interval", &Plan::trialInterval),
-                          field("trial_mode", &Plan::trialMode),
-                          field("grace_period", &Plan::gracePeriod),
-                          field("grace_interval", &Plan::graceInterval),
-                          field("invoice_period", &Plan::invoicePeriod),
-                          field("invoice_interval", &Plan::invoiceInterval),
-                          field("tier", &Plan::tier),
-                          field("created_at", &Plan::createdAt),
-                          field("updated_at", &Plan::updatedAt),
-                          field("deleted_at", &Plan::deletedAt)};
+        return std::tuple {field("id", &Plan::id), field("tag", &Plan::tag), field("name", &Plan::name),
+            field("description", &Plan::description), field("is_active", &Plan::isActive), field("price", &Plan::price),
+            field("signup_fee", &Plan::signupFee), field("currency", &Plan::currency),
+            field("trial_period", &Plan::trialPeriod), field("trial_interval", &Plan::trialInterval),
+            field("trial_mode", &Plan::trialMode), field("grace_period", &Plan::gracePeriod),
+            field("grace_interval", &Plan::graceInterval), field("invoice_period", &Plan::invoicePeriod),
+            field("invoice_interval", &Plan::invoiceInterval), field("tier", &Plan::tier),
+            field("created_at", &Plan::createdAt), field("updated_at", &Plan::updatedAt),
+            field("deleted_at", &Plan::deletedAt)};
     }
     static Plan fromJson(JsonReader &r) { return readFields<Plan>(r); }
     QByteArray toJson() const { return writeFields(*this); }

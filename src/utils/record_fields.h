@@ -15,8 +15,7 @@
 // A member is read by its type: text, integer, boolean, a lazily checked text
 // list, a list of records, or a record. An absent nested record or list is
 // left out when written, unless the field says to write null.
-template<class Owner, class Value>
-struct Field
+template<class Owner, class Value> struct Field
 {
     using Reader = std::optional<Value> (*)(JsonReader &, std::string_view);
 
@@ -27,29 +26,27 @@ struct Field
 };
 
 template<class Owner, class Value>
-constexpr Field<Owner, Value> field(std::string_view key, std::optional<Value> Owner::*member,
-                                    typename Field<Owner, Value>::Reader read = nullptr)
+constexpr Field<Owner, Value> field(
+    std::string_view key, std::optional<Value> Owner::*member, typename Field<Owner, Value>::Reader read = nullptr)
 {
     return {key, member, read};
 }
 
 namespace RecordFields {
 
-template<class T>
-struct ListOf : std::false_type
+template<class T> struct ListOf : std::false_type
 {
 };
-template<class T>
-struct ListOf<QList<T>> : std::true_type
+template<class T> struct ListOf<QList<T>> : std::true_type
 {
     using Item = T;
 };
 
 template<class Value>
-constexpr bool isScalar = std::is_same_v<Value, QString> || std::is_same_v<Value, qint64> || std::is_same_v<Value, bool>;
+constexpr bool isScalar
+    = std::is_same_v<Value, QString> || std::is_same_v<Value, qint64> || std::is_same_v<Value, bool>;
 
-template<class Value>
-std::optional<Value> read(JsonReader &r, std::string_view key)
+template<class Value> std::optional<Value> read(JsonReader &r, std::string_view key)
 {
     if constexpr (std::is_same_v<Value, QString>)
         return r.text(key);
@@ -86,32 +83,30 @@ void write(JsonObjectWriter &w, std::string_view key, const std::optional<Value>
 
 } // namespace RecordFields
 
-template<class Record>
-Record readFields(JsonReader &r)
+template<class Record> Record readFields(JsonReader &r)
 {
     Record record;
     std::apply(
         [&](const auto &...f) {
-            ((record.*(f.member) = f.read ? f.read(r, f.key)
-                                          : RecordFields::read<typename std::decay_t<decltype(record.*(f.member))>::value_type>(r, f.key)),
-             ...);
+            ((record.*(f.member) = f.read
+                     ? f.read(r, f.key)
+                     : RecordFields::read<typename std::decay_t<decltype(record.*(f.member))>::value_type>(r, f.key)),
+                ...);
         },
         Record::fields());
     return record;
 }
 
-template<class Record>
-QByteArray writeFields(const Record &record)
+template<class Record> QByteArray writeFields(const Record &record)
 {
     JsonObjectWriter w;
     std::apply([&](const auto &...f) { (RecordFields::write(w, f.key, record.*(f.member), f.nullWhenAbsent), ...); },
-               Record::fields());
+        Record::fields());
     return w.finish();
 }
 
 // The service's envelope around an answer's data.
-template<class Data>
-struct Envelope
+template<class Data> struct Envelope
 {
     std::optional<bool> success;
     std::optional<Data> data;
@@ -119,8 +114,8 @@ struct Envelope
 
     static auto fields()
     {
-        return std::tuple{field("success", &Envelope::success), field("data", &Envelope::data),
-                          field("message", &Envelope::message)};
+        return std::tuple {
+            field("success", &Envelope::success), field("data", &Envelope::data), field("message", &Envelope::message)};
     }
     static Envelope fromJson(JsonReader &r) { return readFields<Envelope>(r); }
     QByteArray toJson() const { return writeFields(*this); }

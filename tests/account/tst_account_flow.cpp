@@ -1,9 +1,9 @@
 // The account roads against the stand-in service, in the real client window:
 // start-up check, sign-in with the mailed code, registration, profile and sign-out.
+#include "../payment/payment_client.h"
 #include "client_window.h"
 #include "loopback_server.h"
 #include "standin_process.h"
-#include "../payment/payment_client.h"
 
 #include "controllers/account_actions.h"
 #include "services/session/local_storage.h"
@@ -11,9 +11,9 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QJsonObject>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -45,16 +45,15 @@ class TestAccountFlow : public QObject
     QString latestCode(const QString &email) const
     {
         QNetworkAccessManager nam;
-        const QJsonArray mails = QJsonDocument::fromJson(
-                                     [&] {
-                                         QEventLoop loop;
-                                         QNetworkReply *r = nam.get(QNetworkRequest(
-                                             standin->serviceUrl(QStringLiteral("/dev/outbox?email=") + email)));
-                                         QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-                                         loop.exec();
-                                         r->deleteLater();
-                                         return r->readAll();
-                                     }())
+        const QJsonArray mails = QJsonDocument::fromJson([&] {
+            QEventLoop loop;
+            QNetworkReply *r
+                = nam.get(QNetworkRequest(standin->serviceUrl(QStringLiteral("/dev/outbox?email=") + email)));
+            QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+            r->deleteLater();
+            return r->readAll();
+        }())
                                      .array();
         return mails.isEmpty() ? QString() : mails.last().toObject().value("code").toString();
     }
@@ -74,8 +73,8 @@ class TestAccountFlow : public QObject
     }
 
     // From the sign-in screen through a filled registration form to the code screen.
-    static void registerUpToTheCode(ClientWindow &client, const QString &username, const QString &email,
-                                    const QString &mobile)
+    static void registerUpToTheCode(
+        ClientWindow &client, const QString &username, const QString &email, const QString &mobile)
     {
         QVERIFY(client.waitForScreen("EmailSignInScreen", 8000));
         client.clickButton("registerButton");
@@ -121,7 +120,7 @@ private slots:
             auto client = openClient();
             signIn(*client, "inactive@example.com");
             QVERIFY(client->waitForScreen("PlansScreen"));
-            QCOMPARE(client->navigator().routes(), (QStringList{"/EmailSignInScreen", "/PlansScreen"}));
+            QCOMPARE(client->navigator().routes(), (QStringList {"/EmailSignInScreen", "/PlansScreen"}));
             QVERIFY(client->store().getBool(SessionStore::isLoginKey));
             QCOMPARE(client->store().getString(SessionStore::emailKey), std::optional<QString>("inactive@example.com"));
             QTRY_VERIFY(client->showsText("الباقة السنوية ₪ 150"));
@@ -149,8 +148,8 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("screen");
         QTest::newRow("active") << 200 << QByteArray(R"({"success":true,"data":{"active":1}})") << "HomeScreen";
-        QTest::newRow("success false but active") << 200 << QByteArray(R"({"success":false,"data":{"active":1}})")
-                                                  << "HomeScreen";
+        QTest::newRow("success false but active")
+            << 200 << QByteArray(R"({"success":false,"data":{"active":1}})") << "HomeScreen";
         QTest::newRow("not active") << 200 << QByteArray(R"({"success":true,"data":{"active":0}})") << "PlansScreen";
         QTest::newRow("no data") << 200 << QByteArray(R"({"success":true})") << "PlansScreen";
         QTest::newRow("refused") << 401 << QByteArray(R"({"success":false,"message":"Unauthenticated"})")
@@ -267,7 +266,8 @@ private slots:
         QVERIFY(!client.item("cancelLoading"));
         // The focus is back where it was when the request started.
         QQuickItem *before = byKeys ? client.item("emailField") : client.item("signInButton");
-        QTRY_VERIFY(before->isAncestorOf(client.window->activeFocusItem()) || before == client.window->activeFocusItem());
+        QTRY_VERIFY(
+            before->isAncestorOf(client.window->activeFocusItem()) || before == client.window->activeFocusItem());
     }
 
     void refusalsShowTheServiceMessage()
@@ -312,10 +312,10 @@ private slots:
         QVERIFY(client->waitForScreen("EmailSignInScreen", 6000));
         client->clickButton("registerButton");
         QVERIFY(client->waitForScreen("RegisterScreen"));
-        client->type("usernameField", "inactive_user");   // taken
+        client->type("usernameField", "inactive_user"); // taken
         client->type("nameField", "طالب جديد");
         client->type("emailField", "new.pupil@example.com");
-        client->type("mobileField", "0592222222");         // taken
+        client->type("mobileField", "0592222222"); // taken
         client->type("passwordField", "secret-pass");
         client->clickButton("registerSubmit");
         QCOMPARE(client->notices().toastText(), QStringLiteral("أختر المدينة اولا!"));
@@ -335,8 +335,8 @@ private slots:
         registerUpToTheCode(*client, "pupil_two", "pupil.two@example.com", "059-333-4444");
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(client->navigator().routes(),
-                 (QStringList{"/EmailSignInScreen", "/RegisterScreen", "/EmailCodeScreen"}));
+        QCOMPARE(
+            client->navigator().routes(), (QStringList {"/EmailSignInScreen", "/RegisterScreen", "/EmailCodeScreen"}));
         // The answer's token is kept, but counts only once the code is verified.
         QVERIFY(!client->store().getString(SessionStore::tokenKey).value_or(QString()).isEmpty());
         QVERIFY(!client->store().getBool(SessionStore::isLoginKey));
@@ -368,11 +368,12 @@ private slots:
     void registrationWithoutATokenLeadsToSignIn()
     {
         LoopbackServer api;
-        const QByteArray user = R"({"id":78,"name":"طالبة","username":"pupil_four","email":"pupil.four@example.com","active":0})";
-        api.route("/api/users/auth/register", LoopbackServer::Reply(200,
-            R"({"success":true,"message":"created","data":{"user":)" + user + "}}"));
-        api.route("/api/users/auth/verify-email-code", LoopbackServer::Reply(200,
-            R"({"success":true,"message":"verified","data":{"user":)" + user + "}}"));
+        const QByteArray user
+            = R"({"id":78,"name":"طالبة","username":"pupil_four","email":"pupil.four@example.com","active":0})";
+        api.route("/api/users/auth/register",
+            LoopbackServer::Reply(200, R"({"success":true,"message":"created","data":{"user":)" + user + "}}"));
+        api.route("/api/users/auth/verify-email-code",
+            LoopbackServer::Reply(200, R"({"success":true,"message":"verified","data":{"user":)" + user + "}}"));
         QTemporaryDir dir;
         AppConfig config = testConfig(dir.path());
         config.apiBaseUrl = api.url("/api/");
@@ -396,15 +397,19 @@ private slots:
     {
         // A service whose registration answer opens the session, as its sign-in does.
         LoopbackServer api;
-        const QByteArray user = R"({"id":77,"name":"طالبة","username":"pupil_three","email":"pupil.three@example.com","active":0})";
-        api.route("/api/users/auth/register", LoopbackServer::Reply(200,
-            R"({"success":true,"message":"created","data":{"access_token":"registered-token","user":)" + user + "}}"));
-        api.route("/api/users/auth/verify-email-code", LoopbackServer::Reply(200,
-            R"({"success":true,"message":"verified","data":{"user":)" + user + "}}"));
-        api.route("/api/users/auth/plans", LoopbackServer::Reply(200,
-            R"({"success":true,"data":[{"id":2,"name":"باقة الفصل","price":60,"is_active":true}]})"));
-        api.route("/api/admins/settings", LoopbackServer::Reply(200,
-            R"({"success":true,"data":{"public_key":"pk","secret_key":"sk"}})"));
+        const QByteArray user
+            = R"({"id":77,"name":"طالبة","username":"pupil_three","email":"pupil.three@example.com","active":0})";
+        api.route("/api/users/auth/register",
+            LoopbackServer::Reply(200,
+                R"({"success":true,"message":"created","data":{"access_token":"registered-token","user":)" + user
+                    + "}}"));
+        api.route("/api/users/auth/verify-email-code",
+            LoopbackServer::Reply(200, R"({"success":true,"message":"verified","data":{"user":)" + user + "}}"));
+        api.route("/api/users/auth/plans",
+            LoopbackServer::Reply(
+                200, R"({"success":true,"data":[{"id":2,"name":"باقة الفصل","price":60,"is_active":true}]})"));
+        api.route("/api/admins/settings",
+            LoopbackServer::Reply(200, R"({"success":true,"data":{"public_key":"pk","secret_key":"sk"}})"));
         api.route("/api/users/auth/pay", [](const LoopbackServer::Received &r) {
             return r.header("authorization") == "Bearer registered-token"
                 ? LoopbackServer::Reply(200, R"({"success":true,"message":"ok","data":{"id":1}})")
@@ -457,7 +462,7 @@ private slots:
         QTRY_VERIFY(client->showsText("اسم المستخدم : active_user"));
 
         AccountActions::logOut();
-        QCOMPARE(client->navigator().routes(), QStringList{"/EmailSignInScreen"});
+        QCOMPARE(client->navigator().routes(), QStringList {"/EmailSignInScreen"});
         QCOMPARE(client->notices().toastText(), QStringLiteral("تم الخروج بنجاح"));
         QTRY_COMPARE(client->store().pendingWrites(), 0);
         QVERIFY(!client->store().isLoggedIn());
@@ -465,7 +470,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QJsonDocument::fromJson(file.readAll()).object(), QJsonObject());
         QTest::keyClick(client->window, Qt::Key_Escape);
-        QCOMPARE(client->navigator().routes(), QStringList{"/EmailSignInScreen"});
+        QCOMPARE(client->navigator().routes(), QStringList {"/EmailSignInScreen"});
         QVERIFY(client->waitForScreen("EmailSignInScreen"));
     }
 };

@@ -94,9 +94,9 @@ class TestQuietLogs : public QObject
         client.type("codeField", code);
         QVERIFY2(client.waitForScreen("HomeScreen", 15000), "no home screen");
         secrets << code << client.store().getString(SessionStore::tokenKey).value_or(QStringLiteral("<no token>"));
-        const QJsonObject user =
-            QJsonDocument::fromJson(client.store().getString(SessionStore::userDataKey).value_or(QString()).toUtf8())
-                .object();
+        const QJsonObject user
+            = QJsonDocument::fromJson(client.store().getString(SessionStore::userDataKey).value_or(QString()).toUtf8())
+                  .object();
         for (const char *field : {"email", "name", "username", "mobile", "phone"}) {
             const QString value = user.value(QLatin1String(field)).toString();
             if (value.size() >= 4)

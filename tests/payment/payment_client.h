@@ -26,8 +26,8 @@ inline QByteArray fetch(const QUrl &url)
 
 inline QString latestCode(const StandinProcess &standin, const QString &email)
 {
-    const QJsonArray mails =
-        QJsonDocument::fromJson(fetch(standin.serviceUrl(QStringLiteral("/dev/outbox?email=") + email))).array();
+    const QJsonArray mails
+        = QJsonDocument::fromJson(fetch(standin.serviceUrl(QStringLiteral("/dev/outbox?email=") + email))).array();
     return mails.isEmpty() ? QString() : mails.last().toObject().value("code").toString();
 }
 
@@ -43,7 +43,7 @@ inline QQuickItem *planCard(ClientWindow &client, const QString &price)
 // Signs in with the mailed code and opens the payment screen for the plan of
 // that price; true once the screen's key request has been answered.
 inline bool openPaymentScreen(ClientWindow &client, const StandinProcess &standin, const QString &email,
-                              const QString &price = QStringLiteral("150"))
+    const QString &price = QStringLiteral("150"))
 {
     if (!client.waitForScreen("EmailSignInScreen", 8000))
         return false;
@@ -53,9 +53,12 @@ inline bool openPaymentScreen(ClientWindow &client, const StandinProcess &standi
         return false;
     client.click(client.item("codeField"));
     client.typeText(latestCode(standin, email));
-    if (!QTest::qWaitFor([&] {
-            return client.navigator().topRoute() == "/PlansScreen" || client.navigator().topRoute() == "/HomeScreen";
-        }, 10000))
+    if (!QTest::qWaitFor(
+            [&] {
+                return client.navigator().topRoute() == "/PlansScreen"
+                    || client.navigator().topRoute() == "/HomeScreen";
+            },
+            10000))
         return false;
     if (client.navigator().topRoute() == "/HomeScreen")
         client.navigator().push("PlansScreen", {}, Navigator::FreshControllers);

@@ -51,13 +51,15 @@ class TestPaymentFlow : public QObject
         const QList<WebViewWindow *> before = client.engine->findChildren<WebViewWindow *>();
         WebViewWindow *window = nullptr;
         client.clickButton("nextButton");
-        const bool opened = QTest::qWaitFor([&] {
-            for (WebViewWindow *w : client.engine->findChildren<WebViewWindow *>()) {
-                if (!before.contains(w))
-                    window = w;
-            }
-            return window != nullptr;
-        }, 10000);
+        const bool opened = QTest::qWaitFor(
+            [&] {
+                for (WebViewWindow *w : client.engine->findChildren<WebViewWindow *>()) {
+                    if (!before.contains(w))
+                        window = w;
+                }
+                return window != nullptr;
+            },
+            10000);
         if (!opened)
             return nullptr;
         QSignalSpy loaded(window, &WebViewWindow::loadFinished);
@@ -68,15 +70,16 @@ class TestPaymentFlow : public QObject
 
     void pay(WebViewWindow *window, const QString &card)
     {
-        evaluate(window, QStringLiteral("document.querySelector('input[name=card_number]').value = '%1';"
-                                        "document.getElementById('pay').submit(); true")
-                             .arg(card));
+        evaluate(window,
+            QStringLiteral("document.querySelector('input[name=card_number]').value = '%1';"
+                           "document.getElementById('pay').submit(); true")
+                .arg(card));
     }
 
     QJsonObject lastTransaction() const
     {
-        const QJsonArray list =
-            QJsonDocument::fromJson(fetch(QUrl(standin->setting("RUVO_GATEWAY_BASE") + "/dev/transactions"))).array();
+        const QJsonArray list
+            = QJsonDocument::fromJson(fetch(QUrl(standin->setting("RUVO_GATEWAY_BASE") + "/dev/transactions"))).array();
         return list.isEmpty() ? QJsonObject() : list.last().toObject();
     }
 
@@ -87,8 +90,8 @@ class TestPaymentFlow : public QObject
         ApiService().get(QStringLiteral("users/auth/profile"), nullptr, [&](const HttpResult &result) {
             if (const auto *response = std::get_if<HttpResponse>(&result)) {
                 const QJsonObject user = QJsonDocument::fromJson(response->body).object().value("data").toObject();
-                const QJsonValue value = user.contains("user") ? user.value("user").toObject().value("active")
-                                                               : user.value("active");
+                const QJsonValue value
+                    = user.contains("user") ? user.value("user").toObject().value("active") : user.value("active");
                 if (value.isDouble())
                     active = value.toInteger();
             }
@@ -101,14 +104,11 @@ class TestPaymentFlow : public QObject
 private slots:
     void initTestCase()
     {
-        standin = std::make_unique<StandinProcess>(QString(), QStringList{QStringLiteral("--faults")});
+        standin = std::make_unique<StandinProcess>(QString(), QStringList {QStringLiteral("--faults")});
         QVERIFY2(standin->start(), qPrintable(standin->error()));
     }
 
-    void init()
-    {
-        QVERIFY(standin->postJson("/dev/faults", QJsonObject{{"clear", true}}));
-    }
+    void init() { QVERIFY(standin->postJson("/dev/faults", QJsonObject {{"clear", true}})); }
 
     void screenStartsOnTheCardEachVisit()
     {
@@ -118,7 +118,8 @@ private slots:
         QCOMPARE(controller(*client)->chosenKey(), QStringLiteral("visa"));
         QVERIFY(TestProbe::hasKeyPair(*controller(*client)));
         QVERIFY(client->item("method_visa")->property("checked").toBool());
-        for (const QString &text : {"اختار طريقة الدفع", "فيزا - ماستر كارد", "كوبون", "الدفع من خلال TeleLink", "التالي "})
+        for (const QString &text :
+            {"اختار طريقة الدفع", "فيزا - ماستر كارد", "كوبون", "الدفع من خلال TeleLink", "التالي "})
             QVERIFY2(client->showsText(text), qPrintable(text));
 
         client->click(client->item("method_coupon"));
@@ -246,8 +247,9 @@ private slots:
         QCOMPARE(standin->requestCount("/transaction/verify/" + firstReference), 0);
 
         // The verification brings no usable answer: the user is told, nothing is recorded.
-        QVERIFY(standin->postJson("/dev/faults", QJsonObject{{"path", "/transaction/verify/" + reference}, {"count", 1},
-                                                              {"status", 500}, {"body", "down"}}));
+        QVERIFY(standin->postJson("/dev/faults",
+            QJsonObject {
+                {"path", "/transaction/verify/" + reference}, {"count", 1}, {"status", 500}, {"body", "down"}}));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("verification brought no usable answer"));
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("\\[Error\\] تعذر التحقق من عملية الدفع"));
         pay(second, "4242 4242 4242 4242");
@@ -261,8 +263,9 @@ private slots:
         // Paid, but the service refuses the subscription: its message, and still the payment toast.
         WebViewWindow *third = openPaymentWindow(*client);
         QVERIFY(third);
-        QVERIFY(standin->postJson("/dev/faults", QJsonObject{{"path", "/api/users/auth/pay"}, {"count", 1}, {"status", 200},
-                                                              {"body", QJsonObject{{"success", false}, {"message", "الاشتراك مرفوض"}}}}));
+        QVERIFY(standin->postJson("/dev/faults",
+            QJsonObject {{"path", "/api/users/auth/pay"}, {"count", 1}, {"status", 200},
+                {"body", QJsonObject {{"success", false}, {"message", "الاشتراك مرفوض"}}}}));
         QTest::ignoreMessage(QtCriticalMsg, "[Error] الاشتراك مرفوض");
         pay(third, "4242 4242 4242 4242");
         QTRY_COMPARE_WITH_TIMEOUT(client->notices().snackMessage(), QStringLiteral("الاشتراك مرفوض"), 15000);
@@ -277,9 +280,9 @@ private slots:
         QTemporaryDir dir;
         auto client = openClient(dir);
         QVERIFY(openPaymentScreen(*client, *standin, "active@example.com"));
-        QVERIFY(standin->postJson("/dev/faults", QJsonObject{{"path", "/transaction/initialize"}, {"count", 1},
-                                                              {"status", 401},
-                                                              {"body", QJsonObject{{"status", false}, {"message", "Invalid key"}}}}));
+        QVERIFY(standin->postJson("/dev/faults",
+            QJsonObject {{"path", "/transaction/initialize"}, {"count", 1}, {"status", 401},
+                {"body", QJsonObject {{"status", false}, {"message", "Invalid key"}}}}));
         const int windows = int(client->engine->findChildren<WebViewWindow *>().size());
         client->clickButton("nextButton");
         QTRY_COMPARE(client->notices().toastText(), QStringLiteral("Token expired, plz try again"));

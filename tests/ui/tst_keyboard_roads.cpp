@@ -107,9 +107,12 @@ private slots:
     {
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("line break") << "ab\ncd" << "ab cd";
-        QTest::newRow("tabs and CR LF") << "a\t\tb\r\nc" << "a b c";
-        QTest::newRow("plain") << "plain" << "plain";
+        QTest::newRow("line break") << "ab\ncd"
+                                    << "ab cd";
+        QTest::newRow("tabs and CR LF") << "a\t\tb\r\nc"
+                                        << "a b c";
+        QTest::newRow("plain") << "plain"
+                               << "plain";
     }
     void oneValueFieldsTakeNoLineBreakOrTab()
     {
@@ -159,7 +162,7 @@ private slots:
         QTRY_VERIFY(focusIsIn(*client, "passwordField"));
         QCOMPARE(client->item("passwordField")->property("errorText").toString(), QStringLiteral("كلمة المرور مطلوبة"));
         QCOMPARE(QAccessible::queryAccessibleInterface(focused(*client))->text(QAccessible::Description),
-                 QStringLiteral("كلمة المرور مطلوبة"));
+            QStringLiteral("كلمة المرور مطلوبة"));
         // Back by keyboard returns to the sign-in form with its focus where it was.
         press(*client, Qt::Key_Escape);
         QVERIFY(client->waitForScreen("EmailSignInScreen"));
@@ -282,11 +285,11 @@ private slots:
         press(*client, Qt::Key_Return);
         QTRY_VERIFY(dialog->property("opened").toBool());
         // The focus starts on "الغاء"; Tab goes to "موافق" and stays in the dialog.
-        QTRY_COMPARE(QAccessible::queryAccessibleInterface(focused(*client))->text(QAccessible::Name),
-                     QStringLiteral("الغاء"));
+        QTRY_COMPARE(
+            QAccessible::queryAccessibleInterface(focused(*client))->text(QAccessible::Name), QStringLiteral("الغاء"));
         press(*client, Qt::Key_Tab);
-        QCOMPARE(QAccessible::queryAccessibleInterface(focused(*client))->text(QAccessible::Name),
-                 QStringLiteral("موافق"));
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(focused(*client))->text(QAccessible::Name), QStringLiteral("موافق"));
         press(*client, Qt::Key_Return);
         QVERIFY(client->waitForScreen("EmailSignInScreen", 10000));
         QTRY_VERIFY(focusIsIn(*client, "emailField"));

@@ -20,8 +20,8 @@ public:
     // account and page actions send it right after "Action", the catalogue's last.
     enum class AuthField { AfterAction, Last };
     // The fields of an action: "Action", the action's own fields and "auth".
-    static FormFields actionFields(const QString &action, const FormFields &fields = {},
-                                   AuthField auth = AuthField::AfterAction);
+    static FormFields actionFields(
+        const QString &action, const FormFields &fields = {}, AuthField auth = AuthField::AfterAction);
 
     // Posts one action (fields including "Action" and "auth") as form data.
     void postData(const FormFields &fields, QObject *context, ActionCallback done) const;
