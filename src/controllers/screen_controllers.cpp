@@ -11,11 +11,6 @@ ScreenControllers::ScreenControllers(ControllerRegistry *registry, QObject *pare
     , m_registry(registry)
 { }
 
-template<class T> T *ScreenControllers::forScreen(QObject *owner)
-{
-    return static_cast<T *>(m_registry->acquire(QByteArray(T::staticMetaObject.className()), owner));
-}
-
 SplashController *ScreenControllers::splash()
 {
     return m_registry->find<SplashController>();
@@ -36,41 +31,4 @@ UserBooksController *ScreenControllers::userBooks()
 BookController *ScreenControllers::book()
 {
     return m_registry->put(new BookController);
-}
-
-AuthController *ScreenControllers::auth(QObject *owner)
-{
-    return forScreen<AuthController>(owner);
-}
-EmailCodeController *ScreenControllers::emailCode(QObject *owner)
-{
-    return forScreen<EmailCodeController>(owner);
-}
-SignupController *ScreenControllers::signup(QObject *owner)
-{
-    return forScreen<SignupController>(owner);
-}
-ProfileController *ScreenControllers::profile(QObject *owner)
-{
-    return forScreen<ProfileController>(owner);
-}
-PlansController *ScreenControllers::plans(QObject *owner)
-{
-    return forScreen<PlansController>(owner);
-}
-AboutController *ScreenControllers::about(QObject *owner)
-{
-    return forScreen<AboutController>(owner);
-}
-ContactUsController *ScreenControllers::contactUs(QObject *owner)
-{
-    return forScreen<ContactUsController>(owner);
-}
-PaymentController *ScreenControllers::payment(QObject *owner)
-{
-    return forScreen<PaymentController>(owner);
-}
-CheckCouponsController *ScreenControllers::checkCoupons(QObject *owner)
-{
-    return forScreen<CheckCouponsController>(owner);
 }
