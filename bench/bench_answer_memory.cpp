@@ -36,8 +36,9 @@ QByteArray answerOf(const QString &kind, qint64 bytes)
     for (int i = 0; out.size() < bytes; ++i) {
         const QByteArray n = QByteArray::number(10000 + i);
         if (books)
-            out += R"({"id":")" + n + R"(","url":"https://books.example/view/)" + n + R"(/index.html","name":"كتاب الرياضيات )"
-                + n + R"(","title":"الرياضيات - الجزء 1","class":"7","semeter":"1","img":"https://books.example/c/)" + n
+            out += R"({"id":")" + n + R"(","url":"https://books.example/view/)" + n
+                + R"(/index.html","name":"كتاب الرياضيات )" + n
+                + R"(","title":"الرياضيات - الجزء 1","class":"7","semeter":"1","img":"https://books.example/c/)" + n
                 + R"(.jpg"},)";
         else
             out += R"({"id":")" + n + R"(","title":"الصف )" + n + R"("},)";
@@ -58,7 +59,7 @@ int serve(const QString &kind, qint64 bytes)
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &body] {
             socket->readAll();
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
-                          + QByteArray::number(body.size()) + "\r\n\r\n");
+                + QByteArray::number(body.size()) + "\r\n\r\n");
             socket->write(body);
             socket->disconnectFromHost();
         });
@@ -66,8 +67,7 @@ int serve(const QString &kind, qint64 bytes)
     return QCoreApplication::exec();
 }
 
-template<class Record>
-qsizetype itemsOf(const Record &r)
+template<class Record> qsizetype itemsOf(const Record &r)
 {
     if constexpr (std::is_same_v<Record, UserClassData>)
         return r.data && r.data->first ? r.data->first->size() : 0;
@@ -76,8 +76,7 @@ qsizetype itemsOf(const Record &r)
 }
 
 // Fetches and reads the answer; prints "RESULT" lines.
-template<class Record>
-int fetch(const QString &self, const QString &kind, qint64 bytes)
+template<class Record> int fetch(const QString &self, const QString &kind, qint64 bytes)
 {
     QProcess server;
     server.start(self, {QStringLiteral("--serve"), kind, QString::number(bytes)});
@@ -107,7 +106,7 @@ int fetch(const QString &self, const QString &kind, qint64 bytes)
                 items = itemsOf(*kept);
             }
             heapRecords = heapMb();
-            *response = HttpResponse{}; // the body and the parsed document go; the records stay
+            *response = HttpResponse {}; // the body and the parsed document go; the records stay
         }
         loop.quit();
     });
@@ -119,8 +118,8 @@ int fetch(const QString &self, const QString &kind, qint64 bytes)
     const double mb = double(received) / (1024 * 1024);
     std::printf("RESULT bytes %lld\nRESULT items %lld\nRESULT per_byte %.3f\nRESULT body_and_document %.3f\n"
                 "RESULT with_records %.3f\nRESULT records_only %.3f\n",
-                received, qsizetype(items), double(peak - before) * 1024 / double(qMax<qint64>(received, 1)),
-                (heapAnswer - heapBefore) / mb, (heapRecords - heapBefore) / mb, (heapRecordsOnly - heapBefore) / mb);
+        received, qsizetype(items), double(peak - before) * 1024 / double(qMax<qint64>(received, 1)),
+        (heapAnswer - heapBefore) / mb, (heapRecords - heapBefore) / mb, (heapRecordsOnly - heapBefore) / mb);
     return received > 0 && items > 0 ? 0 : 1;
 }
 
@@ -135,7 +134,7 @@ int main(int argc, char **argv)
     if (args.value(1) == QLatin1String("--fetch")) {
         const qint64 bytes = args.value(3).toLongLong();
         return args.value(2) == QLatin1String("books") ? fetch<UserClassData>(args.value(0), args.value(2), bytes)
-                                                      : fetch<ClassListData>(args.value(0), args.value(2), bytes);
+                                                       : fetch<ClassListData>(args.value(0), args.value(2), bytes);
     }
     const qint64 megabytes = args.size() > 1 ? args.value(1).toLongLong() : 64;
     for (const QString kind : {QStringLiteral("books"), QStringLiteral("classes")}) {
@@ -151,10 +150,11 @@ int main(int argc, char **argv)
         }
         const QByteArray what = kind.toUtf8() + " list, " + QByteArray::number(megabytes) + " MB answer, "
             + QByteArray::number(qint64(r.value("items"))) + " items";
-        std::printf("%s: resident per byte of answer: body + parsed document %.2f, + records %.2f, records alone %.2f\n",
-                    what.constData(), r.value("body_and_document"), r.value("with_records"), r.value("records_only"));
+        std::printf(
+            "%s: resident per byte of answer: body + parsed document %.2f, + records %.2f, records alone %.2f\n",
+            what.constData(), r.value("body_and_document"), r.value("with_records"), r.value("records_only"));
         bench::printFigure("answers", ("peak memory per answer byte, " + kind.toUtf8() + " list").constData(), "<= 2",
-                           ("VmHWM growth / answer bytes, " + what).constData(), "bytes/byte", {r.value("per_byte", -1)});
+            ("VmHWM growth / answer bytes, " + what).constData(), "bytes/byte", {r.value("per_byte", -1)});
     }
     return 0;
 }

@@ -16,9 +16,9 @@
 //   bench_book [--rounds N] [--cycles C] [--returning]
 //   (offscreen unless DISPLAY or QT_QPA_PLATFORM is set)
 
-#include "bench_common.h"
 #include "app/app_context.h"
 #include "app/qml_engine.h"
+#include "bench_common.h"
 #include "utils/fonts.h"
 #include "widgets/webview/web_view_factory.h"
 #include "widgets/webview/web_view_window.h"
@@ -73,7 +73,7 @@ int measure(const Opener &open, const QString &url, int cycles)
     close();
     std::printf("RESULT cold %.2f\nRESULT warm %.2f\nRESULT tree_rss_mb %.1f\nRESULT tree_pss_mb %.1f\n"
                 "RESULT processes %d\n",
-                cold, warm, tree.rssKb / 1024.0, tree.pssKb / 1024.0, tree.processes);
+        cold, warm, tree.rssKb / 1024.0, tree.pssKb / 1024.0, tree.processes);
     if (cycles > 0) {
         qint64 afterWarmUp = 0;
         for (int i = 1; i <= cycles; ++i) {
@@ -91,7 +91,7 @@ int measure(const Opener &open, const QString &url, int cycles)
         QTest::qWait(2000); // time for Chromium to end the last renderer
         const qint64 end = bench::statusKb(0, "VmRSS:");
         std::printf("RESULT growth_mb %.2f\nRESULT renderers_left %d\n", (end - afterWarmUp) / 1024.0,
-                    bench::rendererCount(QCoreApplication::applicationPid()));
+            bench::rendererCount(QCoreApplication::applicationPid()));
     }
     std::fflush(stdout);
     return 0;
@@ -119,19 +119,21 @@ int clientChild(int argc, char **argv, const QString &url, int cycles)
     context.startUi();
     (void)QTest::qWaitForWindowExposed(main);
     QTest::qWait(3000); // the sign-in screen
-    return measure([&](const QString &address) -> std::function<void()> {
-        WebViewWindow *window = WebViewFactory::launch(&engine, main, address);
-        if (!window)
-            return {};
-        QSignalSpy loaded(window, &WebViewWindow::loadFinished);
-        if (!loaded.wait(30000) || !loaded.first().first().toBool())
-            return {};
-        return [window] {
-            QSignalSpy closed(window, &WebViewWindow::closed);
-            window->close();
-            closed.wait(5000);
-        };
-    }, url, cycles);
+    return measure(
+        [&](const QString &address) -> std::function<void()> {
+            WebViewWindow *window = WebViewFactory::launch(&engine, main, address);
+            if (!window)
+                return {};
+            QSignalSpy loaded(window, &WebViewWindow::loadFinished);
+            if (!loaded.wait(30000) || !loaded.first().first().toBool())
+                return {};
+            return [window] {
+                QSignalSpy closed(window, &WebViewWindow::closed);
+                window->close();
+                closed.wait(5000);
+            };
+        },
+        url, cycles);
 }
 
 int bareChild(int argc, char **argv, const QString &url, int cycles)
@@ -142,9 +144,10 @@ int bareChild(int argc, char **argv, const QString &url, int cycles)
     QGuiApplication app(argc, argv);
     QQmlApplicationEngine engine;
     QTest::qWait(3000); // as the client's sign-in screen
-    return measure([&](const QString &address) -> std::function<void()> {
-        QQmlComponent component(&engine);
-        component.setData(R"(
+    return measure(
+        [&](const QString &address) -> std::function<void()> {
+            QQmlComponent component(&engine);
+            component.setData(R"(
 import QtQuick
 import QtWebEngine
 Window {
@@ -163,27 +166,29 @@ Window {
         }
     }
 }
-)", QUrl());
-        QObject *window = component.beginCreate(engine.rootContext());
-        if (!window)
-            return {};
-        QSignalSpy loaded(window, SIGNAL(done(bool)));
-        window->setProperty("url", QUrl(address));
-        component.completeCreate();
-        if (!loaded.wait(30000) || !loaded.first().first().toBool())
-            return {};
-        return [window] {
-            qobject_cast<QQuickWindow *>(window)->close();
-            delete window;
-            QTest::qWait(0);
-        };
-    }, url, cycles);
+)",
+                QUrl());
+            QObject *window = component.beginCreate(engine.rootContext());
+            if (!window)
+                return {};
+            QSignalSpy loaded(window, SIGNAL(done(bool)));
+            window->setProperty("url", QUrl(address));
+            component.completeCreate();
+            if (!loaded.wait(30000) || !loaded.first().first().toBool())
+                return {};
+            return [window] {
+                qobject_cast<QQuickWindow *>(window)->close();
+                delete window;
+                QTest::qWait(0);
+            };
+        },
+        url, cycles);
 }
 
 // One child run: its RESULT lines.
 // dataDir: the client's data folder, or empty for a new one.
 QHash<QString, double> runChild(const QString &self, const QString &mode, const QString &url, int cycles,
-                                const QProcessEnvironment &base, const QString &dataDir = {})
+    const QProcessEnvironment &base, const QString &dataDir = {})
 {
     QTemporaryDir dir;
     QProcessEnvironment env = base;
@@ -233,9 +238,9 @@ int main(int argc, char *argv[])
     QTemporaryDir standinData;
     QProcess standin;
     standin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    standin.start(QStringLiteral(STANDIN_BIN), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--gateway-port"),
-                                                QStringLiteral("0"), QStringLiteral("--data"), standinData.path(),
-                                                QStringLiteral("--quiet")});
+    standin.start(QStringLiteral(STANDIN_BIN),
+        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--gateway-port"), QStringLiteral("0"),
+            QStringLiteral("--data"), standinData.path(), QStringLiteral("--quiet")});
     QString apiBase;
     QByteArray printed;
     while (!printed.contains("# ready") && standin.waitForReadyRead(20000))
@@ -249,8 +254,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QString url = QUrl(apiBase).resolved(QUrl(QStringLiteral("/books/2"))).toString();
-    const QString platform = QGuiApplication::platformName().isEmpty() ? qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("xcb"))
-                                                                       : QGuiApplication::platformName();
+    const QString platform = QGuiApplication::platformName().isEmpty()
+        ? qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("xcb"))
+        : QGuiApplication::platformName();
     std::printf("book page %s, platform %s, %d rounds\n", qPrintable(url), qPrintable(platform), rounds);
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -277,7 +283,7 @@ int main(int argc, char *argv[])
             pss[c].append(r.value(QStringLiteral("tree_pss_mb")));
         }
         std::printf("round %d: cold %.0f / %.0f ms, warm %.0f / %.0f ms, tree PSS %.0f / %.0f MB (client / bare)\n",
-                    round + 1, cold[0].last(), cold[1].last(), warm[0].last(), warm[1].last(), pss[0].last(), pss[1].last());
+            round + 1, cold[0].last(), cold[1].last(), warm[0].last(), warm[1].last(), pss[0].last(), pss[1].last());
         std::fflush(stdout);
     }
     const char *baseline = "bare WebEngine window, same page";
@@ -285,17 +291,20 @@ int main(int argc, char *argv[])
         + (returning ? ", the client's data folder kept" : ", new data folders");
     bench::printRatio("book", "book window cold (first opening)", baseline, method, "ms", cold[0], cold[1]);
     bench::printRatio("book", "book window warm (second opening)", baseline, method, "ms", warm[0], warm[1]);
-    bench::printRatio("book", "process tree RSS, one book window", baseline, "sum of VmRSS of the tree", "MB", rss[0], rss[1]);
-    bench::printRatio("book", "process tree PSS, one book window", baseline, "sum of PSS of the tree", "MB", pss[0], pss[1]);
+    bench::printRatio(
+        "book", "process tree RSS, one book window", baseline, "sum of VmRSS of the tree", "MB", rss[0], rss[1]);
+    bench::printRatio(
+        "book", "process tree PSS, one book window", baseline, "sum of PSS of the tree", "MB", pss[0], pss[1]);
 
     if (cycles > 0) {
         const QHash<QString, double> client = runChild(self, QStringLiteral("client"), url, cycles, env);
         const QByteArray leakMethod = "VmRSS after " + QByteArray::number(cycles) + " open/close cycles minus after "
             + QByteArray::number(kWarmUpCycles);
         bench::printFigure("leaks", "book window open/close: RSS growth", "< 5 MB", leakMethod, "MB",
-                           {client.value(QStringLiteral("growth_mb"), -1)});
-        bench::printFigure("leaks", "book window: renderer processes left", "0", "--type=renderer children 2 s after the last close",
-                           "processes", {client.value(QStringLiteral("renderers_left"), -1)});
+            {client.value(QStringLiteral("growth_mb"), -1)});
+        bench::printFigure("leaks", "book window: renderer processes left", "0",
+            "--type=renderer children 2 s after the last close", "processes",
+            {client.value(QStringLiteral("renderers_left"), -1)});
     }
     standin.kill();
     standin.waitForFinished();

@@ -10,11 +10,11 @@
 //   bench_catalogue [runs] [--cycles N] [--idle-s S]
 //   (offscreen by default; under xvfb-run for OpenGL)
 
-#include "controllers/classes_controller.h"
-#include "controllers/user_books_controller.h"
 #include "app/app_context.h"
 #include "app/qml_engine.h"
 #include "bench_common.h"
+#include "controllers/classes_controller.h"
+#include "controllers/user_books_controller.h"
 #include "loopback_server.h"
 #include "utils/fonts.h"
 #include "widgets/image_cache.h"
@@ -50,20 +50,23 @@ QByteArray classesAnswer()
 {
     QJsonArray classes;
     for (int i = 0; i < kClasses; ++i)
-        classes.append(QJsonObject{{"id", QString::number(i + 1)}, {"title", QStringLiteral("الصف %1").arg(i + 1)}});
-    return QJsonDocument(QJsonObject{{"status", "success"}, {"classes", classes}, {"teachers", QJsonArray()}}).toJson(QJsonDocument::Compact);
+        classes.append(QJsonObject {{"id", QString::number(i + 1)}, {"title", QStringLiteral("الصف %1").arg(i + 1)}});
+    return QJsonDocument(QJsonObject {{"status", "success"}, {"classes", classes}, {"teachers", QJsonArray()}})
+        .toJson(QJsonDocument::Compact);
 }
 
 QByteArray booksAnswer(const QUrl &base)
 {
     QJsonArray first;
     for (int i = 0; i < kBooks; ++i) {
-        first.append(QJsonObject{{"id", QString::number(i + 1)}, {"url", base.resolved(QUrl(QStringLiteral("/books/%1").arg(i))).toString()},
-                                 {"name", QStringLiteral("كتاب %1").arg(i + 1)}, {"title", QStringLiteral("كتاب")},
-                                 {"class", "1"}, {"semeter", "1"},
-                                 {"img", base.resolved(QUrl(QStringLiteral("/covers/%1.png").arg(i % kCovers))).toString()}});
+        first.append(QJsonObject {{"id", QString::number(i + 1)},
+            {"url", base.resolved(QUrl(QStringLiteral("/books/%1").arg(i))).toString()},
+            {"name", QStringLiteral("كتاب %1").arg(i + 1)}, {"title", QStringLiteral("كتاب")}, {"class", "1"},
+            {"semeter", "1"},
+            {"img", base.resolved(QUrl(QStringLiteral("/covers/%1.png").arg(i % kCovers))).toString()}});
     }
-    return QJsonDocument(QJsonObject{{"status", "success"}, {"data", QJsonObject{{"first", first}, {"second", QJsonArray()}}}})
+    return QJsonDocument(
+        QJsonObject {{"status", "success"}, {"data", QJsonObject {{"first", first}, {"second", QJsonArray()}}}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -242,7 +245,8 @@ int main(int argc, char *argv[])
     for (int run = 0; run < runs; ++run) {
         semesterEmpty.append(emptyScreenFrame(engine, window));
         coverRequests = 0; // the first run starts with empty caches; later ones have the covers
-        nav.push(QStringLiteral("SemesterScreen"), {{"classModel", QVariantMap{{"id", "1"}, {"title", "الصف 1"}}}}, Navigator::FreshControllers);
+        nav.push(QStringLiteral("SemesterScreen"), {{"classModel", QVariantMap {{"id", "1"}, {"title", "الصف 1"}}}},
+            Navigator::FreshControllers);
         auto *books = registry.find<UserBooksController>();
         QElapsedTimer answered;
         QObject::connect(books, &Controller::changed, books, [&] {
@@ -258,26 +262,29 @@ int main(int argc, char *argv[])
                 gridEmpty.append(emptyScreenFrame(engine, window));
             QElapsedTimer pushed;
             pushed.start();
-            nav.push(QStringLiteral("ClassBooksScreen"), {{"semester", QVariantMap{{"id", "1"}, {"title", "الفصل الأول"}}},
-                                                          {"books", QVariant::fromValue(books->firstSemesterBooks())}});
+            nav.push(QStringLiteral("ClassBooksScreen"),
+                {{"semester", QVariantMap {{"id", "1"}, {"title", "الفصل الأول"}}},
+                    {"books", QVariant::fromValue(books->firstSemesterBooks())}});
             const double frame = untilNextFrame(window, pushed);
             if (showing == 0)
                 gridFrames.append(frame);
-            (void)QTest::qWaitFor([&] {
-                const QList<QQuickItem *> covers = findAll(window->contentItem(), QStringLiteral("cover"));
-                return !covers.isEmpty() && std::all_of(covers.cbegin(), covers.cend(), [](QQuickItem *c) {
-                    return c->property("status").toString() == QLatin1String("loaded");
-                });
-            }, 10000);
+            (void)QTest::qWaitFor(
+                [&] {
+                    const QList<QQuickItem *> covers = findAll(window->contentItem(), QStringLiteral("cover"));
+                    return !covers.isEmpty() && std::all_of(covers.cbegin(), covers.cend(), [](QQuickItem *c) {
+                        return c->property("status").toString() == QLatin1String("loaded");
+                    });
+                },
+                10000);
             coverDownloads.append(coverRequests);
             if (showing == 0)
                 std::printf("run %d: covers on screen %lld, downloads %d\n", run + 1,
-                            qsizetype(findAll(window->contentItem(), QStringLiteral("cover")).size()), coverRequests);
+                    qsizetype(findAll(window->contentItem(), QStringLiteral("cover")).size()), coverRequests);
             if (run == runs - 1 && showing == 1) {
                 bookGrid = findAll(window->contentItem(), QStringLiteral("booksGrid")).value(0);
                 booksScroll = bookGrid ? scrollFrames(window, bookGrid, 120) : QList<double>();
                 std::printf("book cards made for 1,000 books: %lld\n",
-                            qsizetype(findAll(window->contentItem(), QStringLiteral("bookCard")).size()));
+                    qsizetype(findAll(window->contentItem(), QStringLiteral("bookCard")).size()));
             }
             nav.back();
             QTest::qWait(50);
@@ -288,18 +295,20 @@ int main(int argc, char *argv[])
 
     const char *empty = "empty screen's first frame";
     const QByteArray method = "frameSwapped in process, " + QGuiApplication::platformName().toUtf8();
-    bench::printRatio("catalogue", "home tab, 1,000 classes: answer to frame", empty, method, "ms", homeFrames, homeEmpty);
+    bench::printRatio(
+        "catalogue", "home tab, 1,000 classes: answer to frame", empty, method, "ms", homeFrames, homeEmpty);
     bench::printRatio("catalogue", "semester screen, 1,000 books: answer to frame", empty, method, "ms", semesterFrames,
-                      semesterEmpty);
-    bench::printRatio("catalogue", "class books grid, 1,000 books: open to frame", empty, method, "ms", gridFrames, gridEmpty);
+        semesterEmpty);
+    bench::printRatio(
+        "catalogue", "class books grid, 1,000 books: open to frame", empty, method, "ms", gridFrames, gridEmpty);
     bench::printRatio("catalogue", "home tab scrolling 40 px/frame: interval", "empty screen redrawn: interval", method,
-                      "ms", homeScroll, emptyRedraws);
+        "ms", homeScroll, emptyRedraws);
     bench::printRatio("catalogue", "class books scrolling 40 px/frame: interval", "empty screen redrawn: interval",
-                      method, "ms", booksScroll, emptyRedraws);
+        method, "ms", booksScroll, emptyRedraws);
     std::printf("delegates made: %d class cards for 1,000 classes\n", classCards);
     for (int run = 0; run < runs; ++run)
         std::printf("covers downloaded, run %d: first showing %d, second showing %d more\n", run + 1,
-                    coverDownloads.at(2 * run), coverDownloads.at(2 * run + 1) - coverDownloads.at(2 * run));
+            coverDownloads.at(2 * run), coverDownloads.at(2 * run + 1) - coverDownloads.at(2 * run));
 
     // Idle on the home tab: nothing should animate or poll.
     if (idleS > 0) {
@@ -309,10 +318,10 @@ int main(int argc, char *argv[])
         const qint64 ticks = bench::cpuTicks();
         QTest::qWait(idleS * 1000);
         const QByteArray idleMethod = "utime+stime of this process over " + QByteArray::number(idleS) + " s";
-        bench::printFigure("idle", "CPU ticks idle on the home tab", "0", idleMethod, "ticks",
-                           {double(bench::cpuTicks() - ticks)});
-        bench::printFigure("idle", "frames drawn idle on the home tab", "0", "frameSwapped", "frames",
-                           {double(frames.size())});
+        bench::printFigure(
+            "idle", "CPU ticks idle on the home tab", "0", idleMethod, "ticks", {double(bench::cpuTicks() - ticks)});
+        bench::printFigure(
+            "idle", "frames drawn idle on the home tab", "0", "frameSwapped", "frames", {double(frames.size())});
     }
 
     // Leaks: home → class (semesters) → semester (books) → back → back.
@@ -320,12 +329,14 @@ int main(int argc, char *argv[])
         const int warmUp = std::min(10, cycles);
         qint64 afterWarmUp = 0;
         for (int i = 1; i <= cycles; ++i) {
-            nav.push(QStringLiteral("SemesterScreen"), {{"classModel", QVariantMap{{"id", "1"}, {"title", "الصف 1"}}}}, Navigator::FreshControllers);
+            nav.push(QStringLiteral("SemesterScreen"), {{"classModel", QVariantMap {{"id", "1"}, {"title", "الصف 1"}}}},
+                Navigator::FreshControllers);
             auto *books = registry.find<UserBooksController>();
             (void)QTest::qWaitFor([&] { return books && !books->isLoading(); }, 10000);
             QTest::qWait(20);
-            nav.push(QStringLiteral("ClassBooksScreen"), {{"semester", QVariantMap{{"id", "1"}, {"title", "الفصل الأول"}}},
-                                                          {"books", QVariant::fromValue(books->firstSemesterBooks())}});
+            nav.push(QStringLiteral("ClassBooksScreen"),
+                {{"semester", QVariantMap {{"id", "1"}, {"title", "الفصل الأول"}}},
+                    {"books", QVariant::fromValue(books->firstSemesterBooks())}});
             QTest::qWait(50);
             nav.back();
             QTest::qWait(20);
@@ -337,10 +348,10 @@ int main(int argc, char *argv[])
             }
         }
         QTest::qWait(500);
-        const QByteArray leakMethod = "VmRSS after " + QByteArray::number(cycles) + " cycles minus after "
-            + QByteArray::number(warmUp);
+        const QByteArray leakMethod
+            = "VmRSS after " + QByteArray::number(cycles) + " cycles minus after " + QByteArray::number(warmUp);
         bench::printFigure("leaks", "home-class-semester-books-back: RSS growth", "< 5 MB", leakMethod, "MB",
-                           {(bench::statusKb(0, "VmRSS:") - afterWarmUp) / 1024.0});
+            {(bench::statusKb(0, "VmRSS:") - afterWarmUp) / 1024.0});
     }
     return 0;
 }

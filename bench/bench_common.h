@@ -87,7 +87,7 @@ inline QList<qint64> processTree(qint64 root)
         if (ok)
             children.insert(statFields(pid).value(1).toLongLong(), pid);
     }
-    QList<qint64> out{root};
+    QList<qint64> out {root};
     for (qsizetype i = 0; i < out.size(); ++i)
         out.append(children.values(out.at(i)));
     return out;
@@ -135,7 +135,7 @@ inline QByteArray csv(const char *text)
 // Prints a measure of the client against its baseline, as the median and
 // min–max of the round-by-round ratios (client[i] / baseline[i]).
 inline void printRatio(const char *benchName, const char *measure, const char *baseline, const char *method,
-                       const char *unit, const QList<double> &client, const QList<double> &base)
+    const char *unit, const QList<double> &client, const QList<double> &base)
 {
     QList<double> ratios;
     for (qsizetype i = 0; i < std::min(client.size(), base.size()); ++i) {
@@ -144,10 +144,10 @@ inline void printRatio(const char *benchName, const char *measure, const char *b
     }
     const Summary r = summarize(ratios), c = summarize(client), b = summarize(base);
     std::printf("%-44s %.2fx (%.2f-%.2f) of %s; client %.1f %s, baseline %.1f %s, %lld rounds [%s]\n", measure,
-                r.median, r.min, r.max, baseline, c.median, unit, b.median, unit, qsizetype(ratios.size()), method);
+        r.median, r.min, r.max, baseline, c.median, unit, b.median, unit, qsizetype(ratios.size()), method);
     std::printf("CSV,%s,%s,%s,%s,%.3f,%.3f,%.3f,%.2f,%.2f,%s,%lld\n", benchName, csv(measure).constData(),
-                csv(baseline).constData(), csv(method).constData(), r.median, r.min, r.max, c.median, b.median, unit,
-                qsizetype(ratios.size()));
+        csv(baseline).constData(), csv(method).constData(), r.median, r.min, r.max, c.median, b.median, unit,
+        qsizetype(ratios.size()));
     for (double v : client)
         std::printf("SAMPLE,%s,%s,client,%.3f\n", benchName, csv(measure).constData(), v);
     for (double v : base)
@@ -157,14 +157,14 @@ inline void printRatio(const char *benchName, const char *measure, const char *b
 
 // A figure with no baseline (a count, a growth, bytes per byte): median and min–max.
 inline void printFigure(const char *benchName, const char *measure, const char *goal, const char *method,
-                        const char *unit, const QList<double> &values)
+    const char *unit, const QList<double> &values)
 {
     const Summary s = summarize(values);
     std::printf("%-44s %.2f %s (%.2f-%.2f), goal %s, %lld rounds [%s]\n", measure, s.median, unit, s.min, s.max, goal,
-                qsizetype(values.size()), method);
+        qsizetype(values.size()), method);
     std::printf("CSV,%s,%s,%s,%s,%.3f,%.3f,%.3f,%.2f,,%s,%lld\n", benchName, csv(measure).constData(),
-                csv(goal).constData(), csv(method).constData(), s.median, s.min, s.max, s.median, unit,
-                qsizetype(values.size()));
+        csv(goal).constData(), csv(method).constData(), s.median, s.min, s.max, s.median, unit,
+        qsizetype(values.size()));
     std::fflush(stdout);
 }
 

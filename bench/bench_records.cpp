@@ -105,12 +105,12 @@ int main(int argc, char **argv)
     std::printf("answer: %d books, %lld bytes; %d rounds (checksum %zu)\n", books, answer.size(), rounds, sink);
     const char *method = "in process, each measure once a round, rotating order";
     bench::printRatio("records", "10,000 books read into records", "simdjson DOM parse of the same bytes", method, "ms",
-                      times[3], times[0]);
+        times[3], times[0]);
     bench::printRatio("records", "10,000 books read into records (vs Qt)", "QJsonDocument parse of the same bytes",
-                      method, "ms", times[3], times[2]);
-    bench::printRatio("records", "10,000 books read into records (vs texts)",
-                      "simdjson parse + every text as QString", method, "ms", times[3], times[1]);
+        method, "ms", times[3], times[2]);
+    bench::printRatio("records", "10,000 books read into records (vs texts)", "simdjson parse + every text as QString",
+        method, "ms", times[3], times[1]);
     bench::printRatio("records", "request-log masking of the answer", "simdjson DOM parse of the same bytes", method,
-                      "ms", times[4], times[0]);
+        "ms", times[4], times[0]);
     return 0;
 }

@@ -85,7 +85,8 @@ public:
     {
         m_process.waitForReadyRead(20);
         m_buffer += m_process.readAll();
-        static const QRegularExpression frame(QStringLiteral("^\\s*(\\d+)\\.(\\d{3}) qt\\.scenegraph\\.time\\.renderloop .*[Ff]rame rendered"));
+        static const QRegularExpression frame(
+            QStringLiteral("^\\s*(\\d+)\\.(\\d{3}) qt\\.scenegraph\\.time\\.renderloop .*[Ff]rame rendered"));
         qsizetype end;
         while ((end = m_buffer.indexOf('\n')) >= 0) {
             const QString line = QString::fromUtf8(m_buffer.left(end));
@@ -138,13 +139,13 @@ int main(int argc, char *argv[])
     if (frameIndex == 0)
         frameIndex = platform.startsWith(QLatin1String("offscreen")) ? 1 : 2;
 
-    const Candidate client{"client", QStringLiteral(RUVO_CLIENT_BIN), {}};
-    const Candidate bareWeb{"bare+webengine", QStringLiteral(BASELINE_BIN), {QStringLiteral("--webengine")}};
-    const Candidate bare{"bare", QStringLiteral(BASELINE_BIN), {}};
+    const Candidate client {"client", QStringLiteral(RUVO_CLIENT_BIN), {}};
+    const Candidate bareWeb {"bare+webengine", QStringLiteral(BASELINE_BIN), {QStringLiteral("--webengine")}};
+    const Candidate bare {"bare", QStringLiteral(BASELINE_BIN), {}};
     const Candidate *candidates[] = {&client, &bareWeb, &bare};
 
     std::printf("platform %s, %d rounds, frame #%d counted as the first, RSS %lld ms after exec\n",
-                qPrintable(platform), rounds, frameIndex, settleMs);
+        qPrintable(platform), rounds, frameIndex, settleMs);
     QList<double> frameMs[3], rssMb[3];
     for (const Candidate *c : candidates) { // warms the shared caches; not counted
         Run run(*c, env);
@@ -157,32 +158,35 @@ int main(int argc, char *argv[])
             run.runUntil(settleMs);
             const qint64 rss = run.running() ? bench::statusKb(run.pid(), "VmRSS:") : -1;
             if (run.frames.size() < frameIndex || rss < 0) {
-                std::printf("round %d: %s did not draw %d frames or ended early\n", round + 1, candidates[c]->name,
-                            frameIndex);
+                std::printf(
+                    "round %d: %s did not draw %d frames or ended early\n", round + 1, candidates[c]->name, frameIndex);
                 return 1;
             }
             frameMs[c].append(double(run.frames.at(frameIndex - 1) - run.startedMs()));
             rssMb[c].append(rss / 1024.0);
         }
-        std::printf("round %d: first frame %.0f / %.0f / %.0f ms, RSS %.1f / %.1f / %.1f MB (client / bare+webengine / bare)\n",
-                    round + 1, frameMs[0].last(), frameMs[1].last(), frameMs[2].last(), rssMb[0].last(),
-                    rssMb[1].last(), rssMb[2].last());
+        std::printf(
+            "round %d: first frame %.0f / %.0f / %.0f ms, RSS %.1f / %.1f / %.1f MB (client / bare+webengine / bare)\n",
+            round + 1, frameMs[0].last(), frameMs[1].last(), frameMs[2].last(), rssMb[0].last(), rssMb[1].last(),
+            rssMb[2].last());
         std::fflush(stdout);
     }
-    const QByteArray method = "exec to frame #" + QByteArray::number(frameIndex) + " in the render-loop log, " + platform.toUtf8();
-    bench::printRatio("startup", "exec to first frame", "bare Quick window + WebEngine initialised", method,
-                      "ms", frameMs[0], frameMs[1]);
-    bench::printRatio("startup", "exec to first frame (vs bare)", "bare Quick window", method, "ms", frameMs[0],
-                      frameMs[2]);
-    bench::printRatio("startup", "WebEngine initialisation, first frame", "bare Quick window", method, "ms",
-                      frameMs[1], frameMs[2]);
-    const QByteArray rssMethod = "VmRSS " + QByteArray::number(settleMs) + " ms after exec (sign-in screen), " + platform.toUtf8();
+    const QByteArray method
+        = "exec to frame #" + QByteArray::number(frameIndex) + " in the render-loop log, " + platform.toUtf8();
+    bench::printRatio("startup", "exec to first frame", "bare Quick window + WebEngine initialised", method, "ms",
+        frameMs[0], frameMs[1]);
+    bench::printRatio(
+        "startup", "exec to first frame (vs bare)", "bare Quick window", method, "ms", frameMs[0], frameMs[2]);
+    bench::printRatio(
+        "startup", "WebEngine initialisation, first frame", "bare Quick window", method, "ms", frameMs[1], frameMs[2]);
+    const QByteArray rssMethod
+        = "VmRSS " + QByteArray::number(settleMs) + " ms after exec (sign-in screen), " + platform.toUtf8();
     bench::printRatio("startup", "RSS on the sign-in screen", "bare Quick window + WebEngine initialised", rssMethod,
-                      "MB", rssMb[0], rssMb[1]);
-    bench::printRatio("startup", "RSS on the sign-in screen (vs bare)", "bare Quick window", rssMethod, "MB",
-                      rssMb[0], rssMb[2]);
-    bench::printRatio("startup", "WebEngine initialisation, RSS", "bare Quick window", rssMethod, "MB", rssMb[1],
-                      rssMb[2]);
+        "MB", rssMb[0], rssMb[1]);
+    bench::printRatio(
+        "startup", "RSS on the sign-in screen (vs bare)", "bare Quick window", rssMethod, "MB", rssMb[0], rssMb[2]);
+    bench::printRatio(
+        "startup", "WebEngine initialisation, RSS", "bare Quick window", rssMethod, "MB", rssMb[1], rssMb[2]);
 
     if (idleS > 0) {
         // Side by side over the same seconds: the client on its sign-in screen
@@ -198,13 +202,13 @@ int main(int argc, char *argv[])
             idleClient.poll();
             idleBare.poll();
         }
-        const double ticks[2] = {double(bench::cpuTicks(idleClient.pid()) - ticks0[0]),
-                                 double(bench::cpuTicks(idleBare.pid()) - ticks0[1])};
+        const double ticks[2] = {
+            double(bench::cpuTicks(idleClient.pid()) - ticks0[0]), double(bench::cpuTicks(idleBare.pid()) - ticks0[1])};
         const QByteArray idleMethod = "utime+stime of the process over " + QByteArray::number(idleS) + " s, after "
             + QByteArray::number(settleMs) + " ms, side by side";
         bench::printFigure("idle", "CPU ticks idle on the sign-in screen", "0", idleMethod, "ticks", {ticks[0]});
         bench::printFigure("idle", "frames drawn idle on the sign-in screen", "0", "render-loop log", "frames",
-                           {double(idleClient.frames.size() - frames0[0])});
+            {double(idleClient.frames.size() - frames0[0])});
         bench::printFigure("idle", "CPU ticks idle, bare window + WebEngine", "-", idleMethod, "ticks", {ticks[1]});
     }
     return 0;

@@ -11,8 +11,7 @@
 
 namespace {
 
-template<class T>
-void readAs(const JsonDocument &document)
+template<class T> void readAs(const JsonDocument &document)
 {
     const ReadResult<T> result = readRecord<T>(document);
     if (const auto *error = std::get_if<ReadError>(&result); error && error->message.isEmpty())

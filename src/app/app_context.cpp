@@ -4,20 +4,17 @@
 #include "controllers/splash_controller.h"
 #include "core/snacks.h"
 #include "screens.h"
-#include "services/actionapi/action_api.h"
 #include "services/http/http_client.h"
 #include "services/session/local_storage.h"
 
 AppContext::AppContext(const AppConfig &config, QObject *parent)
     : QObject(parent)
-    , m_store(SessionStore::Options{config.dataDir, !config.secretsInFile})
+    , m_store(SessionStore::Options {config.dataDir, !config.secretsInFile})
     , m_navigator(&m_registry, &m_notices)
 {
     AppConfig::setCurrent(config);
     HttpClient::setLimits({config.requestDeadlineMs, config.maxAnswerBytes});
     LocalStorage::setStore(&m_store);
-    // The legacy client's answers close the loading overlays, whoever opened them.
-    ActionApi::setAnswerHook([this] { m_notices.closeLoadings(); });
     ControllerRegistry::setInstance(&m_registry);
     ScreenControllers::setInstance(&m_controllers);
     Notices::setInstance(&m_notices);
@@ -30,7 +27,6 @@ AppContext::AppContext(const AppConfig &config, QObject *parent)
 
 AppContext::~AppContext()
 {
-    ActionApi::setAnswerHook({});
     LocalStorage::setStore(nullptr);
 }
 
@@ -46,5 +42,6 @@ void AppContext::startUi()
     ControllerTable::applyRegistrationSet(m_registry);
     m_navigator.replaceAll(QStringLiteral("SplashScreen"));
     if (!m_store.movedAsideFile().isEmpty())
-        Snacks::error(QStringLiteral("تعذرت قراءة بيانات الجلسة المحفوظة، فبدأت جلسة جديدة. يرجى تسجيل الدخول من جديد."));
+        Snacks::error(
+            QStringLiteral("تعذرت قراءة بيانات الجلسة المحفوظة، فبدأت جلسة جديدة. يرجى تسجيل الدخول من جديد."));
 }

@@ -36,7 +36,7 @@ signals:
 private:
     SessionStore m_store;
     ControllerRegistry m_registry;
-    ScreenControllers m_controllers{&m_registry};
-    Notices m_notices{nullptr};
+    ScreenControllers m_controllers {&m_registry};
+    Notices m_notices {nullptr};
     Navigator m_navigator;
 };

@@ -76,7 +76,7 @@ int main(int argc, char *argv[])
     const CommandLine commandLine = CommandLine::parse(rawArguments(argc, argv));
     if (commandLine.action != CommandLine::Action::Run) {
         std::fputs(commandLine.text.toLocal8Bit().constData(),
-                   commandLine.action == CommandLine::Action::Refuse ? stderr : stdout);
+            commandLine.action == CommandLine::Action::Refuse ? stderr : stdout);
         return commandLine.exitCode();
     }
     LogFile::setQuietDefaults();
@@ -95,8 +95,8 @@ int main(int argc, char *argv[])
 
     const AppConfig::Result settings = AppConfig::load(QGuiApplication::arguments());
     LogFile::install(settings.error.isEmpty()
-                         ? AppFolders::logs(settings.config)
-                         : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/logs"));
+            ? AppFolders::logs(settings.config)
+            : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/logs"));
 
     SingleInstance instance(settings.config.dataDir);
     if (settings.error.isEmpty() && instance.claim() == SingleInstance::Role::Secondary)

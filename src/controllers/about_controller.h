@@ -11,7 +11,6 @@ class AboutController : public Controller
     QML_UNCREATABLE("Made by the registry")
     Q_PROPERTY(QString content READ content NOTIFY changed)
     Q_PROPERTY(bool hasContent READ hasContent NOTIFY changed)
-    Q_PROPERTY(QString failure READ failure NOTIFY changed)
 public:
     explicit AboutController(QObject *parent = nullptr);
 
@@ -20,10 +19,7 @@ public:
 
     QString content() const { return m_page.content.value_or(QString()); }
     bool hasContent() const { return m_page.content.has_value(); }
-    // Why the last fetch brought no usable answer; empty otherwise.
-    QString failure() const { return m_failure; }
 
 private:
     Page m_page;
-    QString m_failure;
 };

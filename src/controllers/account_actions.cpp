@@ -1,5 +1,6 @@
 #include "account_actions.h"
 
+#include "core/loading_overlay.h"
 #include "core/navigator.h"
 #include "core/notices.h"
 #include "services/session/local_storage.h"
@@ -8,14 +9,13 @@
 
 void AccountActions::logOut()
 {
-    Notices *notices = Notices::instance();
-    notices->showLoading();
+    const auto overlay = LoadingOverlay::show();
     if (LocalStorage::getBool(SessionStore::isLoginKey)) {
         // Not awaited: the store persists both in call order and ends empty.
         LocalStorage::setString(SessionStore::isLoginKey, false);
         LocalStorage::signOut();
     }
-    notices->closeLoadings();
-    notices->showToast(QStringLiteral("تم الخروج بنجاح"), QColor(0xFF4CAF50));
-    Navigator::instance()->replaceAll(QStringLiteral("PhoneLoginScreen"));
+    overlay->close();
+    Notices::instance()->showToast(QStringLiteral("تم الخروج بنجاح"), QColor(0xFF4CAF50));
+    Navigator::instance()->replaceAll(QStringLiteral("EmailSignInScreen"));
 }

@@ -29,7 +29,8 @@ void ApiAnswer::showError(const QString &text)
 
 QString ApiAnswer::unreachableText(const QUrl &service)
 {
-    const QString where = service.host() + (service.port() > 0 ? QLatin1Char(':') + QString::number(service.port()) : QString());
+    const QString where
+        = service.host() + (service.port() > 0 ? QLatin1Char(':') + QString::number(service.port()) : QString());
     if (isLoopbackHost(service.host()))
         return QStringLiteral("خدمة RUVO التجريبية لا تعمل على هذا الجهاز (%1). شغّل البرنامج بالأمر scripts/run.sh، "
                               "أو اكتب عنوان الخدمة في ملف الإعدادات.")

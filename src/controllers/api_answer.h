@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/controller.h"
+#include "services/api/api_service.h"
 #include "services/http/http_client.h"
 #include "utils/logging.h"
 
@@ -20,8 +22,7 @@ QString unreachableText(const QUrl &service);
 QString unreadableText();
 
 // Reads a REST answer as record T, or yields the text to show the user.
-template<class T>
-std::variant<T, QString> read(const HttpResult &result, const char *what)
+template<class T> std::variant<T, QString> read(const HttpResult &result, const char *what)
 {
     if (const auto *failure = std::get_if<HttpFailure>(&result)) {
         qCWarning(lcHttp).noquote() << what << "failed:" << failure->message;
@@ -35,10 +36,18 @@ std::variant<T, QString> read(const HttpResult &result, const char *what)
     return std::move(std::get<T>(record));
 }
 
+// A REST GET as a load: the answer read as record T, or the text to show the user.
+template<class T> LoadRequest<T> get(const QString &path, const char *what)
+{
+    return [path, what](QObject *context, std::function<void(Loaded<T>)> answered) {
+        ApiService().get(path, context,
+            [what, answered = std::move(answered)](const HttpResult &result) { answered(read<T>(result, what)); });
+    };
+}
+
 // For answers in the envelope: the record when its "success" is true; otherwise
 // shows the error notice (the service's "message" on a refusal) and yields nothing.
-template<class T>
-std::optional<T> accepted(const HttpResult &result, const char *what)
+template<class T> std::optional<T> accepted(const HttpResult &result, const char *what)
 {
     auto answer = read<T>(result, what);
     if (const QString *problem = std::get_if<QString>(&answer)) {

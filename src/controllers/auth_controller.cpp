@@ -4,12 +4,12 @@
 #include "core/loading_overlay.h"
 #include "core/navigator.h"
 #include "core/notices.h"
+#include "core/snacks.h"
 #include "models/account_models.h"
 #include "services/api/api_service.h"
 #include "signed_in_answer.h"
 #include "utils/app_config.h"
 #include "utils/functions.h"
-#include "core/snacks.h"
 
 void AuthController::setEmail(const QString &email)
 {
@@ -23,27 +23,29 @@ void AuthController::signIn()
 {
     const auto overlay = LoadingOverlay::show();
     const QString email = m_email.trimmed();
-    const FormFields fields{{QStringLiteral("email"), email},
-                            {QStringLiteral("uuid"), CommonFunctions::getDeviceID()}};
-    diag(QStringLiteral("body==> "), QStringLiteral("{email: %1, uuid: %2}")
-                                            .arg(Mask::personal(email), Mask::personal(CommonFunctions::getDeviceID())));
+    const FormFields fields {
+        {QStringLiteral("email"), email}, {QStringLiteral("uuid"), CommonFunctions::getDeviceID()}};
+    diag(QStringLiteral("body==> "),
+        QStringLiteral("{email: %1, uuid: %2}")
+            .arg(Mask::personal(email), Mask::personal(CommonFunctions::getDeviceID())));
 
-    ApiService().post(QStringLiteral("users/auth/login"), fields, this, [this, email, overlay](const HttpResult &result) {
-        overlay->close();
-        if (const auto *failure = std::get_if<HttpFailure>(&result); failure && failure->kind == HttpFailure::Kind::Connection) {
-            qCWarning(lcHttp).noquote() << "sign-in: the service cannot be reached:" << failure->message;
-            ApiAnswer::showError(ApiAnswer::unreachableText(AppConfig::current().apiBaseUrl));
-            return;
-        }
-        const std::optional<SignResponse> accepted = ApiAnswer::accepted<SignResponse>(result, "sign-in");
-        if (!accepted)
-            return;
-        const SignResponse response = *accepted;
-        SignedInAnswer::store(response, [email, response] {
-            Navigator::instance()->push(QStringLiteral("PhoneVerificationScreen"),
-                                        {{QStringLiteral("email"), email},
-                                         {QStringLiteral("response"), QVariant::fromValue(response)}},
-                                        Navigator::FreshControllers);
+    ApiService().post(
+        QStringLiteral("users/auth/login"), fields, this, [this, email, overlay](const HttpResult &result) {
+            overlay->close();
+            if (const auto *failure = std::get_if<HttpFailure>(&result);
+                failure && failure->kind == HttpFailure::Kind::Connection) {
+                qCWarning(lcHttp).noquote() << "sign-in: the service cannot be reached:" << failure->message;
+                ApiAnswer::showError(ApiAnswer::unreachableText(AppConfig::current().apiBaseUrl));
+                return;
+            }
+            const std::optional<SignResponse> accepted = ApiAnswer::accepted<SignResponse>(result, "sign-in");
+            if (!accepted)
+                return;
+            const SignResponse response = *accepted;
+            SignedInAnswer::store(response, [email, response] {
+                Navigator::instance()->push(QStringLiteral("EmailCodeScreen"),
+                    {{QStringLiteral("email"), email}, {QStringLiteral("response"), QVariant::fromValue(response)}},
+                    Navigator::FreshControllers);
+            });
         });
-    });
 }

@@ -1,20 +1,21 @@
 #include "catalogue_requests.h"
 
-
 namespace CatalogueRequests {
 
-const HttpResponse *answerObject(const ActionResult &result, QString *failure)
+LoadRequest<HttpResponse> post(const FormFields &fields, const FailureTexts &texts)
 {
-    if (std::holds_alternative<NetworkFailure>(result)) {
-        *failure = kNoNetwork;
-        return nullptr;
-    }
-    const auto *answer = std::get_if<std::optional<HttpResponse>>(&result);
-    if (!answer || !answer->has_value() || !(*answer)->json || !(*answer)->json->isObject()) {
-        *failure = kNoAnswer;
-        return nullptr;
-    }
-    return &answer->value();
+    return [fields, texts](QObject *context, std::function<void(Loaded<HttpResponse>)> answered) {
+        ActionApi().postData(fields, context, [texts, answered = std::move(answered)](ActionResult result) {
+            if (std::holds_alternative<NetworkFailure>(result))
+                return answered(texts.noNetwork);
+            auto *answer = std::get_if<std::optional<HttpResponse>>(&result);
+            if (!answer || !answer->has_value() || !(*answer)->json)
+                return answered(texts.noAnswer);
+            if (!(*answer)->json->isObject())
+                return answered(texts.notObject);
+            answered(std::move(**answer));
+        });
+    };
 }
 
 } // namespace CatalogueRequests

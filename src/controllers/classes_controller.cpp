@@ -20,17 +20,11 @@ void ClassesController::onInit()
 
 void ClassesController::getClasses()
 {
-    updateLoading(true);
-    ActionApi().postData(CatalogueRequests::actionFields(QStringLiteral("ListClasses")), this, [this](ActionResult result) {
-        QString failure;
-        const HttpResponse *answer = CatalogueRequests::answerObject(result, &failure);
-        if (!answer) {
-            m_failure = failure;
-            updateLoading(false);
-            return;
-        }
-        JsonReader reader(*answer->json);
-        if (reader.text("status") == QLatin1String("success")) {
+    load(CatalogueRequests::post(CatalogueRequests::actionFields(QStringLiteral("ListClasses"))),
+        [this](const HttpResponse &answer) {
+            JsonReader reader(*answer.json);
+            if (reader.text("status") != QLatin1String("success"))
+                return;
             // Whatever was read before a faulty element stays appended.
             const std::optional<QList<SchoolClass>> classes = reader.objects<SchoolClass>("classes");
             if (classes)
@@ -41,24 +35,20 @@ void ClassesController::getClasses()
             }
             if (reader.failed()) {
                 diag(QStringLiteral("_classes==> "), reader.error()->toString());
-                m_failure = CatalogueRequests::kNoAnswer;
-                updateLoading(false);
-                return;
+                return setFailure(CatalogueRequests::kNoAnswer);
             }
             diag(QStringLiteral("_classes==> "), QString::number(m_classes.count()));
             diag(QStringLiteral("teachers==> "), QString::number(m_teachers.size()));
-        }
-        updateLoading(false);
-    });
+        });
 }
 
 void ClassesController::registerNotification()
 {
     // The machine's identifier, so the service can tell this device from others.
     CommonFunctions::getDeviceID(this, [this](const QString &deviceId) {
-        const FormFields fields = CatalogueRequests::actionFields(
-            QStringLiteral("RegPush"),
-            {{QStringLiteral("uuid"), deviceId}, {QStringLiteral("model"), std::nullopt}, {QStringLiteral("platform"), QStringLiteral("ios")}});
+        const FormFields fields = CatalogueRequests::actionFields(QStringLiteral("RegPush"),
+            {{QStringLiteral("uuid"), deviceId}, {QStringLiteral("model"), std::nullopt},
+                {QStringLiteral("platform"), QStringLiteral("ios")}});
         ActionApi().postData(fields, nullptr, [](ActionResult result) {
             QString text;
             if (const auto *answer = std::get_if<std::optional<HttpResponse>>(&result))
@@ -74,7 +64,6 @@ void ClassesController::retry()
 {
     if (isLoading())
         return;
-    m_failure.clear();
     m_classes.clear();
     m_teachers.clear();
     getClasses();

@@ -14,7 +14,6 @@ class ClassesController : public Controller
     Q_PROPERTY(int selectedDrawerIndex READ selectedDrawerIndex NOTIFY changed)
     Q_PROPERTY(ClassListModel *classes READ classesModel CONSTANT)
     Q_PROPERTY(int teacherCount READ teacherCount NOTIFY changed)
-    Q_PROPERTY(QString failure READ failure NOTIFY changed)
 public:
     explicit ClassesController(QObject *parent = nullptr);
 
@@ -30,12 +29,9 @@ public:
     const QList<SchoolClass> &classes() const { return m_classes.items(); }
     const QList<Teacher> &teachers() const { return m_teachers; }
     int teacherCount() const { return int(m_teachers.size()); }
-    // The text shown instead of the list when the load failed; empty otherwise.
-    QString failure() const { return m_failure; }
 
 private:
     int m_selectedDrawerIndex = 0;
     ClassListModel m_classes;
     QList<Teacher> m_teachers;
-    QString m_failure;
 };

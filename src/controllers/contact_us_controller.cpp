@@ -13,13 +13,13 @@
 void ContactUsController::sendMessage()
 {
     const auto overlay = LoadingOverlay::show();
-    const ContactApi::Message message{m_name.trimmed(), m_phone.trimmed(), m_email.trimmed(), m_message.trimmed()};
+    const ContactApi::Message message {m_name.trimmed(), m_phone.trimmed(), m_email.trimmed(), m_message.trimmed()};
     ContactApi::send(message, this, [overlay](const HttpResult &result) {
         overlay->close();
         if (const auto *failure = std::get_if<HttpFailure>(&result)) {
             Snacks::error(failure->kind == HttpFailure::Kind::Status
-                                  ? QStringLiteral("لم يتم استلام رسالتك، يرجى المحاولة لاحقا")
-                                  : ApiAnswer::failureText(*failure));
+                    ? QStringLiteral("لم يتم استلام رسالتك، يرجى المحاولة لاحقا")
+                    : ApiAnswer::failureText(*failure));
             return;
         }
         const HttpResponse &response = std::get<HttpResponse>(result);

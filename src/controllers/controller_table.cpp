@@ -18,7 +18,8 @@ namespace {
 
 enum Lifetime : unsigned {
     InRegistrationSet = 1, // made lazily, owned by the newest screen
-    MadeForScreen = 2,     // made when a screen asks, owned by that screen
+    MadeForScreen = 2, // made when a screen asks, owned by that screen
+    Permanent = 4, // made by its screen, registered for good
 };
 
 struct Row
@@ -28,18 +29,17 @@ struct Row
     unsigned lifetime;
 };
 
-template<class T>
-Row row(unsigned lifetime)
+template<class T> Row row(unsigned lifetime)
 {
     return {T::staticMetaObject.className(), [] { return static_cast<Controller *>(new T); }, lifetime};
 }
 
 const QList<Row> &table()
 {
-    static const QList<Row> rows{
+    static const QList<Row> rows {
         row<SplashController>(InRegistrationSet),
         row<AuthController>(InRegistrationSet | MadeForScreen),
-        row<ClassesController>(InRegistrationSet),
+        row<ClassesController>(InRegistrationSet | Permanent),
         row<ProfileController>(InRegistrationSet | MadeForScreen),
         row<UserBooksController>(InRegistrationSet),
         row<AboutController>(InRegistrationSet | MadeForScreen),
@@ -70,4 +70,13 @@ void ControllerTable::addScreenMakers(ControllerRegistry &registry)
         if (r.lifetime & MadeForScreen)
             registry.setMaker(QByteArray(r.type), r.make);
     }
+}
+
+bool ControllerTable::isPermanent(const QByteArray &type)
+{
+    for (const Row &r : table()) {
+        if (type == r.type)
+            return r.lifetime & Permanent;
+    }
+    return false;
 }

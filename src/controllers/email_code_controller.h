@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/controller.h"
-#include <QVariant>
 #include "models/account_models.h"
+#include <QVariant>
 
 #include <QVariant>
 

@@ -4,13 +4,13 @@
 #include "core/loading_overlay.h"
 #include "core/navigator.h"
 #include "core/notices.h"
+#include "core/snacks.h"
 #include "models/coupon_models.h"
 #include "services/api/api_service.h"
 #include "services/gateway/lahza_gateway.h"
 #include "services/session/local_storage.h"
 #include "utils/app_config.h"
 #include "utils/json_text.h"
-#include "core/snacks.h"
 #include "widgets/webview/web_view_factory.h"
 #include "widgets/webview/web_view_window.h"
 
@@ -29,11 +29,11 @@ QString messageOr(const std::optional<QString> &message, const QString &fallback
 
 // users/auth/pay for every method. done(true) once the service recorded it.
 void recordSubscription(qint64 planId, const QString &type, const QString &code, const QString &payDetails,
-                        QPointer<PaymentController> screen, std::function<void()> done = {})
+    QPointer<PaymentController> screen, std::function<void()> done = {})
 {
     Notices *notices = Notices::instance();
     const auto overlay = LoadingOverlay::show();
-    const FormFields fields{
+    const FormFields fields {
         {QStringLiteral("plan_id"), FormValue(planId)},
         {QStringLiteral("code"), code},
         {QStringLiteral("payment_details"), payDetails},
@@ -49,7 +49,8 @@ void recordSubscription(qint64 planId, const QString &type, const QString &code,
         } else {
             const CouponResponse &response = std::get<CouponResponse>(answer);
             if (response.success != true) {
-                Snacks::error(messageOr(response.message, QStringLiteral("تعذر إتمام الاشتراك، يرجى المحاولة مرة أخرى")));
+                Snacks::error(
+                    messageOr(response.message, QStringLiteral("تعذر إتمام الاشتراك، يرجى المحاولة مرة أخرى")));
             } else if (type == QLatin1String("visa") || type == QLatin1String("coupon")) {
                 Snacks::success(QStringLiteral("تم الاشتراك بنجاح"));
                 Navigator::instance()->replaceAll(QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);
@@ -68,8 +69,7 @@ void recordSubscription(qint64 planId, const QString &type, const QString &code,
 
 PaymentController::PaymentController(QObject *parent)
     : Controller(parent)
-{
-}
+{ }
 
 void PaymentController::setPlan(const QVariant &plan)
 {
@@ -161,8 +161,7 @@ void PaymentController::startCardPayment(QQuickWindow *mainWindow)
     const QPointer<QQuickWindow> window(mainWindow);
     const qint64 plan = planId();
     const std::optional<LahzaData> keys = m_keys;
-    LahzaGateway::initialize(
-        AppConfig::current().gatewayBase, keys ? keys->secretKey : std::nullopt, transaction, this,
+    LahzaGateway::initialize(AppConfig::current().gatewayBase, keys ? keys->secretKey : std::nullopt, transaction, this,
         [this, window, plan, keys](const HttpResult &result) {
             if (const auto *failure = std::get_if<HttpFailure>(&result)) {
                 const int status = failure->response ? failure->response->status : 0;
@@ -180,19 +179,20 @@ void PaymentController::startCardPayment(QQuickWindow *mainWindow)
                 return; // the gateway declined to start: the user stays here
             auto read = response.read<LahzaInitializeResponse>();
             if (const auto *error = std::get_if<ReadError>(&read))
-                return cardInitialisationInterrupted(HttpFailure{HttpFailure::Kind::Other, error->toString(), {}});
+                return cardInitialisationInterrupted(HttpFailure {HttpFailure::Kind::Other, error->toString(), {}});
             const LahzaInitializeResponse &answer = std::get<LahzaInitializeResponse>(read);
             if (!answer.status)
-                return cardInitialisationInterrupted(HttpFailure{HttpFailure::Kind::Other, QStringLiteral("no boolean status"), {}});
+                return cardInitialisationInterrupted(
+                    HttpFailure {HttpFailure::Kind::Other, QStringLiteral("no boolean status"), {}});
             if (!answer.data || !answer.data->authorizationUrl || !answer.data->reference)
                 return cardInitialisationInterrupted(
-                    HttpFailure{HttpFailure::Kind::Other, QStringLiteral("no payment page or reference"), {}});
+                    HttpFailure {HttpFailure::Kind::Other, QStringLiteral("no payment page or reference"), {}});
             QQmlEngine *engine = window ? qmlEngine(window.data()) : nullptr;
             if (!engine)
                 engine = qmlEngine(this);
             if (!launchWebView(engine, window, *answer.data->authorizationUrl, *answer.data->reference, plan, keys))
-                cardInitialisationInterrupted(
-                    HttpFailure{HttpFailure::Kind::Other, QStringLiteral("the payment window could not be opened"), {}});
+                cardInitialisationInterrupted(HttpFailure {
+                    HttpFailure::Kind::Other, QStringLiteral("the payment window could not be opened"), {}});
         });
 }
 
@@ -200,8 +200,8 @@ void PaymentController::cardInitialisationInterrupted(const HttpFailure &failure
 {
     qCWarning(lcApp).noquote() << "card payment could not start:" << failure.message;
     Snacks::error(failure.kind == HttpFailure::Kind::Other
-                          ? QStringLiteral("تعذر بدء عملية الدفع، يرجى المحاولة مرة أخرى")
-                          : ApiAnswer::failureText(failure));
+            ? QStringLiteral("تعذر بدء عملية الدفع، يرجى المحاولة مرة أخرى")
+            : ApiAnswer::failureText(failure));
 }
 
 void PaymentController::cardInitialisationFailed(const QString &reason)
@@ -210,12 +210,11 @@ void PaymentController::cardInitialisationFailed(const QString &reason)
     Notices::instance()->showToast(QStringLiteral("Token expired, plz try again"));
     LocalStorage::setString(SessionStore::isLoginKey, false);
     LocalStorage::signOut();
-    Navigator::instance()->replaceAll(QStringLiteral("PhoneLoginScreen"));
+    Navigator::instance()->replaceAll(QStringLiteral("EmailSignInScreen"));
 }
 
-WebViewWindow *PaymentController::launchWebView(QQmlEngine *engine, QQuickWindow *mainWindow,
-                                                const QString &url, const QString &reference, qint64 planId,
-                                                const std::optional<LahzaData> &keys)
+WebViewWindow *PaymentController::launchWebView(QQmlEngine *engine, QQuickWindow *mainWindow, const QString &url,
+    const QString &reference, qint64 planId, const std::optional<LahzaData> &keys)
 {
     // Configured as the book window is, then watched for the closing address.
     WebViewWindow *window = WebViewFactory::createConfigured(engine, mainWindow);

@@ -12,7 +12,7 @@
 class QQmlEngine;
 class WebViewWindow;
 
-// The payment method screen (DottedContainerExample) for one plan: the chosen
+// The payment method screen for one plan: the chosen
 // method, the coupon text, the gateway's key pair (in memory only), and the
 // requests of the three methods. A new one is made for every visit.
 class PaymentController : public Controller
@@ -31,13 +31,16 @@ public:
 
     // The plan the screen was opened for, as the plans screen hands it over.
     Q_INVOKABLE void setPlan(const QVariant &plan);
-    void setPlan(const Plan &plan) { m_plan = plan; emit changed(); }
+    void setPlan(const Plan &plan)
+    {
+        m_plan = plan;
+        emit changed();
+    }
 
     QString chosenKey() const { return m_chosenKey; }
     QString couponText() const { return m_couponText; }
     void setCouponText(const QString &text);
     qint64 planId() const { return m_plan.id.value_or(0); }
-    bool hasKeyPair() const { return m_keys.has_value(); }
 
     Q_INVOKABLE void changeChoose(const QString &key);
     Q_INVOKABLE void fetchLahzaSettings();
@@ -52,13 +55,14 @@ public:
     void startCardPayment(QQuickWindow *mainWindow);
     // Opens the payment window on the gateway's page.
     static WebViewWindow *launchWebView(QQmlEngine *engine, QQuickWindow *mainWindow, const QString &url,
-                                        const QString &reference, qint64 planId, const std::optional<LahzaData> &keys);
+        const QString &reference, qint64 planId, const std::optional<LahzaData> &keys);
 
 signals:
     void couponSheetRequested();
     void teleLinkOrdered(qint64 orderNumber);
 
 private:
+    friend struct TestProbe;
     void cardInitialisationFailed(const QString &reason);
     void cardInitialisationInterrupted(const HttpFailure &failure);
 
@@ -77,5 +81,3 @@ class CheckCouponsController : public Controller
 public:
     using Controller::Controller;
 };
-
-

@@ -1,10 +1,9 @@
 #include "plans_controller.h"
 
 #include "api_answer.h"
-#include "payment_controller.h"
-#include "services/api/api_service.h"
-#include "utils/functions.h"
 #include "core/snacks.h"
+#include "payment_controller.h"
+#include "utils/functions.h"
 
 #include <QColor>
 
@@ -16,36 +15,29 @@ PlansController::PlansController(QObject *parent)
 
 const QList<PlansController::PlanColors> &PlansController::planColors()
 {
-    static const QList<PlanColors> colors{
-        {QStringLiteral("#69b5a0"), QStringLiteral("#257090")}, {QStringLiteral("#ED8F41"), QStringLiteral("#f24c35")},
-        {QStringLiteral("#9c70b3"), QStringLiteral("#4e5aaa")}, {QStringLiteral("#69b5a0"), QStringLiteral("#257090")},
-        {QStringLiteral("#ED8F41"), QStringLiteral("#f24c35")}, {QStringLiteral("#9c70b3"), QStringLiteral("#4e5aaa")},
+    static const QList<PlanColors> colors {
+        {QStringLiteral("#69b5a0"), QStringLiteral("#257090")},
+        {QStringLiteral("#ED8F41"), QStringLiteral("#f24c35")},
+        {QStringLiteral("#9c70b3"), QStringLiteral("#4e5aaa")},
+        {QStringLiteral("#69b5a0"), QStringLiteral("#257090")},
+        {QStringLiteral("#ED8F41"), QStringLiteral("#f24c35")},
+        {QStringLiteral("#9c70b3"), QStringLiteral("#4e5aaa")},
     };
     return colors;
 }
 
 void PlansController::getPlans()
 {
-    m_failure.clear();
-    updateLoading(true);
-    ApiService().get(QStringLiteral("users/auth/plans"), this, [this](const HttpResult &result) {
-        auto answer = ApiAnswer::read<PlansResponse>(result, "plans");
-        if (const QString *problem = std::get_if<QString>(&answer)) {
-            m_failure = *problem;
-            updateLoading(false);
-            return;
-        }
-        const PlansResponse response = std::get<PlansResponse>(answer);
-        if (response.success != true) {
-            updateLoading(false);
-            const QString message = response.message.value_or(QString());
-            Snacks::error(message.isEmpty() ? QStringLiteral("تعذر تحميل الباقات") : message);
-            return;
-        }
-        m_plans = response.data.value_or(QList<Plan>());
-        diag(QStringLiteral("plans==> "), QString::number(m_plans.size()));
-        updateLoading(false);
-    });
+    load(ApiAnswer::get<PlansResponse>(QStringLiteral("users/auth/plans"), "plans"),
+        [this](const PlansResponse &response) {
+            if (response.success != true) {
+                const QString message = response.message.value_or(QString());
+                Snacks::error(message.isEmpty() ? QStringLiteral("تعذر تحميل الباقات") : message);
+                return;
+            }
+            m_plans = response.data.value_or(QList<Plan>());
+            diag(QStringLiteral("plans==> "), QString::number(m_plans.size()));
+        });
 }
 
 QVariantList PlansController::plansForView() const
@@ -56,15 +48,15 @@ QVariantList PlansController::plansForView() const
         const Plan &plan = m_plans.at(i);
         // Past the sixth plan the pairs start again from the first.
         const PlanColors &pair = colors.at(i % colors.size());
-        out.append(QVariantMap{
-            {QStringLiteral("index"), int(i)},
-            {QStringLiteral("plan"), QVariant::fromValue(plan)}, // handed to the payment screen
-            {QStringLiteral("name"), plan.name.value_or(QString())},
-            {QStringLiteral("description"), plan.description.value_or(QString())},
-            {QStringLiteral("price"), QString::number(plan.price.value_or(0))},
-            {QStringLiteral("firstColor"), QColor::fromRgba(CommonFunctions::getColorFromString(pair.first))},
-            {QStringLiteral("secondColor"), QColor::fromRgba(CommonFunctions::getColorFromString(pair.second))},
-        });
+        out.append(QVariant::fromValue(PlanCard {
+            int(i),
+            plan,
+            plan.name.value_or(QString()),
+            plan.description.value_or(QString()),
+            QString::number(plan.price.value_or(0)),
+            QColor::fromRgba(CommonFunctions::getColorFromString(pair.first)),
+            QColor::fromRgba(CommonFunctions::getColorFromString(pair.second)),
+        }));
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/controller.h"
+#include "models/plan_card.h"
 #include "models/plan_models.h"
 
 #include <QVariantList>
@@ -12,7 +13,6 @@ class PlansController : public Controller
     QML_ELEMENT
     QML_UNCREATABLE("Made by the registry")
     Q_PROPERTY(QVariantList plans READ plansForView NOTIFY changed)
-    Q_PROPERTY(QString failure READ failure NOTIFY changed)
 public:
     struct PlanColors
     {
@@ -27,11 +27,9 @@ public:
 
     const QList<Plan> &plans() const { return m_plans; }
     static const QList<PlanColors> &planColors();
-    // Each plan with what its card shows: name, description, price, the gradient's two colours.
+    // Each plan as its card shows it (a PlanCard): name, description, price, the gradient's two colours.
     QVariantList plansForView() const;
-    QString failure() const { return m_failure; }
 
 private:
     QList<Plan> m_plans;
-    QString m_failure;
 };

@@ -16,7 +16,6 @@ class ProfileController : public Controller
     Q_PROPERTY(QString mobile READ mobile NOTIFY changed)
     Q_PROPERTY(QString city READ city NOTIFY changed)
     Q_PROPERTY(QString addDate READ addDate NOTIFY changed)
-    Q_PROPERTY(QString failure READ failure NOTIFY changed)
 public:
     explicit ProfileController(QObject *parent = nullptr);
 
@@ -30,10 +29,7 @@ public:
     QString mobile() const { return m_user.mobile.value_or(QString()); }
     QString city() const { return m_user.city.value_or(QString()); }
     QString addDate() const { return m_user.addDate.value_or(QString()); }
-    // Why the last fetch brought no usable answer; empty otherwise.
-    QString failure() const { return m_failure; }
 
 private:
     User m_user;
-    QString m_failure;
 };

@@ -5,6 +5,8 @@
 #include "book_controller.h"
 #include "classes_controller.h"
 #include "contact_us_controller.h"
+#include "core/app_singleton.h"
+#include "core/controller_registry.h"
 #include "email_code_controller.h"
 #include "payment_controller.h"
 #include "plans_controller.h"
@@ -16,7 +18,6 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-class ControllerRegistry;
 class QQmlEngine;
 class QJSEngine;
 
@@ -24,7 +25,7 @@ class QJSEngine;
 //   readonly property PlansController controller: Controllers.plans(screen)
 // Which controller a screen gets and when it is closed are the registry's
 // rules (ControllerTable lists how each type is made).
-class ScreenControllers : public QObject
+class ScreenControllers : public QObject, public AppSingleton<ScreenControllers>
 {
     Q_OBJECT
     QML_NAMED_ELEMENT(Controllers)
@@ -46,22 +47,24 @@ public:
     // The controller of a screen (or a view inside one, given as owner) that
     // registers its own: the registered one, else a new one that also belongs
     // to owner and goes when owner goes.
-    Q_INVOKABLE AuthController *auth(QObject *owner);
-    Q_INVOKABLE EmailCodeController *emailCode(QObject *owner);
-    Q_INVOKABLE SignupController *signup(QObject *owner);
-    Q_INVOKABLE ProfileController *profile(QObject *owner);
-    Q_INVOKABLE PlansController *plans(QObject *owner);
-    Q_INVOKABLE AboutController *about(QObject *owner);
-    Q_INVOKABLE ContactUsController *contactUs(QObject *owner);
-    Q_INVOKABLE PaymentController *payment(QObject *owner);
-    Q_INVOKABLE CheckCouponsController *checkCoupons(QObject *owner);
-
-    static ScreenControllers *create(QQmlEngine *, QJSEngine *);
-    static void setInstance(ScreenControllers *controllers);
+    Q_INVOKABLE AuthController *auth(QObject *owner) { return forScreen<AuthController>(owner); }
+    Q_INVOKABLE EmailCodeController *emailCode(QObject *owner) { return forScreen<EmailCodeController>(owner); }
+    Q_INVOKABLE SignupController *signup(QObject *owner) { return forScreen<SignupController>(owner); }
+    Q_INVOKABLE ProfileController *profile(QObject *owner) { return forScreen<ProfileController>(owner); }
+    Q_INVOKABLE PlansController *plans(QObject *owner) { return forScreen<PlansController>(owner); }
+    Q_INVOKABLE AboutController *about(QObject *owner) { return forScreen<AboutController>(owner); }
+    Q_INVOKABLE ContactUsController *contactUs(QObject *owner) { return forScreen<ContactUsController>(owner); }
+    Q_INVOKABLE PaymentController *payment(QObject *owner) { return forScreen<PaymentController>(owner); }
+    Q_INVOKABLE CheckCouponsController *checkCoupons(QObject *owner)
+    {
+        return forScreen<CheckCouponsController>(owner);
+    }
 
 private:
-    template<class T>
-    T *forScreen(QObject *owner);
+    template<class T> T *forScreen(QObject *owner)
+    {
+        return static_cast<T *>(m_registry->acquire(QByteArray(T::staticMetaObject.className()), owner));
+    }
 
     ControllerRegistry *m_registry;
 };

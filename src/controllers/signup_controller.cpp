@@ -4,11 +4,11 @@
 #include "core/loading_overlay.h"
 #include "core/navigator.h"
 #include "core/notices.h"
+#include "core/snacks.h"
 #include "models/account_models.h"
 #include "services/api/api_service.h"
 #include "services/session/local_storage.h"
 #include "signed_in_answer.h"
-#include "core/snacks.h"
 
 #include <QRegularExpression>
 
@@ -59,14 +59,13 @@ void SignupController::userSign()
 
     const auto overlay = LoadingOverlay::show();
     const QString city = m_city.value_or(QString());
-    const FormFields fields{{QStringLiteral("name"), name},         {QStringLiteral("username"), username},
-                            {QStringLiteral("email"), email},       {QStringLiteral("mobile"), mobile},
-                            {QStringLiteral("phone"), phone},       {QStringLiteral("password"), password},
-                            {QStringLiteral("city"), city}};
+    const FormFields fields {{QStringLiteral("name"), name}, {QStringLiteral("username"), username},
+        {QStringLiteral("email"), email}, {QStringLiteral("mobile"), mobile}, {QStringLiteral("phone"), phone},
+        {QStringLiteral("password"), password}, {QStringLiteral("city"), city}};
     diag(QStringLiteral("signBody=> "),
-         QStringLiteral("{name: %1, username: %2, email: %3, mobile: %4, phone: %5, password: %6, city: %7}")
-             .arg(Mask::personal(name), Mask::personal(username), Mask::personal(email), Mask::personal(mobile),
-                  Mask::personal(phone), Mask::secret(password), Mask::personal(city)));
+        QStringLiteral("{name: %1, username: %2, email: %3, mobile: %4, phone: %5, password: %6, city: %7}")
+            .arg(Mask::personal(name), Mask::personal(username), Mask::personal(email), Mask::personal(mobile),
+                Mask::personal(phone), Mask::secret(password), Mask::personal(city)));
 
     ApiService().post(QStringLiteral("users/auth/register"), fields, this, [email, overlay](const HttpResult &result) {
         overlay->close();
@@ -76,10 +75,9 @@ void SignupController::userSign()
         const SignResponse response = std::get<SignResponse>(answer);
         if (response.success == true) {
             auto openVerification = [email, response] {
-                Navigator::instance()->push(QStringLiteral("PhoneVerificationScreen"),
-                                            {{QStringLiteral("email"), email},
-                                             {QStringLiteral("response"), QVariant::fromValue(response)}},
-                                            Navigator::FreshControllers);
+                Navigator::instance()->push(QStringLiteral("EmailCodeScreen"),
+                    {{QStringLiteral("email"), email}, {QStringLiteral("response"), QVariant::fromValue(response)}},
+                    Navigator::FreshControllers);
             };
             // The new account's session, as sign-in keeps it, when the answer
             // opens one. Otherwise no earlier account's token may stay behind
@@ -93,7 +91,7 @@ void SignupController::userSign()
         QStringList messages;
         if (response.errors) {
             for (const auto *list : {&response.errors->username, &response.errors->email, &response.errors->mobile,
-                                     &response.errors->phone}) {
+                     &response.errors->phone}) {
                 // A first element without a value gives no message.
                 if (!*list || (*list)->isEmpty() || (*list)->isNullAt(0))
                     continue;

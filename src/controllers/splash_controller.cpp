@@ -2,9 +2,9 @@
 
 #include "api_answer.h"
 #include "core/navigator.h"
+#include "core/snacks.h"
 #include "models/account_models.h"
 #include "services/api/api_service.h"
-#include "core/snacks.h"
 #include "services/session/local_storage.h"
 
 SplashController::SplashController(QObject *parent)
@@ -23,7 +23,7 @@ void SplashController::onInit()
 void SplashController::onTimer()
 {
     if (!m_signedIn) {
-        Navigator::instance()->replace(QStringLiteral("PhoneLoginScreen"));
+        Navigator::instance()->replace(QStringLiteral("EmailSignInScreen"));
         return;
     }
     checkUserActive();
@@ -31,9 +31,9 @@ void SplashController::onTimer()
 
 void SplashController::retry()
 {
-    if (m_failure.isEmpty())
+    if (failure().isEmpty())
         return; // a check is already running
-    m_failure.clear();
+    setFailure({});
     emit changed();
     checkUserActive();
 }
@@ -55,13 +55,13 @@ void SplashController::serviceFailed(const HttpResponse &response)
     // without one the splash offers a retry.
     auto envelope = response.read<ErrorEnvelope>();
     if (const auto *e = std::get_if<ErrorEnvelope>(&envelope); e && e->message && !e->message->isEmpty()) {
-        Navigator::instance()->replace(QStringLiteral("PhoneLoginScreen"));
+        Navigator::instance()->replace(QStringLiteral("EmailSignInScreen"));
         Snacks::error(*e->message);
         return;
     }
-    m_failure = ApiAnswer::failureText(HttpFailure{HttpFailure::Kind::Status, {}, {}});
+    setFailure(ApiAnswer::failureText(HttpFailure {HttpFailure::Kind::Status, {}, {}}));
     emit changed();
-    Snacks::error(m_failure);
+    Snacks::error(failure());
 }
 
 void SplashController::checkUserActive()
@@ -71,22 +71,22 @@ void SplashController::checkUserActive()
             if (response->status >= 500)
                 return serviceFailed(*response);
             // Refused (an expired token, say): sign in again; the stored session stays.
-            Navigator::instance()->replace(QStringLiteral("PhoneLoginScreen"));
+            Navigator::instance()->replace(QStringLiteral("EmailSignInScreen"));
             return;
         }
         auto answer = ApiAnswer::read<ProfileResponse>(result, "start-up profile");
         if (const QString *problem = std::get_if<QString>(&answer)) {
-            m_failure = *problem;
+            setFailure(*problem);
             emit changed();
             Snacks::error(*problem);
             return;
         }
         const std::optional<User> user = std::get<ProfileResponse>(answer).data;
         diag(QStringLiteral("_userData==> "),
-             (user && user->active ? QString::number(*user->active) : QString()) + QStringLiteral(", ")
-                 + Mask::personal(user ? user->username.value_or(QString()) : QString()));
+            (user && user->active ? QString::number(*user->active) : QString()) + QStringLiteral(", ")
+                + Mask::personal(user ? user->username.value_or(QString()) : QString()));
         const bool active = user && user->isActive();
-        Navigator::instance()->replaceAll(active ? QStringLiteral("HomeScreen") : QStringLiteral("PlansScreen"), {},
-                                          Navigator::FreshControllers);
+        Navigator::instance()->replaceAll(
+            active ? QStringLiteral("HomeScreen") : QStringLiteral("PlansScreen"), {}, Navigator::FreshControllers);
     });
 }

@@ -11,7 +11,6 @@ class SplashController : public Controller
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the registry")
-    Q_PROPERTY(QString failure READ failure NOTIFY changed)
 public:
     static constexpr int splashMs = 3500;
 
@@ -19,8 +18,6 @@ public:
     void onInit() override;
 
     bool signedIn() const { return m_signedIn; }
-    // Why the profile check brought no usable answer; the splash then offers retry().
-    QString failure() const { return m_failure; }
     Q_INVOKABLE void retry();
 
 private:
@@ -29,6 +26,5 @@ private:
     void serviceFailed(const HttpResponse &response);
 
     bool m_signedIn = false;
-    QString m_failure;
     QTimer m_timer;
 };

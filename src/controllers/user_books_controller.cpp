@@ -6,8 +6,8 @@
 
 UserBooksController::UserBooksController(QObject *parent)
     : Controller(parent)
-    , m_semesters{SchoolClass{QStringLiteral("1"), QStringLiteral("الفصل الأول")},
-                  SchoolClass{QStringLiteral("2"), QStringLiteral("الفصل الثاني")}}
+    , m_semesters {SchoolClass {QStringLiteral("1"), QStringLiteral("الفصل الأول")},
+          SchoolClass {QStringLiteral("2"), QStringLiteral("الفصل الثاني")}}
 {
     updateLoading(true);
 }
@@ -30,39 +30,24 @@ void UserBooksController::getLoginUserBooks(const QVariant &id)
         return;
     }
     m_classId = id.toString();
-    updateLoading(true);
-    const FormFields fields = CatalogueRequests::actionFields(
-        QStringLiteral("ListUserBooks"),
+    const FormFields fields = CatalogueRequests::actionFields(QStringLiteral("ListUserBooks"),
         {{QStringLiteral("id"), *m_classId}, {QStringLiteral("token"), AppConfig::current().booksToken}});
     diag(QStringLiteral("userBooks==> "),
-         QStringLiteral("{Action: ListUserBooks, id: %1}").arg(*m_classId)); // token and auth left out
-    ++m_requests;
-    ActionApi().postData(fields, this, [this](ActionResult result) {
-        QString failure;
-        const HttpResponse *answer = CatalogueRequests::answerObject(result, &failure);
-        if (!answer) {
-            m_failure = failure;
-            updateLoading(false);
-            return;
-        }
-        m_failure.clear();
-        updateLoading(false);
-        JsonReader status(*answer->json);
+        QStringLiteral("{Action: ListUserBooks, id: %1}").arg(*m_classId)); // token and auth left out
+    load(CatalogueRequests::post(fields), [this](const HttpResponse &answer) {
+        JsonReader status(*answer.json);
         if (status.text("status") != QLatin1String("success"))
             return;
-        const ReadResult<UserClassData> read = answer->read<UserClassData>();
+        const ReadResult<UserClassData> read = answer.read<UserClassData>();
         if (const auto *error = std::get_if<ReadError>(&read)) {
             // An answer that cannot be read is not "no books": the screen shows
             // the reason and a retry, as the class list does.
             diag(QStringLiteral("userBooks==> "), error->toString());
-            m_failure = CatalogueRequests::kNoAnswer;
-            emit changed();
-            return;
+            return setFailure(CatalogueRequests::kNoAnswer);
         }
         const UserClassData &data = std::get<UserClassData>(read);
         m_first.setBooks(data.data && data.data->first ? *data.data->first : QList<Book>());
         m_second.setBooks(data.data && data.data->second ? *data.data->second : QList<Book>());
-        emit changed();
     });
 }
 
@@ -70,6 +55,5 @@ void UserBooksController::retry()
 {
     if (isLoading() || !m_classId)
         return;
-    m_failure.clear();
     getLoginUserBooks(*m_classId);
 }

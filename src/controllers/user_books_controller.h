@@ -13,7 +13,6 @@ class UserBooksController : public Controller
     Q_PROPERTY(QVariantList semesters READ semesterList CONSTANT)
     Q_PROPERTY(BookListModel *firstSemesterBooks READ firstSemesterBooks CONSTANT)
     Q_PROPERTY(BookListModel *secondSemesterBooks READ secondSemesterBooks CONSTANT)
-    Q_PROPERTY(QString failure READ failure NOTIFY changed)
 public:
     explicit UserBooksController(QObject *parent = nullptr);
 
@@ -26,14 +25,10 @@ public:
     QVariantList semesterList() const;
     BookListModel *firstSemesterBooks() { return &m_first; }
     BookListModel *secondSemesterBooks() { return &m_second; }
-    QString failure() const { return m_failure; }
-    int requestsSent() const { return m_requests; }
 
 private:
     QList<SchoolClass> m_semesters;
     BookListModel m_first;
     BookListModel m_second;
-    QString m_failure;
     std::optional<QString> m_classId;
-    int m_requests = 0;
 };

@@ -10,8 +10,7 @@ QPointer<ControllerRegistry> g_instance;
 
 ControllerRegistry::ControllerRegistry(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 ControllerRegistry *ControllerRegistry::instance()
 {
@@ -39,7 +38,9 @@ Controller *ControllerRegistry::putController(const QByteArray &type, Controller
 {
     auto it = m_entries.find(type);
     if (it != m_entries.end() && !it->leaving) {
-        // The type is registered: the new object is dropped without its onInit.
+        // The type is registered (lazily made, or only as a factory): the
+        // registered one wins and keeps its own lifetime, even when the new
+        // one was to be permanent; the new object is dropped without its onInit.
         if (controller != it->controller)
             controller->deleteLater();
         return it->controller ? it->controller.data() : make(type, *it);
@@ -48,7 +49,7 @@ Controller *ControllerRegistry::putController(const QByteArray &type, Controller
         retire(*it);
     controller->setParent(this);
     Entry &entry = m_entries[type];
-    entry = Entry{controller, {}, permanent, m_ownerProvider ? m_ownerProvider() : 0, false};
+    entry = Entry {controller, {}, permanent, m_ownerProvider ? m_ownerProvider() : 0, false};
     qCDebug(lcNav) << "registered" << type << "owned by screen" << entry.owner;
     controller->onInit();
     return controller;
@@ -61,7 +62,7 @@ void ControllerRegistry::lazyPutFactory(const QByteArray &type, Factory factory)
         return;
     if (it != m_entries.end())
         retire(*it);
-    m_entries[type] = Entry{{}, std::move(factory), false, 0, false};
+    m_entries[type] = Entry {{}, std::move(factory), false, 0, false};
 }
 
 Controller *ControllerRegistry::make(const QByteArray &type, Entry &entry)

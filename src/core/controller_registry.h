@@ -22,26 +22,16 @@ public:
     // Yields the newest screen's id (0: no screen yet).
     void setOwnerProvider(OwnerProvider provider) { m_ownerProvider = std::move(provider); }
 
-    template<class T>
-    T *put(T *controller, bool permanent = false)
+    template<class T> T *put(T *controller, bool permanent = false)
     {
         return static_cast<T *>(putController(T::staticMetaObject.className(), controller, permanent));
     }
-    template<class T, class F>
-    void lazyPut(F factory)
+    template<class T, class F> void lazyPut(F factory)
     {
         lazyPutFactory(T::staticMetaObject.className(), [factory] { return static_cast<Controller *>(factory()); });
     }
-    template<class T>
-    T *find()
-    {
-        return static_cast<T *>(findController(T::staticMetaObject.className()));
-    }
-    template<class T>
-    bool isRegistered() const
-    {
-        return isRegistered(QByteArray(T::staticMetaObject.className()));
-    }
+    template<class T> T *find() { return static_cast<T *>(findController(T::staticMetaObject.className())); }
+    template<class T> bool isRegistered() const { return isRegistered(QByteArray(T::staticMetaObject.className())); }
 
     Controller *putController(const QByteArray &type, Controller *controller, bool permanent);
     void lazyPutFactory(const QByteArray &type, Factory factory);

@@ -4,9 +4,10 @@
 
 std::shared_ptr<LoadingOverlay> LoadingOverlay::show()
 {
-    if (Notices *notices = Notices::instance())
+    Notices *notices = Notices::instance();
+    if (notices)
         notices->showLoading();
-    return std::shared_ptr<LoadingOverlay>(new LoadingOverlay);
+    return std::shared_ptr<LoadingOverlay>(new LoadingOverlay(notices ? notices->loadingRound() : 0));
 }
 
 void LoadingOverlay::close()
@@ -15,5 +16,5 @@ void LoadingOverlay::close()
         return;
     m_open = false;
     if (Notices *notices = Notices::instance())
-        notices->closeLoadings();
+        notices->closeLoading(m_round);
 }

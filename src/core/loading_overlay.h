@@ -2,10 +2,9 @@
 
 #include <memory>
 
-// The loading overlay over one request. show() opens it; close() closes the
-// loading overlays as the notice overlay does (every one that is open). A
-// request that never reaches its caller's answer (the caller went first) still
-// closes it: the last copy of the guard closes it when it goes.
+// The loading overlay over one request. show() opens it; close() closes it and
+// no other. A request that never reaches its caller's answer (the caller went
+// first) still closes it: the last copy of the guard closes it when it goes.
 class LoadingOverlay
 {
 public:
@@ -15,10 +14,13 @@ public:
     LoadingOverlay &operator=(const LoadingOverlay &) = delete;
     ~LoadingOverlay() { close(); }
 
-    // Closes the loading overlays the first time it is called; later calls do nothing.
+    // Closes this overlay the first time it is called; later calls do nothing.
     void close();
 
 private:
-    LoadingOverlay() = default;
+    explicit LoadingOverlay(int round)
+        : m_round(round)
+    { }
     bool m_open = true;
+    int m_round;
 };

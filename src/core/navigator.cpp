@@ -7,33 +7,12 @@
 #include <QJSEngine>
 #include <QPointer>
 
-namespace {
-QPointer<Navigator> g_instance;
-}
-
 Navigator::Navigator(ControllerRegistry *registry, Notices *notices, QObject *parent)
     : QAbstractListModel(parent)
     , m_registry(registry)
     , m_notices(notices)
 {
     m_registry->setOwnerProvider([this] { return topScreenId(); });
-}
-
-Navigator *Navigator::create(QQmlEngine *, QJSEngine *)
-{
-    Q_ASSERT(g_instance);
-    QJSEngine::setObjectOwnership(g_instance, QJSEngine::CppOwnership);
-    return g_instance;
-}
-
-void Navigator::setInstance(Navigator *navigator)
-{
-    g_instance = navigator;
-}
-
-Navigator *Navigator::instance()
-{
-    return g_instance;
 }
 
 void Navigator::registerScreen(const QString &kind, const QUrl &source)
@@ -119,7 +98,7 @@ void Navigator::addScreen(const QString &kind, const QVariantMap &properties, Co
         qCCritical(lcNav).noquote() << "no screen of kind" << kind << "is known";
     const int row = int(m_stack.size());
     beginInsertRows({}, row, row);
-    m_stack.append(Screen{m_nextId++, kind, source, properties});
+    m_stack.append(Screen {m_nextId++, kind, source, properties});
     // The new screen is the newest on the stack: the controllers it makes belong to it.
     if (controllers == FreshControllers && m_registrationSet)
         m_registrationSet();
@@ -168,9 +147,6 @@ QVariant Navigator::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> Navigator::roleNames() const
 {
-    return {{ScreenIdRole, "screenId"},
-            {KindRole, "kind"},
-            {SourceRole, "source"},
-            {PropertiesRole, "screenProperties"},
-            {IsTopRole, "isTop"}};
+    return {{ScreenIdRole, "screenId"}, {KindRole, "kind"}, {SourceRole, "source"},
+        {PropertiesRole, "screenProperties"}, {IsTopRole, "isTop"}};
 }

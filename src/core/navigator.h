@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app_singleton.h"
 #include <QAbstractListModel>
 #include <QHash>
 #include <QUrl>
@@ -16,7 +17,7 @@ class QJSEngine;
 // The navigation stack. C++ owns it; the window shows it as a list of screens
 // of which only the last is visible. A screen is named by its kind
 // ("HomeScreen"); its route name is "/" + kind.
-class Navigator : public QAbstractListModel
+class Navigator : public QAbstractListModel, public AppSingleton<Navigator>
 {
     Q_OBJECT
     QML_ELEMENT
@@ -36,12 +37,12 @@ public:
     // The registration set passed with navigations that ask for it.
     void setRegistrationSet(std::function<void()> apply) { m_registrationSet = std::move(apply); }
 
-    Q_INVOKABLE void push(const QString &kind, const QVariantMap &properties = {},
-                          Navigator::Controllers controllers = KeepControllers);
-    Q_INVOKABLE void replace(const QString &kind, const QVariantMap &properties = {},
-                             Navigator::Controllers controllers = KeepControllers);
-    Q_INVOKABLE void replaceAll(const QString &kind, const QVariantMap &properties = {},
-                                Navigator::Controllers controllers = KeepControllers);
+    Q_INVOKABLE void push(
+        const QString &kind, const QVariantMap &properties = {}, Navigator::Controllers controllers = KeepControllers);
+    Q_INVOKABLE void replace(
+        const QString &kind, const QVariantMap &properties = {}, Navigator::Controllers controllers = KeepControllers);
+    Q_INVOKABLE void replaceAll(
+        const QString &kind, const QVariantMap &properties = {}, Navigator::Controllers controllers = KeepControllers);
     Q_INVOKABLE void back();
 
     int depth() const { return int(m_stack.size()); }
@@ -52,10 +53,6 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-    static Navigator *create(QQmlEngine *, QJSEngine *);
-    static void setInstance(Navigator *navigator);
-    static Navigator *instance();
 
 signals:
     void stackChanged();

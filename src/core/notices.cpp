@@ -8,10 +8,6 @@
 #include <QJSEngine>
 #include <QPointer>
 
-namespace {
-QPointer<Notices> g_instance;
-}
-
 Notices::Notices(QObject *parent)
     : QObject(parent)
 {
@@ -27,23 +23,6 @@ Notices::Notices(QObject *parent)
     });
 }
 
-Notices *Notices::create(QQmlEngine *, QJSEngine *)
-{
-    Q_ASSERT(g_instance);
-    QJSEngine::setObjectOwnership(g_instance, QJSEngine::CppOwnership);
-    return g_instance;
-}
-
-void Notices::setInstance(Notices *notices)
-{
-    g_instance = notices;
-}
-
-Notices *Notices::instance()
-{
-    return g_instance;
-}
-
 void Notices::showLoading()
 {
     ++m_loadingCount;
@@ -52,9 +31,18 @@ void Notices::showLoading()
 
 void Notices::closeLoadings()
 {
+    ++m_loadingRound;
     if (m_loadingCount == 0)
         return;
     m_loadingCount = 0;
+    emit loadingChanged();
+}
+
+void Notices::closeLoading(int round)
+{
+    if (round != m_loadingRound || m_loadingCount == 0)
+        return;
+    --m_loadingCount;
     emit loadingChanged();
 }
 
@@ -74,7 +62,7 @@ void Notices::showToast(const QString &text, const QColor &background)
 
 void Notices::showSnack(SnackKind kind, const QString &message)
 {
-    m_waiting.push_back(Snack{kind, message});
+    m_waiting.push_back(Snack {kind, message});
     if (m_phase == Phase::Idle)
         showNextSnack();
     else

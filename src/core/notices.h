@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app_singleton.h"
 #include <QColor>
 #include <QObject>
 #include <QTimer>
@@ -12,7 +13,7 @@ class QJSEngine;
 
 // State of the notice overlay drawn above every screen: the modal loading
 // overlay, the toast and the snack-bar notices (one at a time, in order).
-class Notices : public QObject
+class Notices : public QObject, public AppSingleton<Notices>
 {
     Q_OBJECT
     QML_ELEMENT
@@ -42,6 +43,10 @@ public:
 
     Q_INVOKABLE void showLoading();
     Q_INVOKABLE void closeLoadings();
+    // Closes one overlay that showLoading() opened in round `round`; an overlay
+    // of an earlier round was already closed by closeLoadings().
+    void closeLoading(int round);
+    int loadingRound() const { return m_loadingRound; }
     // The user gives up waiting: every request in flight ends as cancelled
     // (each caller tells its outcome) and the overlay closes.
     Q_INVOKABLE void cancelLoading();
@@ -63,10 +68,6 @@ public:
     QString snackMessage() const { return m_current.message; }
     int snackWaiting() const { return int(m_waiting.size()); }
 
-    static Notices *create(QQmlEngine *, QJSEngine *);
-    static void setInstance(Notices *notices);
-    static Notices *instance();
-
 signals:
     void loadingChanged();
     void toastChanged();
@@ -83,6 +84,7 @@ private:
     void startLeaving();
 
     int m_loadingCount = 0;
+    int m_loadingRound = 0; // counts closeLoadings() calls
     QString m_toastText;
     QColor m_toastColor;
     QTimer m_toastTimer;

@@ -84,8 +84,7 @@ SingleInstance::Role SingleInstance::claim()
     }
     qint64 pid = 0;
     m_lock->getLockInfo(&pid, nullptr, nullptr);
-    qCWarning(lcApp) << "another client (process" << pid << ") holds" << m_lock->fileName()
-                     << "but does not answer";
+    qCWarning(lcApp) << "another client (process" << pid << ") holds" << m_lock->fileName() << "but does not answer";
     return Role::Secondary;
 }
 

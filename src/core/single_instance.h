@@ -15,7 +15,7 @@ class SingleInstance : public QObject
     Q_OBJECT
 public:
     enum class Role {
-        Primary,   // this process runs the client
+        Primary, // this process runs the client
         Secondary, // another client runs and was asked to come forward
         Unchecked, // the lock could not be made (a read-only folder): run anyway
     };

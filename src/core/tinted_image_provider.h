@@ -7,6 +7,8 @@
 class TintedImageProvider : public QQuickImageProvider
 {
 public:
-    TintedImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+    TintedImageProvider()
+        : QQuickImageProvider(QQuickImageProvider::Image)
+    { }
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
 };

@@ -66,9 +66,9 @@ QRect WindowGeometry::firstPlace(const QSize &designed, const QRect &available)
     if (available.isEmpty())
         return QRect(QPoint(0, 0), designed);
     const QSize size = designed.boundedTo(QSize(available.width() * 9 / 10, available.height() * 9 / 10));
-    return QRect(available.topLeft()
-                     + QPoint((available.width() - size.width()) / 2, (available.height() - size.height()) / 2),
-                 size);
+    return QRect(
+        available.topLeft() + QPoint((available.width() - size.width()) / 2, (available.height() - size.height()) / 2),
+        size);
 }
 
 void WindowGeometry::placeFirstTime(QWindow *window)
@@ -76,7 +76,8 @@ void WindowGeometry::placeFirstTime(QWindow *window)
     const QString path = AppConfig::current().dataDir.isEmpty()
         ? QString()
         : QDir(AppConfig::current().dataDir).filePath(QStringLiteral("window.ini"));
-    if (!window || (!path.isEmpty() && QSettings(path, QSettings::IniFormat).contains(QStringLiteral("window/geometry"))))
+    if (!window
+        || (!path.isEmpty() && QSettings(path, QSettings::IniFormat).contains(QStringLiteral("window/geometry"))))
         return;
     QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (screen)

@@ -8,8 +8,8 @@
 #include <QtQml/qqmlregistration.h>
 
 // Keeps a window's size and position across runs, in "window.ini" of the data
-// folder; the first time, placeFirstTime() fits the designed size to the screen. A saved place that no longer fits the screens (a monitor gone, a
-// smaller one, another scale) is brought back inside the screen it is on.
+// folder; the first time, placeFirstTime() fits the designed size to the screen. A saved place that no longer fits the
+// screens (a monitor gone, a smaller one, another scale) is brought back inside the screen it is on.
 class WindowGeometry : public QObject
 {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/json_reader.h"
+#include "utils/record_fields.h"
 
 #include <QString>
 #include <optional>
@@ -16,8 +16,18 @@ struct Page
     std::optional<QString> image;
     std::optional<QString> active;
 
-    static Page fromJson(JsonReader &r);
-    QByteArray toJson() const;
+    // The member read as HTML and kept as its bare text; markup too long to be
+    // a page fails the answer.
+    static std::optional<QString> plainText(JsonReader &r, std::string_view key);
+
+    static auto fields()
+    {
+        return std::tuple {field("id", &Page::id), field("title", &Page::title, &Page::plainText),
+            field("content", &Page::content, &Page::plainText), field("added_by", &Page::addedBy),
+            field("date", &Page::date), field("image", &Page::image), field("active", &Page::active)};
+    }
+    static Page fromJson(JsonReader &r) { return readFields<Page>(r); }
+    QByteArray toJson() const { return writeFields(*this); }
 };
 
 // The answer of the action "Page".
@@ -26,6 +36,11 @@ struct AboutResponse
     std::optional<QString> status;
     std::optional<Page> page;
 
-    static AboutResponse fromJson(JsonReader &r);
-    QByteArray toJson() const;
+    static auto fields()
+    {
+        return std::tuple {field("status", &AboutResponse::status),
+            Field<AboutResponse, Page> {"page", &AboutResponse::page, nullptr, true}};
+    }
+    static AboutResponse fromJson(JsonReader &r) { return readFields<AboutResponse>(r); }
+    QByteArray toJson() const { return writeFields(*this); }
 };

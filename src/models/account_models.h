@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/json_reader.h"
+#include "utils/record_fields.h"
 
 #include <QString>
 #include <optional>
@@ -21,8 +21,15 @@ struct User
     std::optional<QString> addDate;
 
     bool isActive() const { return active == 1; }
-    static User fromJson(JsonReader &r);
-    QByteArray toJson() const;
+    static auto fields()
+    {
+        return std::tuple {field("id", &User::id), field("active", &User::active), field("token", &User::token),
+            field("info", &User::info), field("username", &User::username), field("name", &User::name),
+            field("email", &User::email), field("mobile", &User::mobile), field("phone", &User::phone),
+            field("city", &User::city), field("add_date", &User::addDate)};
+    }
+    static User fromJson(JsonReader &r) { return readFields<User>(r); }
+    QByteArray toJson() const { return writeFields(*this); }
 };
 
 // Token and user of a sign-in, verification or registration answer.
@@ -33,7 +40,12 @@ struct SignData
     std::optional<qint64> expiresIn;
     std::optional<User> user;
 
-    static SignData fromJson(JsonReader &r);
+    static auto fields()
+    {
+        return std::tuple {field("access_token", &SignData::accessToken), field("token_type", &SignData::tokenType),
+            field("expires_in", &SignData::expiresIn), field("user", &SignData::user)};
+    }
+    static SignData fromJson(JsonReader &r) { return readFields<SignData>(r); }
 };
 
 // The per-field messages of a refused registration; elements are checked
@@ -45,24 +57,25 @@ struct RegistrationErrors
     std::optional<LazyTextList> email;
     std::optional<LazyTextList> phone;
 
-    static RegistrationErrors fromJson(JsonReader &r);
+    static auto fields()
+    {
+        return std::tuple {field("username", &RegistrationErrors::username),
+            field("mobile", &RegistrationErrors::mobile), field("email", &RegistrationErrors::email),
+            field("phone", &RegistrationErrors::phone)};
+    }
+    static RegistrationErrors fromJson(JsonReader &r) { return readFields<RegistrationErrors>(r); }
 };
 
-struct SignResponse
+struct SignResponse : Envelope<SignData>
 {
-    std::optional<bool> success;
-    std::optional<SignData> data; // "data" read once as SignData...
-    std::optional<RegistrationErrors> errors; // ...and once as RegistrationErrors
-    std::optional<QString> message;
+    std::optional<RegistrationErrors> errors; // "data" read once more, as RegistrationErrors
 
-    static SignResponse fromJson(JsonReader &r);
+    static auto fields()
+    {
+        return std::tuple {field("success", &SignResponse::success), field("data", &SignResponse::data),
+            field("data", &SignResponse::errors), field("message", &SignResponse::message)};
+    }
+    static SignResponse fromJson(JsonReader &r) { return readFields<SignResponse>(r); }
 };
 
-struct ProfileResponse
-{
-    std::optional<bool> success;
-    std::optional<User> data;
-    std::optional<QString> message;
-
-    static ProfileResponse fromJson(JsonReader &r);
-};
+using ProfileResponse = Envelope<User>;

@@ -21,8 +21,7 @@ void ClassListModel::clear()
 QVariantMap ClassListModel::toVariant(const SchoolClass &c)
 {
     return {{QStringLiteral("id"), c.id ? QVariant(*c.id) : QVariant()},
-            {QStringLiteral("title"), c.title.value_or(QString())},
-            {QStringLiteral("hasId"), c.id.has_value()}};
+        {QStringLiteral("title"), c.title.value_or(QString())}, {QStringLiteral("hasId"), c.id.has_value()}};
 }
 
 QVariantMap ClassListModel::get(int row) const
@@ -39,24 +38,12 @@ QVariant ClassListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_items.size())
         return {};
-    const SchoolClass &c = m_items.at(index.row());
-    switch (role) {
-    case TitleRole:
-        return c.title.value_or(QString());
-    case ClassIdRole:
-        return c.id.value_or(QString());
-    case HasIdRole:
-        return c.id.has_value();
-    case ClassRole:
-        return toVariant(c);
-    default:
-        return {};
-    }
+    return role == ClassRole ? toVariant(m_items.at(index.row())) : QVariant();
 }
 
 QHash<int, QByteArray> ClassListModel::roleNames() const
 {
-    return {{TitleRole, "title"}, {ClassIdRole, "classId"}, {HasIdRole, "hasId"}, {ClassRole, "classModel"}};
+    return {{ClassRole, "classModel"}};
 }
 
 void BookListModel::setBooks(const QList<Book> &books)
@@ -76,12 +63,10 @@ QString BookListModel::displayText(const Book &book)
 
 QVariantMap BookListModel::toVariant(const Book &book)
 {
-    return {{QStringLiteral("id"), book.id.value_or(QString())},
-            {QStringLiteral("url"), book.url.value_or(QString())},
-            {QStringLiteral("name"), book.name.value_or(QString())},
-            {QStringLiteral("title"), book.title.value_or(QString())},
-            {QStringLiteral("img"), book.img.value_or(QString())},
-            {QStringLiteral("displayText"), displayText(book)}};
+    return {{QStringLiteral("id"), book.id.value_or(QString())}, {QStringLiteral("url"), book.url.value_or(QString())},
+        {QStringLiteral("name"), book.name.value_or(QString())},
+        {QStringLiteral("title"), book.title.value_or(QString())},
+        {QStringLiteral("img"), book.img.value_or(QString())}, {QStringLiteral("displayText"), displayText(book)}};
 }
 
 QVariantMap BookListModel::get(int row) const
@@ -119,6 +104,6 @@ QVariant BookListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> BookListModel::roleNames() const
 {
-    return {{DisplayTextRole, "displayText"}, {NameRole, "name"}, {UrlRole, "url"},
-            {ImgRole, "img"}, {BookIdRole, "bookId"}, {BookRole, "book"}};
+    return {{DisplayTextRole, "displayText"}, {NameRole, "name"}, {UrlRole, "url"}, {ImgRole, "img"},
+        {BookIdRole, "bookId"}, {BookRole, "book"}};
 }

@@ -13,7 +13,7 @@ class ClassListModel : public QAbstractListModel
     QML_UNCREATABLE("Held by ClassesController")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
-    enum Role { TitleRole = Qt::UserRole + 1, ClassIdRole, HasIdRole, ClassRole };
+    enum Role { ClassRole = Qt::UserRole + 1 };
     using QAbstractListModel::QAbstractListModel;
 
     void append(const QList<SchoolClass> &classes);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/json_reader.h"
+#include "utils/record_fields.h"
 
 #include <QList>
 #include <QString>
@@ -17,8 +17,14 @@ struct Book
     std::optional<QString> semester;
     std::optional<QString> img;
 
-    static Book fromJson(JsonReader &r);
-    QByteArray toJson() const;
+    static auto fields()
+    {
+        return std::tuple {field("id", &Book::id), field("url", &Book::url), field("name", &Book::name),
+            field("title", &Book::title), field("class", &Book::bookClass), field("semeter", &Book::semester),
+            field("img", &Book::img)};
+    }
+    static Book fromJson(JsonReader &r) { return readFields<Book>(r); }
+    QByteArray toJson() const { return writeFields(*this); }
 };
 
 // One class (school grade); also the two fixed semester entries.
@@ -27,8 +33,9 @@ struct SchoolClass
     std::optional<QString> id;
     std::optional<QString> title;
 
-    static SchoolClass fromJson(JsonReader &r);
-    QByteArray toJson() const;
+    static auto fields() { return std::tuple {field("id", &SchoolClass::id), field("title", &SchoolClass::title)}; }
+    static SchoolClass fromJson(JsonReader &r) { return readFields<SchoolClass>(r); }
+    QByteArray toJson() const { return writeFields(*this); }
 };
 
 struct Teacher
@@ -36,8 +43,9 @@ struct Teacher
     std::optional<QString> id;
     std::optional<QString> title;
 
-    static Teacher fromJson(JsonReader &r);
-    QByteArray toJson() const;
+    static auto fields() { return std::tuple {field("id", &Teacher::id), field("title", &Teacher::title)}; }
+    static Teacher fromJson(JsonReader &r) { return readFields<Teacher>(r); }
+    QByteArray toJson() const { return writeFields(*this); }
 };
 
 // The books of one class, by semester.
@@ -46,8 +54,12 @@ struct UserClassBooks
     std::optional<QList<Book>> first;
     std::optional<QList<Book>> second;
 
-    static UserClassBooks fromJson(JsonReader &r);
-    QByteArray toJson() const;
+    static auto fields()
+    {
+        return std::tuple {field("first", &UserClassBooks::first), field("second", &UserClassBooks::second)};
+    }
+    static UserClassBooks fromJson(JsonReader &r) { return readFields<UserClassBooks>(r); }
+    QByteArray toJson() const { return writeFields(*this); }
 };
 
 // The answer of "ListUserBooks".
@@ -56,8 +68,12 @@ struct UserClassData
     std::optional<QString> status;
     std::optional<UserClassBooks> data;
 
-    static UserClassData fromJson(JsonReader &r);
-    QByteArray toJson() const;
+    static auto fields()
+    {
+        return std::tuple {field("status", &UserClassData::status), field("data", &UserClassData::data)};
+    }
+    static UserClassData fromJson(JsonReader &r) { return readFields<UserClassData>(r); }
+    QByteArray toJson() const { return writeFields(*this); }
 };
 
 // The answer of "ListClasses": the classes and their teachers, in order.
@@ -67,5 +83,10 @@ struct ClassListData
     std::optional<QList<SchoolClass>> classes;
     std::optional<QList<Teacher>> teachers;
 
-    static ClassListData fromJson(JsonReader &r);
+    static auto fields()
+    {
+        return std::tuple {field("status", &ClassListData::status), field("classes", &ClassListData::classes),
+            field("teachers", &ClassListData::teachers)};
+    }
+    static ClassListData fromJson(JsonReader &r) { return readFields<ClassListData>(r); }
 };

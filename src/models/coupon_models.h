@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/json_reader.h"
+#include "utils/record_fields.h"
 
 #include <QString>
 #include <optional>
@@ -21,17 +21,18 @@ struct CouponData
     std::optional<QString> createdAt;
     std::optional<QString> updatedAt;
 
-    static CouponData fromJson(JsonReader &r);
-    QByteArray toJson() const;
+    static auto fields()
+    {
+        return std::tuple {field("id", &CouponData::id), field("code", &CouponData::code),
+            field("type", &CouponData::type), field("value", &CouponData::value),
+            field("is_enabled", &CouponData::isEnabled), field("quantity", &CouponData::quantity),
+            field("limit", &CouponData::limit), field("redeemer_type", &CouponData::redeemerType),
+            field("redeemer_id", &CouponData::redeemerId), field("expires_at", &CouponData::expiresAt),
+            field("created_at", &CouponData::createdAt), field("updated_at", &CouponData::updatedAt)};
+    }
+    static CouponData fromJson(JsonReader &r) { return readFields<CouponData>(r); }
+    QByteArray toJson() const { return writeFields(*this); }
 };
 
 // The answer of "users/auth/pay".
-struct CouponResponse
-{
-    std::optional<bool> success;
-    std::optional<CouponData> data;
-    std::optional<QString> message;
-
-    static CouponResponse fromJson(JsonReader &r);
-    QByteArray toJson() const;
-};
+using CouponResponse = Envelope<CouponData>;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/json_reader.h"
+#include "utils/record_fields.h"
 
 #include <QString>
 #include <optional>
@@ -11,19 +11,25 @@ struct LahzaData
     std::optional<QString> publicKey;
     std::optional<QString> secretKey;
 
-    static LahzaData fromJson(JsonReader &r);
-    QByteArray toJson() const;
+    static auto fields()
+    {
+        return std::tuple {field("public_key", &LahzaData::publicKey), field("secret_key", &LahzaData::secretKey)};
+    }
+    static LahzaData fromJson(JsonReader &r) { return readFields<LahzaData>(r); }
+    QByteArray toJson() const { return writeFields(*this); }
 };
 
 // The answer of "admins/settings".
-struct LahzaSettingsResponse
+struct LahzaSettingsResponse : Envelope<LahzaData>
 {
-    std::optional<bool> success;
-    std::optional<QString> message;
-    std::optional<LahzaData> data;
-
-    static LahzaSettingsResponse fromJson(JsonReader &r);
-    QByteArray toJson() const;
+    // The envelope, its message read before its data.
+    static auto fields()
+    {
+        return std::tuple {field("success", &LahzaSettingsResponse::success),
+            field("message", &LahzaSettingsResponse::message), field("data", &LahzaSettingsResponse::data)};
+    }
+    static LahzaSettingsResponse fromJson(JsonReader &r) { return readFields<LahzaSettingsResponse>(r); }
+    QByteArray toJson() const { return writeFields(*this); }
 };
 
 // The "data" of the gateway's answer to "/transaction/initialize".
@@ -32,7 +38,12 @@ struct LahzaTransaction
     std::optional<QString> authorizationUrl;
     std::optional<QString> reference;
 
-    static LahzaTransaction fromJson(JsonReader &r);
+    static auto fields()
+    {
+        return std::tuple {field("authorization_url", &LahzaTransaction::authorizationUrl),
+            field("reference", &LahzaTransaction::reference)};
+    }
+    static LahzaTransaction fromJson(JsonReader &r) { return readFields<LahzaTransaction>(r); }
 };
 
 // The gateway's answer to "/transaction/initialize".
@@ -41,7 +52,12 @@ struct LahzaInitializeResponse
     std::optional<bool> status;
     std::optional<LahzaTransaction> data;
 
-    static LahzaInitializeResponse fromJson(JsonReader &r);
+    static auto fields()
+    {
+        return std::tuple {
+            field("status", &LahzaInitializeResponse::status), field("data", &LahzaInitializeResponse::data)};
+    }
+    static LahzaInitializeResponse fromJson(JsonReader &r) { return readFields<LahzaInitializeResponse>(r); }
 };
 
 // What the client reads of the gateway's answer to "/transaction/verify/<reference>":
@@ -50,13 +66,18 @@ struct LahzaInitializeResponse
 struct LahzaVerifyData
 {
     std::optional<QString> status;
-    static LahzaVerifyData fromJson(JsonReader &r);
+    static auto fields() { return std::tuple {field("status", &LahzaVerifyData::status)}; }
+    static LahzaVerifyData fromJson(JsonReader &r) { return readFields<LahzaVerifyData>(r); }
 };
 struct LahzaVerifyResponse
 {
     std::optional<bool> status;
     std::optional<LahzaVerifyData> data;
 
-    static LahzaVerifyResponse fromJson(JsonReader &r);
+    static auto fields()
+    {
+        return std::tuple {field("status", &LahzaVerifyResponse::status), field("data", &LahzaVerifyResponse::data)};
+    }
+    static LahzaVerifyResponse fromJson(JsonReader &r) { return readFields<LahzaVerifyResponse>(r); }
     bool paid() const { return status == true && data && data->status == QStringLiteral("success"); }
 };

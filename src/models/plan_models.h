@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/json_reader.h"
+#include "utils/record_fields.h"
 
 #include <QList>
 #include <QMetaType>
@@ -30,20 +30,24 @@ struct Plan
     std::optional<QString> updatedAt;
     std::optional<QString> deletedAt;
 
-    static Plan fromJson(JsonReader &r);
-    QByteArray toJson() const;
+    static auto fields()
+    {
+        return std::tuple {field("id", &Plan::id), field("tag", &Plan::tag), field("name", &Plan::name),
+            field("description", &Plan::description), field("is_active", &Plan::isActive), field("price", &Plan::price),
+            field("signup_fee", &Plan::signupFee), field("currency", &Plan::currency),
+            field("trial_period", &Plan::trialPeriod), field("trial_interval", &Plan::trialInterval),
+            field("trial_mode", &Plan::trialMode), field("grace_period", &Plan::gracePeriod),
+            field("grace_interval", &Plan::graceInterval), field("invoice_period", &Plan::invoicePeriod),
+            field("invoice_interval", &Plan::invoiceInterval), field("tier", &Plan::tier),
+            field("created_at", &Plan::createdAt), field("updated_at", &Plan::updatedAt),
+            field("deleted_at", &Plan::deletedAt)};
+    }
+    static Plan fromJson(JsonReader &r) { return readFields<Plan>(r); }
+    QByteArray toJson() const { return writeFields(*this); }
 };
 
 // The answer of "users/auth/plans".
-struct PlansResponse
-{
-    std::optional<bool> success;
-    std::optional<QList<Plan>> data;
-    std::optional<QString> message;
-
-    static PlansResponse fromJson(JsonReader &r);
-    QByteArray toJson() const;
-};
+using PlansResponse = Envelope<QList<Plan>>;
 
 // Handed from the plans screen to the payment screen as a QVariant.
 Q_DECLARE_METATYPE(Plan)

@@ -19,13 +19,7 @@ QtObject {
     readonly property color primary: brandPurple
     readonly property color background: lightPink
     readonly property color appBarBackground: brandPurple
-    readonly property color appBarIcons: nearWhite
     readonly property real bodyLineHeight: 1.3
-    readonly property color largeLabelColor: nearWhite
-    readonly property int largeLabelSize: 18
-    readonly property color inputIdleBorder: nearWhite
-    readonly property color inputFocusBorder: deepPurple
-    readonly property int inputRadius: 24
     // Keyboard focus rings: at least 3:1 against the surface around them
     // (brand purple on the pink and white surfaces, white on the purple bars).
     readonly property color focusRing: brandPurple
@@ -35,6 +29,5 @@ QtObject {
     readonly property int titleLargeSize: 22
     readonly property int titleMediumSize: 16
     readonly property int bodyLargeSize: 16
-    readonly property int bodyMediumSize: 14
     readonly property int bodySmallSize: 12
 }

@@ -34,8 +34,7 @@ public:
         : m_env(env)
         , m_ini(IniFile::read(iniPath))
         , m_defaults(IniFile::read(QStringLiteral(":/config/default.ini")))
-    {
-    }
+    { }
 
     QString value(const QString &name) const
     {
@@ -101,8 +100,7 @@ AppConfig::Result AppConfig::load(const QStringList &arguments, const QProcessEn
         return result;
     }
     if (iniPath.isEmpty()) {
-        const QString platform = QStandardPaths::locate(QStandardPaths::AppConfigLocation,
-                                                        QStringLiteral("ruvo.ini"));
+        const QString platform = QStandardPaths::locate(QStandardPaths::AppConfigLocation, QStringLiteral("ruvo.ini"));
         iniPath = platform;
     }
     const Sources s(environment, iniPath);
@@ -118,7 +116,8 @@ AppConfig::Result AppConfig::load(const QStringList &arguments, const QProcessEn
     c.contactEmail1 = s.value(QStringLiteral("RUVO_CONTACT_EMAIL1"));
     c.contactEmail2 = s.value(QStringLiteral("RUVO_CONTACT_EMAIL2"));
     QString problem;
-    if (auto n = positiveNumber(s.value(QStringLiteral("RUVO_REQUEST_DEADLINE_MS")), &problem, "RUVO_REQUEST_DEADLINE_MS"))
+    if (auto n
+        = positiveNumber(s.value(QStringLiteral("RUVO_REQUEST_DEADLINE_MS")), &problem, "RUVO_REQUEST_DEADLINE_MS"))
         c.requestDeadlineMs = int(*n);
     if (auto n = positiveNumber(s.value(QStringLiteral("RUVO_MAX_ANSWER_BYTES")), &problem, "RUVO_MAX_ANSWER_BYTES"))
         c.maxAnswerBytes = *n;
@@ -177,8 +176,8 @@ AppConfig::Result AppConfig::load(const QStringList &arguments, const QProcessEn
     }
     if (!c.apiBaseUrl.path().endsWith(QLatin1Char('/')))
         c.apiBaseUrl.setPath(c.apiBaseUrl.path() + QLatin1Char('/'));
-    qCInfo(lcConfig).noquote() << "REST API" << c.apiBaseUrl.toString() << "legacy" << c.legacyUrl.toString()
-                               << "data" << c.dataDir;
+    qCInfo(lcConfig).noquote() << "REST API" << c.apiBaseUrl.toString() << "legacy" << c.legacyUrl.toString() << "data"
+                               << c.dataDir;
     return result;
 }
 

@@ -21,16 +21,16 @@ struct AppConfig
     QString supportPhone2;
     QString contactEmail1;
     QString contactEmail2;
-    QString dataDir;   // session store, window place, log files (RUVO_DATA_DIR: everything)
-    QString cacheDir;  // covers and the web cache: may be emptied at any time
-    QString webDir;    // the web views' profile: cookies, storage (local, never roaming)
+    QString dataDir; // session store, window place, log files (RUVO_DATA_DIR: everything)
+    QString cacheDir; // covers and the web cache: may be emptied at any time
+    QString webDir; // the web views' profile: cookies, storage (local, never roaming)
     QString legacyWebDir; // where earlier versions kept the web views' data
     bool secretsInFile = false; // RUVO_SECRET_STORE=file
-    int requestDeadlineMs = 30000;              // RUVO_REQUEST_DEADLINE_MS: a whole request, start to end
-    qint64 maxAnswerBytes = 8 * 1024 * 1024;    // RUVO_MAX_ANSWER_BYTES: longest service answer
-    qint64 maxCoverBytes = 16 * 1024 * 1024;    // RUVO_MAX_COVER_BYTES: longest cover picture
+    int requestDeadlineMs = 30000; // RUVO_REQUEST_DEADLINE_MS: a whole request, start to end
+    qint64 maxAnswerBytes = 8 * 1024 * 1024; // RUVO_MAX_ANSWER_BYTES: longest service answer
+    qint64 maxCoverBytes = 16 * 1024 * 1024; // RUVO_MAX_COVER_BYTES: longest cover picture
     // Connection and idle time-outs of the service clients (not read from the settings).
-    int restTimeoutMs = 90000;   // REST API
+    int restTimeoutMs = 90000; // REST API
     int legacyTimeoutMs = 50000; // legacy action endpoint and the gateway's initialisation
 
     static constexpr qsizetype legacyKeyLength = 21;
@@ -38,7 +38,7 @@ struct AppConfig
 
     struct Result;
     static Result load(const QStringList &arguments,
-                       const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 
     // The one app-wide configuration, set once at start.
     static const AppConfig &current();

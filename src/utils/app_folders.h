@@ -9,10 +9,10 @@
 // user's Documents folder).
 namespace AppFolders {
 
-QString covers(const AppConfig &config);      // cache: the downloaded covers
-QString webProfile(const AppConfig &config);  // local data: cookies and storage of web views
-QString webCache(const AppConfig &config);    // cache: the web views' HTTP cache
-QString logs(const AppConfig &config);        // data: the log files
+QString covers(const AppConfig &config); // cache: the downloaded covers
+QString webProfile(const AppConfig &config); // local data: cookies and storage of web views
+QString webCache(const AppConfig &config); // cache: the web views' HTTP cache
+QString logs(const AppConfig &config); // data: the log files
 
 // Moves each old folder to its new place when the new place does not exist
 // yet; an old folder is left where it is when the move cannot be done whole.

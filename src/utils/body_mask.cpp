@@ -45,7 +45,11 @@ bool isSpace(char c)
 class Scanner
 {
 public:
-    explicit Scanner(const QByteArray &text) : m_in(text), m_p(text.constData()), m_end(m_p + text.size()) {}
+    explicit Scanner(const QByteArray &text)
+        : m_in(text)
+        , m_p(text.constData())
+        , m_end(m_p + text.size())
+    { }
 
     QByteArray run()
     {
@@ -61,7 +65,8 @@ public:
                 p = *p == '&' ? afterFormField(p + 1) : p + 1;
         } else if (p < m_end) {
             // Neither JSON nor a form (a page, plain text): nothing in it is known to be harmless.
-            replace(m_p, m_end, QByteArrayLiteral("<%1 bytes not shown>").replace("%1", QByteArray::number(m_in.size())));
+            replace(
+                m_p, m_end, QByteArrayLiteral("<%1 bytes not shown>").replace("%1", QByteArray::number(m_in.size())));
             m_copiedUpTo = m_end;
         }
         if (!m_changed)
@@ -193,8 +198,8 @@ private:
             const char c = *p;
             if (c == '=')
                 return true;
-            const bool nameChar = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                || c == '_' || c == '-' || c == '.' || c == '%' || c == '+' || c == '[' || c == ']';
+            const bool nameChar = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
+                || c == '-' || c == '.' || c == '%' || c == '+' || c == '[' || c == ']';
             if (!nameChar)
                 return false;
         }

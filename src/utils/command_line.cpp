@@ -6,9 +6,9 @@
 namespace {
 
 // Options QGuiApplication, Qt Quick and the QML debugger read themselves.
-const char *const qtOptionsWithValue[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
-    "qwindowtitle", "session", "display", "geometry", "style", "qmljsdebugger", "name", "title", "visual"};
+const char *const qtOptionsWithValue[]
+    = {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon", "qwindowtitle",
+        "session", "display", "geometry", "style", "qmljsdebugger", "name", "title", "visual"};
 const char *const qtFlags[] = {"reverse", "nograb", "dograb", "sync"};
 
 } // namespace
@@ -26,13 +26,13 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     parser.setApplicationDescription(QStringLiteral("RUVO: the interactive school curriculum on the desktop."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")},
-                                  QStringLiteral("Shows this help and exits."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Shows the version and exits."));
+        QStringLiteral("Shows this help and exits."));
+    const QCommandLineOption version(
+        {QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Shows the version and exits."));
     const QCommandLineOption config(QStringLiteral("config"),
-                                    QStringLiteral("Reads the settings from <file> instead of ruvo.ini in the "
-                                                   "settings folder."),
-                                    QStringLiteral("file"));
+        QStringLiteral("Reads the settings from <file> instead of ruvo.ini in the "
+                       "settings folder."),
+        QStringLiteral("file"));
     parser.addOptions({help, version, config});
     for (const char *name : qtOptionsWithValue) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));

@@ -12,7 +12,7 @@ struct CommandLine
 
     Action action = Action::Run;
     QString configFile; // --config FILE
-    QString text;       // the help, the version line, or why the line is refused
+    QString text; // the help, the version line, or why the line is refused
 
     // arguments include the program itself first, as argv has it.
     static CommandLine parse(const QStringList &arguments);

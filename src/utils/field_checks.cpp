@@ -7,8 +7,8 @@ QString FieldChecks::emailError(const QString &text)
     return text.isEmpty() ? QCoreApplication::translate("FieldChecks", "empty") : QString();
 }
 
-QString FieldChecks::fieldError(const QString &text, const QString &requiredMessage, KeyboardType keyboardType,
-                                  bool validate)
+QString FieldChecks::fieldError(
+    const QString &text, const QString &requiredMessage, KeyboardType keyboardType, bool validate)
 {
     if (!validate)
         return {};

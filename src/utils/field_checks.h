@@ -21,6 +21,6 @@ public:
 
     // The error a field shows when its form is checked; empty when it is valid.
     // The text is not trimmed: spaces alone pass.
-    Q_INVOKABLE static QString fieldError(const QString &text, const QString &requiredMessage,
-                                          FieldChecks::KeyboardType keyboardType, bool validate);
+    Q_INVOKABLE static QString fieldError(
+        const QString &text, const QString &requiredMessage, FieldChecks::KeyboardType keyboardType, bool validate);
 };

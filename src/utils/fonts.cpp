@@ -10,8 +10,12 @@
 bool loadPackagedFonts()
 {
     static const char *const files[] = {
-        ":/fonts/Cairo_400Regular.ttf", ":/fonts/Cairo_500Medium.ttf", ":/fonts/Cairo_600SemiBold.ttf",
-        ":/fonts/Cairo_700Bold.ttf",    ":/fonts/Cairo_800ExtraBold.ttf", ":/fonts/fa-solid-900.ttf",
+        ":/fonts/Cairo_400Regular.ttf",
+        ":/fonts/Cairo_500Medium.ttf",
+        ":/fonts/Cairo_600SemiBold.ttf",
+        ":/fonts/Cairo_700Bold.ttf",
+        ":/fonts/Cairo_800ExtraBold.ttf",
+        ":/fonts/fa-solid-900.ttf",
         ":/fonts/fa-regular-400.ttf",
     };
     bool ok = true;

@@ -11,12 +11,22 @@
 class FormValue
 {
 public:
-    FormValue(std::nullopt_t) {}
-    FormValue(const QString &text) : m_text(text) {}
-    FormValue(const char *text) : m_text(QString::fromUtf8(text)) {}
-    FormValue(int number) : m_text(QString::number(number)) {}
-    FormValue(qint64 number) : m_text(QString::number(number)) {}
-    FormValue(const std::optional<QString> &text) : m_text(text) {}
+    FormValue(std::nullopt_t) { }
+    FormValue(const QString &text)
+        : m_text(text)
+    { }
+    FormValue(const char *text)
+        : m_text(QString::fromUtf8(text))
+    { }
+    FormValue(int number)
+        : m_text(QString::number(number))
+    { }
+    FormValue(qint64 number)
+        : m_text(QString::number(number))
+    { }
+    FormValue(const std::optional<QString> &text)
+        : m_text(text)
+    { }
     FormValue(std::optional<qint64> number)
     {
         if (number)
@@ -45,8 +55,15 @@ using FormFields = QList<FormField>;
 // a text, absent, or a nested map whose members go out as name%5Bmember%5D.
 struct UrlFormField
 {
-    UrlFormField(const QString &name, const FormValue &value) : name(name), value(value) {}
-    UrlFormField(const QString &name, const FormFields &members) : name(name), members(members), nested(true) {}
+    UrlFormField(const QString &name, const FormValue &value)
+        : name(name)
+        , value(value)
+    { }
+    UrlFormField(const QString &name, const FormFields &members)
+        : name(name)
+        , members(members)
+        , nested(true)
+    { }
     QString name;
     FormValue value = std::nullopt;
     FormFields members;

@@ -19,8 +19,7 @@ enum class Content { Normal, RawText, PlainText };
 Content contentOf(QStringView name)
 {
     // noscript is not among them: gumbo parses its content as markup.
-    static const char *const raw[] = {"title", "textarea", "script", "style", "xmp", "iframe", "noembed",
-                                      "noframes"};
+    static const char *const raw[] = {"title", "textarea", "script", "style", "xmp", "iframe", "noembed", "noframes"};
     for (const char *r : raw) {
         if (name.compare(QLatin1String(r), Qt::CaseInsensitive) == 0)
             return Content::RawText;
@@ -34,7 +33,7 @@ Content contentOf(QStringView name)
 bool belongsInHead(QStringView name)
 {
     static const char *const head[] = {"html", "head", "base", "basefont", "bgsound", "link", "meta", "noframes",
-                                       "script", "style", "template", "title", "noscript"};
+        "script", "style", "template", "title", "noscript"};
     for (const char *h : head) {
         if (name.compare(QLatin1String(h), Qt::CaseInsensitive) == 0)
             return true;
@@ -45,7 +44,11 @@ bool belongsInHead(QStringView name)
 class Flattener
 {
 public:
-    explicit Flattener(QStringView in) : m_in(in) { m_out.reserve(in.size()); }
+    explicit Flattener(QStringView in)
+        : m_in(in)
+    {
+        m_out.reserve(in.size());
+    }
 
     QString run()
     {

@@ -12,7 +12,7 @@ namespace {
 // own (a flat document is shallow, but the walk does not rely on it).
 void appendText(const GumboNode *root, QByteArray &out)
 {
-    std::vector<const GumboNode *> pending{root};
+    std::vector<const GumboNode *> pending {root};
     while (!pending.empty()) {
         const GumboNode *node = pending.back();
         pending.pop_back();
@@ -53,8 +53,7 @@ struct Parsed
     explicit Parsed(const QString &flat)
         : utf8(flat.toUtf8())
         , output(gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), size_t(utf8.size())))
-    {
-    }
+    { }
     ~Parsed() { gumbo_destroy_output(&kGumboDefaultOptions, output); }
     Parsed(const Parsed &) = delete;
     Parsed &operator=(const Parsed &) = delete;

@@ -13,7 +13,9 @@ struct JsonDocument::Impl
     dom::element root;
 };
 
-JsonDocument::JsonDocument() : d(std::make_unique<Impl>()) {}
+JsonDocument::JsonDocument()
+    : d(std::make_unique<Impl>())
+{ }
 JsonDocument::~JsonDocument() = default;
 
 std::shared_ptr<const JsonDocument> JsonDocument::parse(const QByteArray &bytes, QString *error)
@@ -43,16 +45,14 @@ static_assert(sizeof(dom::array::iterator) <= 2 * sizeof(void *));
 static_assert(std::is_trivially_copyable_v<dom::object>);
 static_assert(std::is_trivially_copyable_v<dom::array::iterator>);
 
-template<class T, class Raw>
-T load(const Raw &raw)
+template<class T, class Raw> T load(const Raw &raw)
 {
     T value;
     std::memcpy(static_cast<void *>(&value), raw.bytes, sizeof(T));
     return value;
 }
 
-template<class T, class Raw>
-void store(Raw &raw, const T &value)
+template<class T, class Raw> void store(Raw &raw, const T &value)
 {
     std::memcpy(raw.bytes, static_cast<const void *>(&value), sizeof(T));
 }
@@ -60,14 +60,21 @@ void store(Raw &raw, const T &value)
 QString typeName(dom::element_type type)
 {
     switch (type) {
-    case dom::element_type::ARRAY: return QStringLiteral("array");
-    case dom::element_type::OBJECT: return QStringLiteral("object");
+    case dom::element_type::ARRAY:
+        return QStringLiteral("array");
+    case dom::element_type::OBJECT:
+        return QStringLiteral("object");
     case dom::element_type::INT64:
-    case dom::element_type::UINT64: return QStringLiteral("integer");
-    case dom::element_type::DOUBLE: return QStringLiteral("number with fraction or exponent");
-    case dom::element_type::STRING: return QStringLiteral("text");
-    case dom::element_type::BOOL: return QStringLiteral("boolean");
-    case dom::element_type::NULL_VALUE: return QStringLiteral("null");
+    case dom::element_type::UINT64:
+        return QStringLiteral("integer");
+    case dom::element_type::DOUBLE:
+        return QStringLiteral("number with fraction or exponent");
+    case dom::element_type::STRING:
+        return QStringLiteral("text");
+    case dom::element_type::BOOL:
+        return QStringLiteral("boolean");
+    case dom::element_type::NULL_VALUE:
+        return QStringLiteral("null");
     }
     return QStringLiteral("unknown");
 }
@@ -88,14 +95,15 @@ std::variant<QString, ReadError> LazyTextList::at(qsizetype i) const
 {
     const QString where = m_path + QLatin1Char('[') + QString::number(i) + QLatin1Char(']');
     if (i < 0 || i >= m_items.size())
-        return ReadError{where, QStringLiteral("no such element")};
+        return ReadError {where, QStringLiteral("no such element")};
     const Item &item = m_items.at(i);
     if (!item.text)
-        return ReadError{where, QStringLiteral("expected text, got ") + item.jsonType};
+        return ReadError {where, QStringLiteral("expected text, got ") + item.jsonType};
     return *item.text;
 }
 
-JsonReader::JsonReader(const JsonDocument &document) : m_state(&m_ownState)
+JsonReader::JsonReader(const JsonDocument &document)
+    : m_state(&m_ownState)
 {
     dom::object object;
     if (document.d->root.get_object().get(object) == simdjson::SUCCESS) {
@@ -107,16 +115,18 @@ JsonReader::JsonReader(const JsonDocument &document) : m_state(&m_ownState)
 }
 
 JsonReader::JsonReader(JsonReader *parent, std::string_view key, qsizetype index)
-    : m_state(parent->m_state), m_parent(parent), m_key(key), m_index(index)
-{
-}
+    : m_state(parent->m_state)
+    , m_parent(parent)
+    , m_key(key)
+    , m_index(index)
+{ }
 
 // Finds a member; false when it is missing or null (the field stays empty).
-#define RUVO_MEMBER(key, var)                                                 \
-    if (!m_valid || failed())                                                 \
-        return std::nullopt;                                                  \
-    dom::element var;                                                         \
-    if (!find(key, &var) || var.is_null())                                    \
+#define RUVO_MEMBER(key, var)                                                                                          \
+    if (!m_valid || failed())                                                                                          \
+        return std::nullopt;                                                                                           \
+    dom::element var;                                                                                                  \
+    if (!find(key, &var) || var.is_null())                                                                             \
         return std::nullopt;
 
 static_assert(sizeof(dom::object::iterator) <= 2 * sizeof(void *));
@@ -152,8 +162,9 @@ std::optional<qint64> JsonReader::integer(std::string_view key)
 {
     RUVO_MEMBER(key, e)
     if (e.type() != dom::element_type::INT64) {
-        fail(key, e.type() == dom::element_type::UINT64 ? QStringLiteral("integer out of range")
-                                                         : expected("integer", e.type()));
+        fail(key,
+            e.type() == dom::element_type::UINT64 ? QStringLiteral("integer out of range")
+                                                  : expected("integer", e.type()));
         return std::nullopt;
     }
     return qint64(int64_t(e));
@@ -249,13 +260,13 @@ bool JsonReader::nextObject(Cursor &cursor, JsonReader &child)
 void JsonReader::fail(std::string_view key, const QString &message)
 {
     if (!failed())
-        m_state->error = ReadError{path(key), message};
+        m_state->error = ReadError {path(key), message};
 }
 
 void JsonReader::failHere(const QString &message)
 {
     if (!failed())
-        m_state->error = ReadError{path(), message};
+        m_state->error = ReadError {path(), message};
 }
 
 QString JsonReader::path(std::string_view key) const
@@ -297,13 +308,27 @@ void JsonObjectWriter::appendString(QByteArray &out, const QString &text)
     for (char c : utf8) {
         const auto u = static_cast<unsigned char>(c);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
         default:
             if (u < 0x20) {
                 static const char hex[] = "0123456789abcdef";

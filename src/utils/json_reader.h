@@ -21,14 +21,13 @@
 
 struct ReadError
 {
-    QString path;    // "data.first[2].id"; empty for the answer itself
+    QString path; // "data.first[2].id"; empty for the answer itself
     QString message; // "expected text, got number"
     QString toString() const { return path.isEmpty() ? message : path + QStringLiteral(": ") + message; }
 };
 
 // A record, or why the answer could not be read: never both.
-template<class T>
-using ReadResult = std::variant<T, ReadError>;
+template<class T> using ReadResult = std::variant<T, ReadError>;
 
 // One parsed JSON text. Readers point into it, so it must outlive them.
 class JsonDocument
@@ -54,7 +53,7 @@ public:
     struct Item
     {
         std::optional<QString> text; // empty when the element is not a JSON string
-        QString jsonType;            // the element's JSON type
+        QString jsonType; // the element's JSON type
     };
     qsizetype size() const { return m_items.size(); }
     bool isEmpty() const { return m_items.isEmpty(); }
@@ -62,7 +61,10 @@ public:
     std::variant<QString, ReadError> at(qsizetype i) const;
     std::variant<QString, ReadError> first() const { return at(0); }
     // True when the element at i is a JSON null.
-    bool isNullAt(qsizetype i) const { return i >= 0 && i < m_items.size() && m_items.at(i).jsonType == QLatin1String("null"); }
+    bool isNullAt(qsizetype i) const
+    {
+        return i >= 0 && i < m_items.size() && m_items.at(i).jsonType == QLatin1String("null");
+    }
 
 private:
     friend class JsonReader;
@@ -84,8 +86,7 @@ public:
     std::optional<LazyTextList> lazyTexts(std::string_view key);
 
     // A member that must be an object, read by R::fromJson(JsonReader &).
-    template<class R>
-    std::optional<R> object(std::string_view key)
+    template<class R> std::optional<R> object(std::string_view key)
     {
         JsonReader child(this, key);
         if (!enterObject(key, child))
@@ -96,8 +97,7 @@ public:
     // A member that must be an array of objects, each read by R::fromJson. When
     // an element fails, the answer fails and the list keeps only the elements
     // read before it.
-    template<class R>
-    std::optional<QList<R>> objects(std::string_view key)
+    template<class R> std::optional<QList<R>> objects(std::string_view key)
     {
         Cursor cursor;
         if (!enterArray(key, cursor))
@@ -157,17 +157,15 @@ private:
     const JsonReader *m_parent = nullptr;
     std::string_view m_key;
     qsizetype m_index = -1;
-    Raw m_object{}; // the object this reader reads
+    Raw m_object {}; // the object this reader reads
     bool m_valid = false;
-
 };
 
 // Reads a whole answer as record T (T::fromJson(JsonReader &)).
-template<class T>
-ReadResult<T> readRecord(const JsonDocument &document)
+template<class T> ReadResult<T> readRecord(const JsonDocument &document)
 {
     if (!document.isObject())
-        return ReadError{QString(), QStringLiteral("expected a JSON object")};
+        return ReadError {QString(), QStringLiteral("expected a JSON object")};
     JsonReader reader(document);
     T record = T::fromJson(reader);
     if (reader.failed())
@@ -175,13 +173,12 @@ ReadResult<T> readRecord(const JsonDocument &document)
     return record;
 }
 
-template<class T>
-ReadResult<T> readRecord(const QByteArray &json)
+template<class T> ReadResult<T> readRecord(const QByteArray &json)
 {
     QString error;
     const auto document = JsonDocument::parse(json, &error);
     if (!document)
-        return ReadError{QString(), error};
+        return ReadError {QString(), error};
     return readRecord<T>(*document);
 }
 

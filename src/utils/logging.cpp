@@ -28,17 +28,15 @@ QString authorizationValue(const QString &value)
     return value.left(space + 1) + secret(value.mid(space + 1));
 }
 
-static const QStringList secretNames = {
-    QStringLiteral("access_token"), QStringLiteral("token"), QStringLiteral("secret_key"),
-    QStringLiteral("public_key"), QStringLiteral("auth"), QStringLiteral("code"), QStringLiteral("password"),
-    QStringLiteral("access_code"), QStringLiteral("reference")};
+static const QStringList secretNames = {QStringLiteral("access_token"), QStringLiteral("token"),
+    QStringLiteral("secret_key"), QStringLiteral("public_key"), QStringLiteral("auth"), QStringLiteral("code"),
+    QStringLiteral("password"), QStringLiteral("access_code"), QStringLiteral("reference")};
 
 // Whether the list holds the name, in any case.
-template<class View>
-static bool holds(const QStringList &names, View name)
+template<class View> static bool holds(const QStringList &names, View name)
 {
     return std::any_of(names.cbegin(), names.cend(),
-                       [name](const QString &known) { return name.compare(known, Qt::CaseInsensitive) == 0; });
+        [name](const QString &known) { return name.compare(known, Qt::CaseInsensitive) == 0; });
 }
 
 bool isSecretName(QStringView name)
@@ -54,8 +52,8 @@ bool isSecretName(QLatin1StringView name)
 static const QStringList shownNames = {
     // the exchange
     QStringLiteral("success"), QStringLiteral("status"), QStringLiteral("message"), QStringLiteral("error"),
-    QStringLiteral("Action"),
-    QStringLiteral("page"), QStringLiteral("limit"), QStringLiteral("token_type"), QStringLiteral("expires_in"),
+    QStringLiteral("Action"), QStringLiteral("page"), QStringLiteral("limit"), QStringLiteral("token_type"),
+    QStringLiteral("expires_in"),
     // records' identities, kinds and times
     QStringLiteral("id"), QStringLiteral("type"), QStringLiteral("tag"), QStringLiteral("class"),
     QStringLiteral("class_id"), QStringLiteral("plan_id"), QStringLiteral("semeter"), QStringLiteral("semester"),

@@ -17,7 +17,9 @@ class SizeConfig : public QObject
     Q_PROPERTY(double screenHeight READ screenHeight NOTIFY measured)
 public:
     // No default constructor, so QML always uses the app-wide instance from create().
-    explicit SizeConfig(QObject *parent) : QObject(parent) {}
+    explicit SizeConfig(QObject *parent)
+        : QObject(parent)
+    { }
 
     Q_INVOKABLE void initSize(double width, double height);
     double screenWidth() const { return m_width; }

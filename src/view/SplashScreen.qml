@@ -39,22 +39,13 @@ Rectangle {
             visible: screen.controller.failure === ""
             color: AppTheme.nearWhite
         }
-        // The profile check brought no usable answer: say why and offer another try.
-        AppText {
+        FailureView { // the profile check brought no usable answer: say why and offer another try
+            retryName: "splashRetry"
             anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(screen.width - 48, 420)
             visible: screen.controller.failure !== ""
             text: screen.controller.failure
-            color: AppTheme.brandPurple
-            centered: true
-        }
-        DefaultButton {
-            objectName: "splashRetry"
-            anchors.horizontalCenter: parent.horizontalCenter
-            visible: screen.controller.failure !== ""
-            width: 200
-            label: "إعادة المحاولة"
-            color: AppTheme.brandPurple
-            onPressedAction: screen.controller.retry()
+            onRetry: screen.controller.retry()
         }
     }
 }

@@ -55,7 +55,7 @@ Rectangle {
             FocusRing {
                 anchors.margins: 2
                 radius: width / 2
-                onDark: true
+                overDark: true
                 shown: backButton.visualFocus
             }
         }

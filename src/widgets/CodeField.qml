@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Ruvo
 
@@ -46,6 +48,7 @@ Item {
         Repeater {
             model: 6
             Rectangle {
+                id: box
                 required property int index
                 readonly property bool current: input.activeFocus
                     && (index === input.length || (index === 5 && input.length === 6))
@@ -57,7 +60,7 @@ Item {
                 border.color: current ? AppTheme.primary : "#BDBDBD"
                 Text {
                     anchors.centerIn: parent
-                    text: input.text.charAt(index)
+                    text: input.text.charAt(box.index)
                     font.family: AppTheme.fontFamily
                     font.pixelSize: 22
                     font.bold: true

@@ -5,7 +5,7 @@ import Ruvo
 // of the surrounding surface between them so it reads on any control colour.
 Rectangle {
     property bool shown: false
-    property bool onDark: false
+    property bool overDark: false
     property real gap: 3
     property real innerRadius: 0
 
@@ -14,7 +14,7 @@ Rectangle {
     radius: innerRadius > 0 ? innerRadius + gap + border.width : 0
     color: "transparent"
     border.width: 2
-    border.color: onDark ? AppTheme.focusRingOnDark : AppTheme.focusRing
+    border.color: overDark ? AppTheme.focusRingOnDark : AppTheme.focusRing
     visible: shown
     z: 100
     Accessible.ignored: true

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Ruvo
 
@@ -11,7 +13,7 @@ Item {
     property real diameter: 48
     property int cycleMs: 1200
     property bool fading: false // dots fade instead of growing
-    property real phase: 0
+    property real phase // driven by the animation below, from 0 to 1
 
     implicitWidth: diameter
     implicitHeight: diameter
@@ -29,6 +31,7 @@ Item {
     Repeater {
         model: root.dotCount
         Rectangle {
+            required property int index
             readonly property real dotSize: root.diameter / 6
             readonly property real angle: 2 * Math.PI * index / root.dotCount
             readonly property real local: ((root.phase - index / root.dotCount) % 1 + 1) % 1

@@ -81,7 +81,8 @@ QQuickImageResponse *CachedImageProvider::requestImageResponse(const QString &id
 
     if (id == QLatin1String("placeholder")) {
         const QImage image = placeholder();
-        QMetaObject::invokeMethod(response, [response, image] { response->finish(image, {}); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            response, [response, image] { response->finish(image, {}); }, Qt::QueuedConnection);
         return response;
     }
     qreal top = 0;
@@ -95,20 +96,22 @@ QQuickImageResponse *CachedImageProvider::requestImageResponse(const QString &id
         bottom = radii.value(1).toDouble();
         encoded = id.section(QLatin1Char('/'), 2);
     }
-    const QString url = QString::fromUtf8(QByteArray::fromBase64(
-        encoded.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    const QString url = QString::fromUtf8(
+        QByteArray::fromBase64(encoded.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     const bool shape = top > 0 || bottom > 0;
     QMetaObject::invokeMethod(
         ImageCache::instance(),
         [response, url, requestedSize, top, bottom, shape] {
-            ImageCache::instance()->fetch(url, response, [response, requestedSize, top, bottom, shape](const QImage &image, const QString &error) {
-                if (image.isNull() || !shape) {
-                    response->finish(image, error);
-                    return;
-                }
-                QtConcurrent::run([image, requestedSize, top, bottom] { return rounded(image, requestedSize, top, bottom); })
-                    .then(response, [response](const QImage &out) { response->finish(out, {}); });
-            });
+            ImageCache::instance()->fetch(url, response,
+                [response, requestedSize, top, bottom, shape](const QImage &image, const QString &error) {
+                    if (image.isNull() || !shape) {
+                        response->finish(image, error);
+                        return;
+                    }
+                    QtConcurrent::run([image, requestedSize, top, bottom] {
+                        return rounded(image, requestedSize, top, bottom);
+                    }).then(response, [response](const QImage &out) { response->finish(out, {}); });
+                });
         },
         Qt::QueuedConnection);
     return response;

@@ -77,7 +77,7 @@ void trimFolder(const QString &folder)
 bool usableAddress(const QUrl &url)
 {
     return url.isValid() && !url.host().isEmpty()
-           && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+        && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
 }
 
 constexpr char tooLongProperty[] = "ruvoCoverTooLong";
@@ -139,8 +139,8 @@ bool ImageCache::inMemory(const QString &url) const
 
 QString ImageCache::sourceFor(const QString &url, qreal topRadius, qreal bottomRadius) const
 {
-    const QString encoded = QString::fromLatin1(
-        url.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    const QString encoded
+        = QString::fromLatin1(url.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     if (topRadius <= 0 && bottomRadius <= 0)
         return QStringLiteral("image://cached/u/") + encoded;
     return QStringLiteral("image://cached/r/%1,%2/%3").arg(topRadius).arg(bottomRadius).arg(encoded);
@@ -149,7 +149,7 @@ QString ImageCache::sourceFor(const QString &url, qreal topRadius, qreal bottomR
 void ImageCache::fetch(const QString &url, QObject *context, Done done)
 {
     auto &waiters = m_waiting[url];
-    waiters.append(Waiter{context, context != nullptr, std::move(done)});
+    waiters.append(Waiter {context, context != nullptr, std::move(done)});
     if (waiters.size() > 1)
         return; // already on its way
     if (const QImage *image = m_memory.object(url)) {
@@ -195,7 +195,7 @@ void ImageCache::startNext()
         ++m_active;
         ++m_downloadsStarted;
         m_peak = qMax(m_peak, m_active);
-        QNetworkRequest request{QUrl(url)};
+        QNetworkRequest request {QUrl(url)};
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         request.setTransferTimeout(30000);
         request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -231,7 +231,9 @@ void ImageCache::finished(const QString &url, QNetworkReply *reply)
     }
     const QByteArray bytes = reply->readAll();
     const QString path = fileFor(url);
-    QtConcurrent::run([bytes, path] { return decodeAndStore(bytes, path); }).then(this, [this, url](const QImage &image) {
+    QtConcurrent::run([bytes, path] {
+        return decodeAndStore(bytes, path);
+    }).then(this, [this, url](const QImage &image) {
         if (image.isNull()) {
             deliver(url, {}, QStringLiteral("not a picture"));
             return;

@@ -50,17 +50,17 @@ public:
 
     QString folder() const { return m_folder; }
     QString fileFor(const QString &url) const;
-    int downloadsStarted() const { return m_downloadsStarted; }
     int activeDownloads() const { return m_active; }
-    int peakDownloads() const { return m_peak; }
 
     // The app-wide cache, in the data folder of the current settings.
     static ImageCache *instance();
-    // Drops the app-wide cache; the next instance() starts afresh from disk.
-    static void resetInstance();
     static ImageCache *create(QQmlEngine *, QJSEngine *);
 
 private:
+    friend struct TestProbe;
+    // Drops the app-wide cache; the next instance() starts afresh from disk.
+    static void resetInstance();
+
     struct Waiter
     {
         QPointer<QObject> context;

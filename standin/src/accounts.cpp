@@ -17,28 +17,24 @@ QString randomHex(int bytes)
 
 QString randomSixDigitCode()
 {
-    return QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10,
-                                    QLatin1Char('0'));
+    return QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
 }
 
 QString hashPassword(const QString &password, const QString &saltHex)
 {
     const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(
-        QCryptographicHash::Sha256, password.toUtf8(), QByteArray::fromHex(saltHex.toLatin1()),
-        20000, 32);
+        QCryptographicHash::Sha256, password.toUtf8(), QByteArray::fromHex(saltHex.toLatin1()), 20000, 32);
     return QString::fromLatin1(key.toHex());
 }
 
-qint64 createAccount(Database &db, const QString &username, const QString &name,
-                     const QString &email, const QString &mobile, const QString &phone,
-                     const QString &city, const QString &password, int active)
+qint64 createAccount(Database &db, const QString &username, const QString &name, const QString &email,
+    const QString &mobile, const QString &phone, const QString &city, const QString &password, int active)
 {
     const QString salt = randomHex(16);
-    QSqlQuery q = db.run(
-        "INSERT INTO users (username, name, email, mobile, phone, city, password_salt,"
-        " password_hash, active, add_date, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {username, name, email, mobile, phone, city, salt, hashPassword(password, salt), active,
-         todayText(), nowText()});
+    QSqlQuery q = db.run("INSERT INTO users (username, name, email, mobile, phone, city, password_salt,"
+                         " password_hash, active, add_date, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {username, name, email, mobile, phone, city, salt, hashPassword(password, salt), active, todayText(),
+            nowText()});
     if (!q.isActive())
         return -1;
     return q.lastInsertId().toLongLong();
@@ -47,12 +43,13 @@ qint64 createAccount(Database &db, const QString &username, const QString &name,
 QJsonObject userJson(Database &db, qint64 userId)
 {
     QSqlQuery q = db.run("SELECT id, active, username, name, email, mobile, phone, city, add_date"
-                         " FROM users WHERE id = ?", {userId});
+                         " FROM users WHERE id = ?",
+        {userId});
     if (!q.next())
         return {};
     auto text = [&](int i) { return q.isNull(i) ? QJsonValue() : QJsonValue(q.value(i).toString()); };
     // Key order follows the client's own record.
-    return QJsonObject{
+    return QJsonObject {
         {"id", q.value(0).toLongLong()},
         {"active", q.value(1).toInt()},
         {"token", QJsonValue()},
@@ -81,16 +78,17 @@ qint64 userIdByToken(Database &db, const QString &token)
     return v.isValid() ? v.toLongLong() : -1;
 }
 
-QString issueEmailCode(Database &db, qint64 userId, const QString &email, const QString &purpose,
-                       const QString &token)
+QString issueEmailCode(Database &db, qint64 userId, const QString &email, const QString &purpose, const QString &token)
 {
     const QString code = randomSixDigitCode();
     const qint64 expires = QDateTime::currentSecsSinceEpoch() + kCodeLifetimeSeconds;
     if (!db.run("INSERT OR REPLACE INTO codes (user_id, code, expires_at, attempts_left, token)"
                 " VALUES (?, ?, ?, ?, ?)",
-                {userId, code, expires, kCodeAttempts, token.isEmpty() ? QVariant() : QVariant(token)}).isActive()
+               {userId, code, expires, kCodeAttempts, token.isEmpty() ? QVariant() : QVariant(token)})
+             .isActive()
         || !db.run("INSERT INTO outbox (email, code, purpose, created_at) VALUES (?, ?, ?, ?)",
-                   {email, code, purpose, nowText()}).isActive())
+                  {email, code, purpose, nowText()})
+                .isActive())
         return {};
     QTextStream(stdout) << "# mail to " << email << ": your RUVO code is " << code << Qt::endl;
     return code;

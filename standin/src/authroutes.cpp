@@ -25,13 +25,14 @@ StandinResponse login(Context &ctx, const HttpRequest &req)
     // The token is usable once the e-mailed code has been verified with it.
     const QString token = randomHex(32);
     Transaction tx(ctx.db);
-    if (!ctx.db.run("INSERT INTO tokens (token, user_id, verified, uuid, created_at) VALUES (?, ?, 0, ?, ?)",
-                    {token, userId, req.field("uuid"), nowText()}).isActive()
-        || issueEmailCode(ctx.db, userId, email, QStringLiteral("login"), token).isEmpty()
-        || !tx.commit())
+    if (!ctx.db
+             .run("INSERT INTO tokens (token, user_id, verified, uuid, created_at) VALUES (?, ?, 0, ?, ?)",
+                 {token, userId, req.field("uuid"), nowText()})
+             .isActive()
+        || issueEmailCode(ctx.db, userId, email, QStringLiteral("login"), token).isEmpty() || !tx.commit())
         return fail(QStringLiteral("تعذر تسجيل الدخول"), 500);
 
-    const QJsonObject data{
+    const QJsonObject data {
         {"access_token", token},
         {"token_type", "bearer"},
         {"expires_in", kTokenLifetimeSeconds},
@@ -74,8 +75,8 @@ StandinResponse verifyCode(Context &ctx, const HttpRequest &req)
     verifyToken(ctx.db, userId, req.bearerToken(), issuedFor);
     if (!tx.commit())
         return fail(QStringLiteral("تعذر التحقق"), 500);
-    return StandinResponse::json(envelope(true, QStringLiteral("تم التحقق بنجاح"),
-                                       QJsonObject{{"user", userJson(ctx.db, userId)}}));
+    return StandinResponse::json(
+        envelope(true, QStringLiteral("تم التحقق بنجاح"), QJsonObject {{"user", userJson(ctx.db, userId)}}));
 }
 
 StandinResponse registerAccount(Context &ctx, const HttpRequest &req)
@@ -106,9 +107,8 @@ StandinResponse registerAccount(Context &ctx, const HttpRequest &req)
         return StandinResponse::json(envelope(false, QStringLiteral("الاسم وكلمة المرور مطلوبان"), errors), 422);
     }
 
-    auto taken = [&](const char *sql, const QString &value) {
-        return ctx.db.scalar(QLatin1String(sql), {value}).toInt() > 0;
-    };
+    auto taken
+        = [&](const char *sql, const QString &value) { return ctx.db.scalar(QLatin1String(sql), {value}).toInt() > 0; };
     if (!username.isEmpty() && taken("SELECT COUNT(*) FROM users WHERE username = ?", username))
         addError("username", QStringLiteral("اسم المستخدم مستخدم مسبقاً"));
     if (!email.isEmpty() && errors.value("email").isUndefined()
@@ -126,17 +126,20 @@ StandinResponse registerAccount(Context &ctx, const HttpRequest &req)
     Transaction tx(ctx.db);
     const qint64 userId = createAccount(ctx.db, username, name, email, mobile, phone, city, password, 0);
     if (userId < 0
-        || !ctx.db.run("INSERT INTO tokens (token, user_id, verified, uuid, created_at) VALUES (?, ?, 0, ?, ?)",
-                       {token, userId, req.field("uuid"), nowText()}).isActive()
+        || !ctx.db
+                .run("INSERT INTO tokens (token, user_id, verified, uuid, created_at) VALUES (?, ?, 0, ?, ?)",
+                    {token, userId, req.field("uuid"), nowText()})
+                .isActive()
         || issueEmailCode(ctx.db, userId, email, QStringLiteral("register"), token).isEmpty() || !tx.commit())
         return fail(QStringLiteral("تعذر إنشاء الحساب"), 500);
-    const QJsonObject data{
+    const QJsonObject data {
         {"access_token", token},
         {"token_type", "bearer"},
         {"expires_in", kTokenLifetimeSeconds},
         {"user", userJson(ctx.db, userId)},
     };
-    return StandinResponse::json(envelope(true, QStringLiteral("تم إنشاء الحساب، أدخل رمز التحقق المرسل إلى بريدك"), data));
+    return StandinResponse::json(
+        envelope(true, QStringLiteral("تم إنشاء الحساب، أدخل رمز التحقق المرسل إلى بريدك"), data));
 }
 
 StandinResponse profile(Context &ctx, const HttpRequest &req)

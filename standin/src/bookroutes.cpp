@@ -14,11 +14,13 @@ namespace {
 
 // Keyed by the book's number, so that one book has one picture however its
 // id is written; only books that exist get one.
-struct CoverCache {
+struct CoverCache
+{
     QHash<qint64, QByteArray> png;
-    QByteArray lastModified = QLocale::c()
-        .toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
-        .toLatin1();
+    QByteArray lastModified
+        = QLocale::c()
+              .toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
+              .toLatin1();
 };
 
 // A simple two-colour cover with a band; generated once per book.
@@ -30,8 +32,7 @@ QByteArray makeCover(int bookId)
     for (int y = 0; y < image.height(); ++y) {
         const double t = double(y) / image.height();
         const QRgb row = qRgb(int(top.red() * (1 - t) + bottom.red() * t),
-                              int(top.green() * (1 - t) + bottom.green() * t),
-                              int(top.blue() * (1 - t) + bottom.blue() * t));
+            int(top.green() * (1 - t) + bottom.green() * t), int(top.blue() * (1 - t) + bottom.blue() * t));
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             const bool band = y > 200 && y < 250;
@@ -52,8 +53,7 @@ StandinResponse cover(Context &ctx, CoverCache &cache, const HttpRequest &req)
     const QString text = req.capture(0);
     bool ok = false;
     const qint64 id = text.toLongLong(&ok);
-    if (!ok || QString::number(id) != text
-        || !ctx.db.scalar("SELECT COUNT(*) FROM books WHERE id = ?", {id}).toInt())
+    if (!ok || QString::number(id) != text || !ctx.db.scalar("SELECT COUNT(*) FROM books WHERE id = ?", {id}).toInt())
         return StandinResponse::json(envelope(false, QStringLiteral("Not found")), 404);
     auto it = cache.png.find(id);
     if (it == cache.png.end())
@@ -62,9 +62,7 @@ StandinResponse cover(Context &ctx, CoverCache &cache, const HttpRequest &req)
 
     StandinResponse r;
     r.contentType = "image/png";
-    r.headers = {{"Cache-Control", "public, max-age=86400"},
-                 {"ETag", etag},
-                 {"Last-Modified", cache.lastModified}};
+    r.headers = {{"Cache-Control", "public, max-age=86400"}, {"ETag", etag}, {"Last-Modified", cache.lastModified}};
     if (req.header("If-None-Match") == etag) {
         r.status = 304;
         return r;
@@ -79,14 +77,17 @@ StandinResponse bookPage(Context &ctx, const HttpRequest &req)
     bool ok = false;
     const qint64 id = text.toLongLong(&ok);
     QSqlQuery q = ctx.db.run("SELECT b.id, b.name, b.title, c.title, b.semester FROM books b"
-                             " JOIN classes c ON c.id = b.class_id WHERE b.id = ?", {id});
+                             " JOIN classes c ON c.id = b.class_id WHERE b.id = ?",
+        {id});
     if (!ok || QString::number(id) != text || !q.next())
         return StandinResponse::html(QStringLiteral("<!DOCTYPE html><html dir=\"rtl\" lang=\"ar\"><body>"
-                                                 "<p>الكتاب غير موجود</p></body></html>"), 404);
+                                                    "<p>الكتاب غير موجود</p></body></html>"),
+            404);
     const QString name = (q.isNull(1) ? q.value(2) : q.value(1)).toString().toHtmlEscaped();
     const QString className = q.value(3).toString().toHtmlEscaped();
     const QString semester = q.value(4).toInt() == 2 ? QStringLiteral("الفصل الثاني") : QStringLiteral("الفصل الأول");
-    const QString coverUrl = ctx.serviceOrigin() + QStringLiteral("/covers/") + q.value(0).toString() + QStringLiteral(".png");
+    const QString coverUrl
+        = ctx.serviceOrigin() + QStringLiteral("/covers/") + q.value(0).toString() + QStringLiteral(".png");
 
     QString page = QStringLiteral(R"(<!DOCTYPE html>
 <html dir="rtl" lang="ar">
@@ -120,7 +121,8 @@ code { direction: ltr; unicode-bidi: embed; }
 </div>
 </body>
 </html>
-)").arg(name, className, semester, coverUrl);
+)")
+                       .arg(name, className, semester, coverUrl);
     return StandinResponse::html(page);
 }
 

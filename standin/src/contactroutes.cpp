@@ -11,31 +11,28 @@ namespace {
 
 StandinResponse contact(Context &ctx, const HttpRequest &req)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(req.body(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return StandinResponse::json(QJsonObject{{"success", false}, {"message", "the body must be a JSON object"}});
+        return StandinResponse::json(QJsonObject {{"success", false}, {"message", "the body must be a JSON object"}});
     const QJsonObject body = doc.object();
     for (const char *member : {"name", "phone_number", "email", "Details"}) {
         const QJsonValue v = body.value(QLatin1String(member));
         if (!v.isString() || v.toString().trimmed().isEmpty()) {
-            return StandinResponse::json(QJsonObject{
-                {"success", false},
-                {"message", QStringLiteral("الحقل %1 مطلوب").arg(QLatin1String(member))}});
+            return StandinResponse::json(QJsonObject {
+                {"success", false}, {"message", QStringLiteral("الحقل %1 مطلوب").arg(QLatin1String(member))}});
         }
     }
     const bool hasAuth = req.hasHeader("Authorization");
     const qint64 userId = userIdByToken(ctx.db, req.bearerToken());
     QSqlQuery q = ctx.db.run("INSERT INTO contacts (name, phone_number, email, details, has_authorization,"
                              " user_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                             {body.value("name").toString(), body.value("phone_number").toString(),
-                              body.value("email").toString(), body.value("Details").toString(),
-                              hasAuth ? 1 : 0, userId < 0 ? QVariant() : QVariant(userId), nowText()});
+        {body.value("name").toString(), body.value("phone_number").toString(), body.value("email").toString(),
+            body.value("Details").toString(), hasAuth ? 1 : 0, userId < 0 ? QVariant() : QVariant(userId), nowText()});
     if (!q.isActive())
-        return StandinResponse::json(QJsonObject{{"success", false}, {"message", "could not store the message"}}, 500);
-    return StandinResponse::json(QJsonObject{{"success", true},
-                                          {"message", QStringLiteral("تم استلام رسالتك")},
-                                          {"id", q.lastInsertId().toLongLong()}});
+        return StandinResponse::json(QJsonObject {{"success", false}, {"message", "could not store the message"}}, 500);
+    return StandinResponse::json(QJsonObject {
+        {"success", true}, {"message", QStringLiteral("تم استلام رسالتك")}, {"id", q.lastInsertId().toLongLong()}});
 }
 
 } // namespace

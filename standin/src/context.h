@@ -1,13 +1,14 @@
 #pragma once
 #include "database.h"
 #include "faulttable.h"
-#include "standinserver.h"
 #include "requeststats.h"
 #include "settings.h"
+#include "standinserver.h"
 
 // What the route handlers share: settings, the store, and the addresses the
 // two servers listen on.
-struct Context {
+struct Context
+{
     Settings settings;
     Database db;
     FaultTable faults;
@@ -21,11 +22,11 @@ struct Context {
 };
 
 // Route groups, each in its own file.
-void addAuthRoutes(StandinServer &server, Context &ctx);      // users/auth/{login,verify,register,profile}
-void addPayRoutes(StandinServer &server, Context &ctx);       // plans, admins/settings, users/auth/pay
-void addLegacyRoutes(StandinServer &server, Context &ctx);    // /new-api/App.php
-void addContactRoutes(StandinServer &server, Context &ctx);   // /api/v1/contacts
-void addBookRoutes(StandinServer &server, Context &ctx);      // /books/<id>, /covers/<id>.png
-void addDevRoutes(StandinServer &server, Context &ctx);       // /dev/... on the service port
-void addGatewayRoutes(StandinServer &server, Context &ctx);   // the payment gateway's own port
-void addFaultRoutes(StandinServer &server, Context &ctx);     // /dev/faults (only with --faults)
+void addAuthRoutes(StandinServer &server, Context &ctx); // users/auth/{login,verify,register,profile}
+void addPayRoutes(StandinServer &server, Context &ctx); // plans, admins/settings, users/auth/pay
+void addLegacyRoutes(StandinServer &server, Context &ctx); // /new-api/App.php
+void addContactRoutes(StandinServer &server, Context &ctx); // /api/v1/contacts
+void addBookRoutes(StandinServer &server, Context &ctx); // /books/<id>, /covers/<id>.png
+void addDevRoutes(StandinServer &server, Context &ctx); // /dev/... on the service port
+void addGatewayRoutes(StandinServer &server, Context &ctx); // the payment gateway's own port
+void addFaultRoutes(StandinServer &server, Context &ctx); // /dev/faults (only with --faults)

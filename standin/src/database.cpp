@@ -11,9 +11,8 @@ namespace {
 QAtomicInt connectionCounter;
 
 // One row per coupon taken, naming the subscription it paid for.
-const char kCouponUses[] =
-    "CREATE TABLE coupon_uses (id INTEGER PRIMARY KEY, coupon_id INTEGER NOT NULL,"
-    " user_id INTEGER NOT NULL, subscription_id INTEGER NOT NULL UNIQUE, created_at TEXT)";
+const char kCouponUses[] = "CREATE TABLE coupon_uses (id INTEGER PRIMARY KEY, coupon_id INTEGER NOT NULL,"
+                           " user_id INTEGER NOT NULL, subscription_id INTEGER NOT NULL UNIQUE, created_at TEXT)";
 
 const char *const kSchema[] = {
     "CREATE TABLE users (id INTEGER PRIMARY KEY, username TEXT NOT NULL UNIQUE,"
@@ -68,8 +67,7 @@ QString todayText()
 
 Database::Database()
     : m_connection(QStringLiteral("standin-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
-{
-}
+{ }
 
 Database::~Database()
 {
@@ -124,8 +122,9 @@ bool Database::open(const QString &dir, bool reset, QString *error)
 
 bool Database::hasTable(const QString &name)
 {
-    return scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                  {name}).toInt() > 0;
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), {name})
+               .toInt()
+        > 0;
 }
 
 // Stores made by earlier versions lack the coupon uses and the token a
@@ -133,8 +132,7 @@ bool Database::hasTable(const QString &name)
 bool Database::upgradeSchema()
 {
     Transaction upgrade(*this);
-    if (!hasTable(QStringLiteral("coupon_uses"))
-        && !run(QLatin1String(kCouponUses)).isActive())
+    if (!hasTable(QStringLiteral("coupon_uses")) && !run(QLatin1String(kCouponUses)).isActive())
         return false;
     if (!scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('codes') WHERE name = 'token'")).toInt()
         && !run(QStringLiteral("ALTER TABLE codes ADD COLUMN token TEXT")).isActive())

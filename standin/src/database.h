@@ -7,7 +7,8 @@
 
 // The stand-in's SQLite store. Every statement goes through `run` with bound
 // parameters.
-class Database {
+class Database
+{
 public:
     Database();
     ~Database();
@@ -39,9 +40,13 @@ private:
 // not at all: a route that changes several rows holds one, so that a crash
 // leaves either the whole change or none of it. Without a commit it rolls
 // back when it goes out of scope.
-class Transaction {
+class Transaction
+{
 public:
-    explicit Transaction(Database &db) : m_db(db), m_open(db.transaction()) {}
+    explicit Transaction(Database &db)
+        : m_db(db)
+        , m_open(db.transaction())
+    { }
     ~Transaction()
     {
         if (m_open)
@@ -70,5 +75,5 @@ private:
 // Fills an empty schema with the demo catalogue, plans, coupons and accounts.
 bool writeDemoData(Database &db);
 
-QString nowText();            // "yyyy-MM-dd HH:mm:ss", UTC
-QString todayText();          // "yyyy-MM-dd"
+QString nowText(); // "yyyy-MM-dd HH:mm:ss", UTC
+QString todayText(); // "yyyy-MM-dd"

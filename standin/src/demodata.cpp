@@ -6,21 +6,30 @@
 namespace {
 
 const QStringList kClassTitles = {
-    QStringLiteral("الصف الأول"),  QStringLiteral("الصف الثاني"),
-    QStringLiteral("الصف الثالث"), QStringLiteral("الصف الرابع"),
-    QStringLiteral("الصف الخامس"), QStringLiteral("الصف السادس"),
+    QStringLiteral("الصف الأول"),
+    QStringLiteral("الصف الثاني"),
+    QStringLiteral("الصف الثالث"),
+    QStringLiteral("الصف الرابع"),
+    QStringLiteral("الصف الخامس"),
+    QStringLiteral("الصف السادس"),
     QStringLiteral("الصف السابع"),
 };
 
 const QStringList kSubjects = {
-    QStringLiteral("اللغة العربية"),     QStringLiteral("الرياضيات"),
-    QStringLiteral("العلوم"),            QStringLiteral("اللغة الإنجليزية"),
-    QStringLiteral("التربية الإسلامية"), QStringLiteral("التنشئة الوطنية"),
-    QStringLiteral("التكنولوجيا"),       QStringLiteral("التربية الفنية"),
+    QStringLiteral("اللغة العربية"),
+    QStringLiteral("الرياضيات"),
+    QStringLiteral("العلوم"),
+    QStringLiteral("اللغة الإنجليزية"),
+    QStringLiteral("التربية الإسلامية"),
+    QStringLiteral("التنشئة الوطنية"),
+    QStringLiteral("التكنولوجيا"),
+    QStringLiteral("التربية الفنية"),
 };
 
 const QStringList kTeachers = {
-    QStringLiteral("أ. سمر خليل"), QStringLiteral("أ. محمد عودة"), QStringLiteral("أ. ريم ناصر"),
+    QStringLiteral("أ. سمر خليل"),
+    QStringLiteral("أ. محمد عودة"),
+    QStringLiteral("أ. ريم ناصر"),
 };
 
 // Class 6 (index 5) has no books in its second semester.
@@ -31,7 +40,10 @@ int bookCount(int classIndex, int semester)
     return 3 + (classIndex * 2 + semester) % 6; // 3..8
 }
 
-bool ok(QSqlQuery q) { return q.isActive(); }
+bool ok(QSqlQuery q)
+{
+    return q.isActive();
+}
 
 } // namespace
 
@@ -48,7 +60,7 @@ bool writeDemoData(Database &db)
                 const QVariant name = (i == 0 && semester == 1 && b == 0) ? QVariant() : QVariant(subject);
                 const QString title = subject + QStringLiteral(" - ") + kClassTitles[i];
                 if (!ok(db.run("INSERT INTO books (class_id, semester, name, title) VALUES (?, ?, ?, ?)",
-                               {i + 1, semester, name, title})))
+                        {i + 1, semester, name, title})))
                     return false;
             }
         }
@@ -59,16 +71,24 @@ bool writeDemoData(Database &db)
     }
 
     // The About page keeps its markup escaped as character references.
-    const QString content = QStringLiteral(
-        "&lt;p&gt;روڤو منهاج تفاعلي للصفوف المدرسية: كتب إلكترونية مع تمارين وأنشطة "
-        "تساعد الطالب وولي الأمر.&lt;/p&gt;&lt;p&gt;&lt;strong&gt;نحن هنا لمساعدتك&lt;/strong&gt; "
-        "&amp;amp; نرحب باقتراحاتك.&lt;/p&gt;");
+    const QString content
+        = QStringLiteral("&lt;p&gt;روڤو منهاج تفاعلي للصفوف المدرسية: كتب إلكترونية مع تمارين وأنشطة "
+                         "تساعد الطالب وولي الأمر.&lt;/p&gt;&lt;p&gt;&lt;strong&gt;نحن هنا لمساعدتك&lt;/strong&gt; "
+                         "&amp;amp; نرحب باقتراحاتك.&lt;/p&gt;");
     if (!ok(db.run("INSERT INTO pages (id, title, content, added_by, date, image, active)"
                    " VALUES (1, ?, ?, 'admin', '2024-09-01', '', '1')",
-                   {QStringLiteral("&lt;h1&gt;من نحن&lt;/h1&gt;"), content})))
+            {QStringLiteral("&lt;h1&gt;من نحن&lt;/h1&gt;"), content})))
         return false;
 
-    struct Plan { const char *tag; QString name; QString description; int price; int period; const char *interval; };
+    struct Plan
+    {
+        const char *tag;
+        QString name;
+        QString description;
+        int price;
+        int period;
+        const char *interval;
+    };
     const Plan plans[] = {
         {"monthly", QStringLiteral("الباقة الشهرية"), QStringLiteral("جميع الكتب لمدة شهر"), 20, 1, "month"},
         {"semester", QStringLiteral("باقة الفصل"), QStringLiteral("جميع الكتب لفصل دراسي كامل"), 60, 4, "month"},
@@ -80,8 +100,8 @@ bool writeDemoData(Database &db)
                        " trial_period, trial_interval, trial_mode, grace_period, grace_interval,"
                        " invoice_period, invoice_interval, tier, created_at, updated_at)"
                        " VALUES (?, ?, ?, 1, ?, 0, 'ILS', 0, 'day', 'outside', 0, 'day', ?, ?, ?, ?, ?)",
-                       {QString::fromLatin1(p.tag), p.name, p.description, p.price, p.period,
-                        QString::fromLatin1(p.interval), tier++, now, now})))
+                {QString::fromLatin1(p.tag), p.name, p.description, p.price, p.period, QString::fromLatin1(p.interval),
+                    tier++, now, now})))
             return false;
     }
 
@@ -89,18 +109,30 @@ bool writeDemoData(Database &db)
                    " created_at, updated_at) VALUES"
                    " ('RUVO-DEMO-2026', 'percentage', '100', 1, 1000, 1000, '2030-12-31 23:59:59', ?, ?),"
                    " ('RUVO-SPENT', 'percentage', '100', 1, 0, 1, '2030-12-31 23:59:59', ?, ?)",
-                   {now, now, now, now})))
+            {now, now, now, now})))
         return false;
 
-    struct Account { const char *username; QString name; const char *email; const char *mobile; const char *phone; QString city; int active; };
+    struct Account
+    {
+        const char *username;
+        QString name;
+        const char *email;
+        const char *mobile;
+        const char *phone;
+        QString city;
+        int active;
+    };
     const Account accounts[] = {
-        {"active_user", QStringLiteral("مستخدم مشترك"), "active@example.com", "0591111111", "022222222", QStringLiteral("رام الله"), 1},
-        {"inactive_user", QStringLiteral("مستخدم غير مشترك"), "inactive@example.com", "0592222222", "", QStringLiteral("نابلس"), 0},
+        {"active_user", QStringLiteral("مستخدم مشترك"), "active@example.com", "0591111111", "022222222",
+            QStringLiteral("رام الله"), 1},
+        {"inactive_user", QStringLiteral("مستخدم غير مشترك"), "inactive@example.com", "0592222222", "",
+            QStringLiteral("نابلس"), 0},
     };
     for (const Account &a : accounts) {
         if (createAccount(db, QString::fromLatin1(a.username), a.name, QString::fromLatin1(a.email),
-                          QString::fromLatin1(a.mobile), QString::fromLatin1(a.phone), a.city,
-                          QStringLiteral("demo-password"), a.active) < 0)
+                QString::fromLatin1(a.mobile), QString::fromLatin1(a.phone), a.city, QStringLiteral("demo-password"),
+                a.active)
+            < 0)
             return false;
     }
     return true;

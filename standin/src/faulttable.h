@@ -6,22 +6,24 @@
 
 // Injected faults: the next `remaining` requests on `path` answer with
 // `status`/`body`, after `delayMs`, or have their connection dropped.
-struct Fault {
+struct Fault
+{
     int remaining = 0;
-    int status = 0;         // 0: answer normally (useful with a delay)
+    int status = 0; // 0: answer normally (useful with a delay)
     QByteArray body;
     int delayMs = 0;
     bool close = false;
 };
 
-class FaultTable {
+class FaultTable
+{
 public:
     static constexpr int kMaxPaths = 1000;
 
     // False when the table already holds kMaxPaths other paths.
     bool set(const QString &path, const Fault &fault);
     void clear() { m_faults.clear(); }
-    bool take(const QString &path, Fault &out);   // consumes one use
+    bool take(const QString &path, Fault &out); // consumes one use
     QJsonObject toJson() const;
 
 private:

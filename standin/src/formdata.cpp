@@ -30,8 +30,7 @@ QByteArray dispositionParam(const QByteArray &disposition, const QByteArray &par
     while ((pos = disposition.indexOf(key, pos)) >= 0) {
         // The parameter must start after ';' or blank, so that "filename="
         // is not read as "name=".
-        if (pos > 0 && disposition[pos - 1] != ';' && disposition[pos - 1] != ' '
-            && disposition[pos - 1] != '\t') {
+        if (pos > 0 && disposition[pos - 1] != ';' && disposition[pos - 1] != ' ' && disposition[pos - 1] != '\t') {
             pos += key.size();
             continue;
         }

@@ -13,7 +13,7 @@ const char kGoodCard[] = "4242424242424242";
 
 StandinResponse refuse(const QString &message, int status)
 {
-    return StandinResponse::json(QJsonObject{{"status", false}, {"message", message}}, status);
+    return StandinResponse::json(QJsonObject {{"status", false}, {"message", message}}, status);
 }
 
 bool authorised(Context &ctx, const HttpRequest &req)
@@ -41,16 +41,16 @@ StandinResponse initialize(Context &ctx, const HttpRequest &req)
     const QString reference = QStringLiteral("T") + randomHex(12);
     ctx.db.run("INSERT INTO transactions (reference, email, amount, user_id, plan_id, status, created_at)"
                " VALUES (?, ?, ?, ?, ?, 'pending', ?)",
-               {reference, email, amount, req.field("metadata[user_id]"), req.field("metadata[plan_id]"),
-                nowText()});
-    return StandinResponse::json(QJsonObject{
+        {reference, email, amount, req.field("metadata[user_id]"), req.field("metadata[plan_id]"), nowText()});
+    return StandinResponse::json(QJsonObject {
         {"status", true},
         {"message", "Authorization URL created"},
-        {"data", QJsonObject{
-             {"authorization_url", ctx.gatewayOrigin() + QStringLiteral("/pay/") + reference},
-             {"access_code", randomHex(8)},
-             {"reference", reference},
-         }},
+        {"data",
+            QJsonObject {
+                {"authorization_url", ctx.gatewayOrigin() + QStringLiteral("/pay/") + reference},
+                {"access_code", randomHex(8)},
+                {"reference", reference},
+            }},
     });
 }
 
@@ -63,7 +63,8 @@ QString pageShell(const QString &title, const QString &body)
 label{display:block;margin-top:1em}input{width:100%;padding:.5em;font-size:1em}
 button{margin-top:1.5em;width:100%;padding:.7em;background:#0a6;color:#fff;border:0;border-radius:6px;font-size:1em}
 small{color:#666}</style></head><body><div class="card">%2</div></body></html>
-)").arg(title.toHtmlEscaped(), body);
+)")
+        .arg(title.toHtmlEscaped(), body);
 }
 
 StandinResponse paymentPage(Context &ctx, const HttpRequest &req)
@@ -73,9 +74,9 @@ StandinResponse paymentPage(Context &ctx, const HttpRequest &req)
     if (!q.next())
         return StandinResponse::html(pageShell("Lahza", "<h1>Unknown transaction</h1>"), 404);
     if (q.value(2).toString() != QLatin1String("pending")) {
-        return StandinResponse::html(pageShell("Lahza", QStringLiteral(
-            "<h1>Transaction already processed</h1><p><a id=\"close\" href=\"%1/close\">Close</a></p>")
-            .arg(ctx.gatewayOrigin())));
+        return StandinResponse::html(pageShell("Lahza",
+            QStringLiteral("<h1>Transaction already processed</h1><p><a id=\"close\" href=\"%1/close\">Close</a></p>")
+                .arg(ctx.gatewayOrigin())));
     }
     const qint64 amount = q.value(0).toLongLong();
     const QString body = QStringLiteral(R"(<h1>Lahza test checkout</h1>
@@ -87,8 +88,9 @@ StandinResponse paymentPage(Context &ctx, const HttpRequest &req)
 <button type="submit">Pay</button>
 </form>
 <p><small>Test cards: 4242 4242 4242 4242 succeeds, 4000 0000 0000 0002 is declined.</small></p>)")
-        .arg(amount / 100).arg(amount % 100, 2, 10, QLatin1Char('0'))
-        .arg(q.value(1).toString().toHtmlEscaped(), reference);
+                             .arg(amount / 100)
+                             .arg(amount % 100, 2, 10, QLatin1Char('0'))
+                             .arg(q.value(1).toString().toHtmlEscaped(), reference);
     return StandinResponse::html(pageShell("Lahza checkout", body));
 }
 
@@ -100,17 +102,18 @@ StandinResponse submitPayment(Context &ctx, const HttpRequest &req)
     const QString outcome = card == QLatin1String(kGoodCard) ? QStringLiteral("success") : QStringLiteral("failed");
     QSqlQuery q = ctx.db.run("UPDATE transactions SET status = ?, card_last4 = ?, paid_at = ?"
                              " WHERE reference = ? AND status = 'pending'",
-                             {outcome, card.right(4), nowText(), reference});
-    if (q.numRowsAffected() != 1 && !ctx.db.scalar("SELECT COUNT(*) FROM transactions WHERE reference = ?",
-                                                   {reference}).toInt())
+        {outcome, card.right(4), nowText(), reference});
+    if (q.numRowsAffected() != 1
+        && !ctx.db.scalar("SELECT COUNT(*) FROM transactions WHERE reference = ?", {reference}).toInt())
         return StandinResponse::html(pageShell("Lahza", "<h1>Unknown transaction</h1>"), 404);
     return StandinResponse::redirect(ctx.gatewayOrigin() + QStringLiteral("/close"));
 }
 
 StandinResponse closePage()
 {
-    return StandinResponse::html(pageShell("Lahza", "<h1 id=\"done\">Payment finished</h1>"
-                                                 "<p>You may close this window.</p>"));
+    return StandinResponse::html(pageShell("Lahza",
+        "<h1 id=\"done\">Payment finished</h1>"
+        "<p>You may close this window.</p>"));
 }
 
 StandinResponse verify(Context &ctx, const HttpRequest &req)
@@ -118,27 +121,29 @@ StandinResponse verify(Context &ctx, const HttpRequest &req)
     if (!authorised(ctx, req))
         return refuse(QStringLiteral("Invalid key"), 401);
     QSqlQuery q = ctx.db.run("SELECT id, reference, status, amount, email, user_id, plan_id, card_last4,"
-                             " created_at, paid_at FROM transactions WHERE reference = ?", {req.capture(0)});
+                             " created_at, paid_at FROM transactions WHERE reference = ?",
+        {req.capture(0)});
     if (!q.next())
         return refuse(QStringLiteral("Transaction reference not found"), 404);
     const QString status = q.value(2).toString();
     // "reference" comes first among the texts so that it is easy to find in
     // the client's written-out copy of this answer.
-    return StandinResponse::json(QJsonObject{
+    return StandinResponse::json(QJsonObject {
         {"status", true},
         {"message", "Verification successful"},
-        {"data", QJsonObject{
-             {"id", q.value(0).toLongLong()},
-             {"reference", q.value(1).toString()},
-             {"status", status == QLatin1String("pending") ? QStringLiteral("abandoned") : status},
-             {"amount", q.value(3).toLongLong()},
-             {"currency", "ILS"},
-             {"paid_at", textOrNull(q.value(9))},
-             {"created_at", textOrNull(q.value(8))},
-             {"metadata", QJsonObject{{"user_id", textOrNull(q.value(5))}, {"plan_id", textOrNull(q.value(6))}}},
-             {"customer", QJsonObject{{"email", textOrNull(q.value(4))}}},
-             {"authorization", QJsonObject{{"last4", textOrNull(q.value(7))}}},
-         }},
+        {"data",
+            QJsonObject {
+                {"id", q.value(0).toLongLong()},
+                {"reference", q.value(1).toString()},
+                {"status", status == QLatin1String("pending") ? QStringLiteral("abandoned") : status},
+                {"amount", q.value(3).toLongLong()},
+                {"currency", "ILS"},
+                {"paid_at", textOrNull(q.value(9))},
+                {"created_at", textOrNull(q.value(8))},
+                {"metadata", QJsonObject {{"user_id", textOrNull(q.value(5))}, {"plan_id", textOrNull(q.value(6))}}},
+                {"customer", QJsonObject {{"email", textOrNull(q.value(4))}}},
+                {"authorization", QJsonObject {{"last4", textOrNull(q.value(7))}}},
+            }},
     });
 }
 
@@ -148,12 +153,15 @@ StandinResponse transactions(Context &ctx)
     QSqlQuery q = ctx.db.run("SELECT reference, email, amount, user_id, plan_id, status, card_last4, used,"
                              " created_at FROM transactions ORDER BY id");
     while (q.next()) {
-        list.append(QJsonObject{
-            {"reference", q.value(0).toString()}, {"email", textOrNull(q.value(1))},
+        list.append(QJsonObject {
+            {"reference", q.value(0).toString()},
+            {"email", textOrNull(q.value(1))},
             {"amount", q.value(2).toLongLong()},
-            {"metadata", QJsonObject{{"user_id", textOrNull(q.value(3))}, {"plan_id", textOrNull(q.value(4))}}},
-            {"status", q.value(5).toString()}, {"card_last4", textOrNull(q.value(6))},
-            {"used", q.value(7).toInt() != 0}, {"created_at", textOrNull(q.value(8))},
+            {"metadata", QJsonObject {{"user_id", textOrNull(q.value(3))}, {"plan_id", textOrNull(q.value(4))}}},
+            {"status", q.value(5).toString()},
+            {"card_last4", textOrNull(q.value(6))},
+            {"used", q.value(7).toInt() != 0},
+            {"created_at", textOrNull(q.value(8))},
         });
     }
     return StandinResponse::jsonArray(list);

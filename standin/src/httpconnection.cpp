@@ -14,7 +14,9 @@ constexpr qint64 kSocketReadBuffer = 64 * 1024;
 } // namespace
 
 HttpConnection::HttpConnection(QTcpSocket *socket, const HttpLimits &limits, QObject *parent)
-    : QObject(parent), m_socket(socket), m_limits(limits)
+    : QObject(parent)
+    , m_socket(socket)
+    , m_limits(limits)
 {
     m_socket->setParent(this);
     m_socket->setReadBufferSize(kSocketReadBuffer);
@@ -108,11 +110,11 @@ bool HttpConnection::readHead()
         refuse(StandinResponse::text(error->reason, error->status));
         return false;
     }
-    m_request = ParsedRequest{std::get<RequestHead>(std::move(parsed)), QByteArray()};
+    m_request = ParsedRequest {std::get<RequestHead>(std::move(parsed)), QByteArray()};
     m_headOnly = m_request.head.method == "HEAD";
     if (m_request.head.contentLength > m_limits.maxBodyBytes) {
-        refuse(StandinResponse::text("Request body too large: at most " + QByteArray::number(m_limits.maxBodyBytes)
-                                  + " bytes", 413));
+        refuse(StandinResponse::text(
+            "Request body too large: at most " + QByteArray::number(m_limits.maxBodyBytes) + " bytes", 413));
         return false;
     }
     if (m_request.head.contentLength > 0) {
@@ -231,7 +233,7 @@ void HttpConnection::onTimeout()
     case State::ReadingBody:
         refuse(StandinResponse::text("Request body timeout", 408));
         break;
-    case State::Writing:   // the client does not read its answer
+    case State::Writing: // the client does not read its answer
     case State::Closing:
         drop();
         break;

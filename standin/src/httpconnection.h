@@ -14,16 +14,17 @@ class QTcpSocket;
 // the connection ends with an answer or closes: a head that does not come in
 // time gets 408, a body over the limit 413 (before it is read), a malformed
 // head 400; an idle connection is closed.
-class HttpConnection : public QObject {
+class HttpConnection : public QObject
+{
     Q_OBJECT
 public:
     enum class State {
-        Idle,          // waiting for a request
-        ReadingHead,   // request line and headers
+        Idle, // waiting for a request
+        ReadingHead, // request line and headers
         ReadingBody,
-        Handling,      // the request is out; waiting for send() or drop()
-        Writing,       // the answer is being written
-        Closing,       // answer written; reading what the client still sends, then closing
+        Handling, // the request is out; waiting for send() or drop()
+        Writing, // the answer is being written
+        Closing, // answer written; reading what the client still sends, then closing
     };
 
     // Takes over `socket`.
@@ -68,10 +69,10 @@ private:
     State m_state = State::Idle;
     QElapsedTimer m_since;
     QTimer m_timer;
-    QByteArray m_buffer;         // bytes read but not yet used (at most a head)
+    QByteArray m_buffer; // bytes read but not yet used (at most a head)
     ParsedRequest m_request;
     bool m_closeAfterWrite = false;
-    bool m_headOnly = false;     // a HEAD request: the answer has no body
+    bool m_headOnly = false; // a HEAD request: the answer has no body
     bool m_processing = false;
     bool m_finished = false;
 };

@@ -5,13 +5,14 @@
 // request past a size limit gets 413 or 431, a head that does not arrive
 // in time 408, a connection past the cap either takes the place of the
 // stalest idle one or gets 503.
-struct HttpLimits {
-    int maxConnections = 256;            // open connections per server
-    qint64 maxBodyBytes = 1024 * 1024;   // a request body (forms are a few kB)
-    int maxHeaderBytes = 32 * 1024;      // request line and headers together
-    int maxRequestLineBytes = 8 * 1024;  // the request line alone (414 past it)
+struct HttpLimits
+{
+    int maxConnections = 256; // open connections per server
+    qint64 maxBodyBytes = 1024 * 1024; // a request body (forms are a few kB)
+    int maxHeaderBytes = 32 * 1024; // request line and headers together
+    int maxRequestLineBytes = 8 * 1024; // the request line alone (414 past it)
     int maxHeaderCount = 100;
-    int idleTimeoutMs = 30000;           // no byte while waiting for a request or a body
-    int headerTimeoutMs = 10000;         // from a request's first byte to its blank line
-    int lingerMs = 2000;                 // reading what a refused client still sends
+    int idleTimeoutMs = 30000; // no byte while waiting for a request or a body
+    int headerTimeoutMs = 10000; // from a request's first byte to its blank line
+    int lingerMs = 2000; // reading what a refused client still sends
 };

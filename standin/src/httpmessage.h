@@ -10,7 +10,8 @@
 #include <QStringList>
 
 // A whole request: its checked head and its body (at most the size limit).
-struct ParsedRequest {
+struct ParsedRequest
+{
     RequestHead head;
     QByteArray body;
 };
@@ -18,7 +19,8 @@ struct ParsedRequest {
 // One request as a route handler sees it, with the path captures of the
 // matched route and the form fields (multipart, URL-encoded or a flat JSON
 // object) read lazily.
-class HttpRequest {
+class HttpRequest
+{
 public:
     HttpRequest(const ParsedRequest &request, QStringList captures);
 
@@ -28,8 +30,8 @@ public:
     const QByteArray &body() const { return m_request.body; }
     QString capture(int i) const { return m_captures.value(i); }
     QByteArray header(const QByteArray &name) const { return m_request.head.header(name); }
-    bool hasHeader(const QByteArray &name) const;       // case-insensitive
-    QString bearerToken() const;                        // empty when none
+    bool hasHeader(const QByteArray &name) const; // case-insensitive
+    QString bearerToken() const; // empty when none
     const QMap<QString, QString> &form() const;
     QString field(const QString &name) const { return form().value(name); }
     bool hasField(const QString &name) const { return form().contains(name); }
@@ -41,7 +43,8 @@ private:
     mutable QMap<QString, QString> m_form;
 };
 
-struct StandinResponse {
+struct StandinResponse
+{
     int status = 200;
     QByteArray contentType = "application/json";
     QByteArray body;

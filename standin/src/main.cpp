@@ -12,14 +12,15 @@
 // of refused clients fit with room to spare.
 static void raiseOpenFileLimit()
 {
-    rlimit limit{};
+    rlimit limit {};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_NOFILE, &limit);
     }
 }
 #else
-static void raiseOpenFileLimit() {}
+static void raiseOpenFileLimit()
+{ }
 #endif
 
 int main(int argc, char *argv[])
@@ -29,18 +30,24 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("ruvo-standin"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Local stand-in for the RUVO services: REST API, legacy action endpoint, contact API,\n"
-        "book pages and covers on --port; the Lahza payment gateway on --gateway-port.\n"
-        "Listens on 127.0.0.1 only."));
+    parser.setApplicationDescription(
+        QStringLiteral("Local stand-in for the RUVO services: REST API, legacy action endpoint, contact API,\n"
+                       "book pages and covers on --port; the Lahza payment gateway on --gateway-port.\n"
+                       "Listens on 127.0.0.1 only."));
     parser.addHelpOption();
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Service port (0: any free port; default 8642)."), QStringLiteral("N"));
-    const QCommandLineOption gatewayPort(QStringLiteral("gateway-port"), QStringLiteral("Gateway port (0: any free port; default 8643)."), QStringLiteral("M"));
-    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Folder of the SQLite store (default: ./standin-data)."), QStringLiteral("DIR"));
-    const QCommandLineOption config(QStringLiteral("config"), QStringLiteral("Settings INI file (default: the built-in demo.ini)."), QStringLiteral("FILE"));
-    const QCommandLineOption reset(QStringLiteral("reset"), QStringLiteral("Throw the store away and refill it with the demo data."));
+    const QCommandLineOption port(
+        QStringLiteral("port"), QStringLiteral("Service port (0: any free port; default 8642)."), QStringLiteral("N"));
+    const QCommandLineOption gatewayPort(QStringLiteral("gateway-port"),
+        QStringLiteral("Gateway port (0: any free port; default 8643)."), QStringLiteral("M"));
+    const QCommandLineOption data(QStringLiteral("data"),
+        QStringLiteral("Folder of the SQLite store (default: ./standin-data)."), QStringLiteral("DIR"));
+    const QCommandLineOption config(QStringLiteral("config"),
+        QStringLiteral("Settings INI file (default: the built-in demo.ini)."), QStringLiteral("FILE"));
+    const QCommandLineOption reset(
+        QStringLiteral("reset"), QStringLiteral("Throw the store away and refill it with the demo data."));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Do not print a line per request."));
-    const QCommandLineOption faults(QStringLiteral("faults"), QStringLiteral("Enable fault injection (POST /dev/faults)."));
+    const QCommandLineOption faults(
+        QStringLiteral("faults"), QStringLiteral("Enable fault injection (POST /dev/faults)."));
     parser.addOptions({port, gatewayPort, data, config, reset, quiet, faults});
     parser.process(app);
 

@@ -26,13 +26,13 @@ QJsonValue textOrNull(const QVariant &v)
 
 StandinResponse plans(Context &ctx)
 {
-    QSqlQuery q = ctx.db.run(
-        "SELECT id, tag, name, description, is_active, price, signup_fee, currency, trial_period,"
-        " trial_interval, trial_mode, grace_period, grace_interval, invoice_period, invoice_interval,"
-        " tier, created_at, updated_at FROM plans ORDER BY id");
+    QSqlQuery q
+        = ctx.db.run("SELECT id, tag, name, description, is_active, price, signup_fee, currency, trial_period,"
+                     " trial_interval, trial_mode, grace_period, grace_interval, invoice_period, invoice_interval,"
+                     " tier, created_at, updated_at FROM plans ORDER BY id");
     QJsonArray list;
     while (q.next()) {
-        list.append(QJsonObject{
+        list.append(QJsonObject {
             {"id", q.value(0).toLongLong()},
             {"tag", textOrNull(q.value(1))},
             {"name", textOrNull(q.value(2))},
@@ -60,8 +60,7 @@ StandinResponse plans(Context &ctx)
 StandinResponse gatewaySettings(Context &ctx)
 {
     return StandinResponse::json(envelope(true, QStringLiteral("الإعدادات"),
-        QJsonObject{{"public_key", ctx.settings.gatewayPublicKey},
-                    {"secret_key", ctx.settings.gatewaySecretKey}}));
+        QJsonObject {{"public_key", ctx.settings.gatewayPublicKey}, {"secret_key", ctx.settings.gatewaySecretKey}}));
 }
 
 // Makes the account active and records its subscription; returns the
@@ -71,7 +70,8 @@ qint64 activate(Context &ctx, qint64 userId, qint64 planId, const QString &type,
     if (!ctx.db.run("UPDATE users SET active = 1, add_date = ? WHERE id = ?", {todayText(), userId}).isActive())
         return -1;
     QSqlQuery q = ctx.db.run("INSERT INTO subscriptions (user_id, plan_id, type, detail, created_at)"
-                             " VALUES (?, ?, ?, ?, ?)", {userId, planId, type, detail, nowText()});
+                             " VALUES (?, ?, ?, ?, ?)",
+        {userId, planId, type, detail, nowText()});
     return q.isActive() ? q.lastInsertId().toLongLong() : -1;
 }
 
@@ -87,25 +87,31 @@ StandinResponse payWithCoupon(Context &ctx, qint64 userId, qint64 planId, const 
     // The use, the subscription and the activation are one change.
     Transaction tx(ctx.db);
     QSqlQuery q = ctx.db.run("SELECT id FROM coupons WHERE code = ? AND is_enabled = 1"
-                             " AND (expires_at IS NULL OR expires_at > ?)", {code, nowText()});
+                             " AND (expires_at IS NULL OR expires_at > ?)",
+        {code, nowText()});
     if (!q.next())
         return fail(QStringLiteral("الكوبون غير صالح"), 422);
     const qint64 couponId = q.value(0).toLongLong();
     q.finish();
     QSqlQuery take = ctx.db.run("UPDATE coupons SET quantity = quantity - 1, updated_at = ?"
-                                " WHERE id = ? AND quantity > 0", {nowText(), couponId});
+                                " WHERE id = ? AND quantity > 0",
+        {nowText(), couponId});
     if (take.numRowsAffected() != 1)
         return fail(QStringLiteral("انتهت صلاحية استخدام هذا الكوبون"), 422);
     const qint64 subscriptionId = activate(ctx, userId, planId, QStringLiteral("coupon"), code);
     if (subscriptionId < 0
-        || !ctx.db.run("INSERT INTO coupon_uses (coupon_id, user_id, subscription_id, created_at)"
-                       " VALUES (?, ?, ?, ?)", {couponId, userId, subscriptionId, nowText()}).isActive())
+        || !ctx.db
+                .run("INSERT INTO coupon_uses (coupon_id, user_id, subscription_id, created_at)"
+                     " VALUES (?, ?, ?, ?)",
+                    {couponId, userId, subscriptionId, nowText()})
+                .isActive())
         return notStored();
 
     QSqlQuery c = ctx.db.run("SELECT id, code, type, value, is_enabled, quantity, max_uses, expires_at,"
-                             " created_at, updated_at FROM coupons WHERE id = ?", {couponId});
+                             " created_at, updated_at FROM coupons WHERE id = ?",
+        {couponId});
     c.next();
-    const QJsonObject data{
+    const QJsonObject data {
         {"id", c.value(0).toLongLong()},
         {"code", textOrNull(c.value(1))},
         {"type", textOrNull(c.value(2))},
@@ -133,8 +139,8 @@ StandinResponse payWithCard(Context &ctx, qint64 userId, qint64 planId, qint64 p
     // Marking the transaction used and the activation are one change, so a
     // paid transaction is never spent without its subscription.
     Transaction tx(ctx.db);
-    QSqlQuery q = ctx.db.run("SELECT id, status, amount, plan_id, used, user_id FROM transactions WHERE reference = ?",
-                             {reference});
+    QSqlQuery q = ctx.db.run(
+        "SELECT id, status, amount, plan_id, used, user_id FROM transactions WHERE reference = ?", {reference});
     if (!q.next())
         return fail(QStringLiteral("عملية الدفع غير موجودة"), 422);
     if (q.value(1).toString() != QLatin1String("success"))
@@ -153,7 +159,7 @@ StandinResponse payWithCard(Context &ctx, qint64 userId, qint64 planId, qint64 p
         return notStored();
 
     const QString now = nowText();
-    const QJsonObject data{
+    const QJsonObject data {
         {"id", subscriptionId},
         {"code", reference},
         {"type", "visa"},
@@ -171,11 +177,11 @@ StandinResponse payAtTeleLink(Context &ctx, qint64 userId, qint64 planId, qint64
 {
     const QString now = nowText();
     // One row: the statement is its own transaction.
-    QSqlQuery q = ctx.db.run("INSERT INTO orders (user_id, plan_id, status, created_at) VALUES (?, ?, 'pending', ?)",
-                             {userId, planId, now});
+    QSqlQuery q = ctx.db.run(
+        "INSERT INTO orders (user_id, plan_id, status, created_at) VALUES (?, ?, 'pending', ?)", {userId, planId, now});
     if (!q.isActive())
         return fail(QStringLiteral("تعذر تسجيل الطلب"), 500);
-    const QJsonObject data{
+    const QJsonObject data {
         {"id", q.lastInsertId().toLongLong()},
         {"type", "telelink"},
         {"value", QString::number(price)},

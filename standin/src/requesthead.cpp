@@ -10,8 +10,21 @@ bool isTokenChar(char c)
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
         return true;
     switch (c) {
-    case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+':
-    case '-': case '.': case '^': case '_': case '`': case '|': case '~':
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+    case '*':
+    case '+':
+    case '-':
+    case '.':
+    case '^':
+    case '_':
+    case '`':
+    case '|':
+    case '~':
         return true;
     default:
         return false;
@@ -111,7 +124,7 @@ qsizetype requestHeadEnd(const QByteArray &buffer)
 std::variant<RequestHead, HeadError> parseRequestHead(const QByteArray &rawHead, const HttpLimits &limits)
 {
     if (rawHead.size() > limits.maxHeaderBytes)
-        return HeadError{431, "Request header fields too large"};
+        return HeadError {431, "Request header fields too large"};
     qsizetype start = 0;
     while (start < rawHead.size() && (rawHead[start] == '\r' || rawHead[start] == '\n'))
         ++start;
@@ -120,69 +133,70 @@ std::variant<RequestHead, HeadError> parseRequestHead(const QByteArray &rawHead,
     while (!lines.isEmpty() && chopLineEnd(lines.last()).isEmpty())
         lines.removeLast();
     if (lines.isEmpty())
-        return HeadError{400, "Empty request"};
+        return HeadError {400, "Empty request"};
 
     // Request line: METHOD SP target SP HTTP/x.y, nothing more.
     const QByteArray requestLine = chopLineEnd(lines.takeFirst());
     if (requestLine.size() > limits.maxRequestLineBytes)
-        return HeadError{414, "URI too long"};
+        return HeadError {414, "URI too long"};
     const QList<QByteArray> parts = requestLine.split(' ');
     if (parts.size() != 3 || !isToken(parts[0]))
-        return HeadError{400, "Malformed request line"};
+        return HeadError {400, "Malformed request line"};
     const QByteArray &method = parts[0];
     const QByteArray &target = parts[1];
     const QByteArray &version = parts[2];
     if (version.size() != 8 || !version.startsWith("HTTP/") || version[6] != '.'
-        || !std::isdigit(static_cast<unsigned char>(version[5])) || !std::isdigit(static_cast<unsigned char>(version[7])))
-        return HeadError{400, "Malformed HTTP version"};
+        || !std::isdigit(static_cast<unsigned char>(version[5]))
+        || !std::isdigit(static_cast<unsigned char>(version[7])))
+        return HeadError {400, "Malformed HTTP version"};
     if (version != "HTTP/1.1" && version != "HTTP/1.0")
-        return HeadError{505, "HTTP version not supported"};
+        return HeadError {505, "HTTP version not supported"};
     if (!isKnownMethod(method))
-        return HeadError{501, "Method not implemented"};
+        return HeadError {501, "Method not implemented"};
     if (!isOriginTarget(target))
-        return HeadError{400, "Malformed request target"};
+        return HeadError {400, "Malformed request target"};
 
     RequestHead head;
     head.method = method;
     head.http10 = version == "HTTP/1.0";
     head.url = QUrl::fromEncoded(target, QUrl::StrictMode);
     if (!head.url.isValid() || !head.url.isRelative() || !head.url.host().isEmpty())
-        return HeadError{400, "Malformed request target"};
+        return HeadError {400, "Malformed request target"};
 
     if (lines.size() > limits.maxHeaderCount)
-        return HeadError{431, "Too many header fields"};
+        return HeadError {431, "Too many header fields"};
     QByteArray contentLength;
     for (QByteArray line : lines) {
         line = chopLineEnd(line);
         if (line.isEmpty())
-            return HeadError{400, "Malformed header section"};
+            return HeadError {400, "Malformed header section"};
         if (line.startsWith(' ') || line.startsWith('\t'))
-            return HeadError{400, "Folded header line"};
+            return HeadError {400, "Folded header line"};
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0)
-            return HeadError{400, "Header line without a name and colon"};
+            return HeadError {400, "Header line without a name and colon"};
         const QByteArray name = line.left(colon);
         if (!isToken(name))
-            return HeadError{400, "Malformed header name"};
+            return HeadError {400, "Malformed header name"};
         const QByteArray value = line.mid(colon + 1).trimmed();
         if (!isFieldValue(value))
-            return HeadError{400, "Control character in a header value"};
+            return HeadError {400, "Control character in a header value"};
         if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
             if (!contentLength.isNull() && contentLength != value)
-                return HeadError{400, "Conflicting Content-Length"};
+                return HeadError {400, "Conflicting Content-Length"};
             contentLength = value;
         }
         head.headers.append({name, value});
     }
 
     if (!head.header("Transfer-Encoding").isEmpty())
-        return HeadError{501, "Transfer codings are not accepted; send Content-Length"};
+        return HeadError {501, "Transfer codings are not accepted; send Content-Length"};
     if (!contentLength.isNull()) {
         bool ok = contentLength.size() <= 18 && !contentLength.isEmpty();
         for (char c : contentLength)
             ok = ok && c >= '0' && c <= '9';
         if (!ok)
-            return HeadError{400, "Malformed Content-Length"};
+            return HeadError {400, "Malformed Content-Length"};
         head.contentLength = contentLength.toLongLong();
     }
     const QByteArray connection = head.header("Connection");

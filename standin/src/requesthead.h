@@ -10,20 +10,22 @@ struct HttpLimits;
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
 // A request line and its headers, checked.
-struct RequestHead {
-    QByteArray method;          // GET, POST, ...
-    QUrl url;                   // path and query of the origin-form target
-    bool http10 = false;        // HTTP/1.0 rather than HTTP/1.1
-    HeaderList headers;         // names as sent, values without surrounding blanks
+struct RequestHead
+{
+    QByteArray method; // GET, POST, ...
+    QUrl url; // path and query of the origin-form target
+    bool http10 = false; // HTTP/1.0 rather than HTTP/1.1
+    HeaderList headers; // names as sent, values without surrounding blanks
     qint64 contentLength = 0;
     bool keepAlive = true;
     bool expectContinue = false;
 
-    QByteArray header(const QByteArray &name) const;   // case-insensitive; first one
+    QByteArray header(const QByteArray &name) const; // case-insensitive; first one
 };
 
 // Why a head was refused: the status to answer and a short reason.
-struct HeadError {
+struct HeadError
+{
     int status;
     QByteArray reason;
 };

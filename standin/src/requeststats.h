@@ -7,7 +7,8 @@
 // a path is counted by itself only when it names something that exists (a
 // route without captures, or a resource the route found), so that requests
 // for odd paths cannot make it grow.
-class RequestStats {
+class RequestStats
+{
 public:
     // `route` is the matched route's pattern (empty: no route matched);
     // `pathExists` says whether the path itself may be counted.

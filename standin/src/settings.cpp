@@ -1,15 +1,16 @@
 #include "settings.h"
 
 #include <QFile>
-#include <QSettings>
 #include <QProcessEnvironment>
+#include <QSettings>
 #include <limits>
 
 namespace {
 
-struct Key {
-    const char *iniKey;   // key inside the INI file
-    const char *envName;  // environment variable that overrides it
+struct Key
+{
+    const char *iniKey; // key inside the INI file
+    const char *envName; // environment variable that overrides it
     QString Settings::*field;
 };
 
@@ -66,7 +67,13 @@ bool Settings::load(const QString &iniPath, Settings &out, QString *error)
         return false;
 
     // Limits: whole numbers from 1 up.
-    struct LimitKey { const char *iniKey; const char *envName; qint64 *target64; int *target; };
+    struct LimitKey
+    {
+        const char *iniKey;
+        const char *envName;
+        qint64 *target64;
+        int *target;
+    };
     qint64 maxBody = out.limits.maxBodyBytes;
     const LimitKey limitKeys[] = {
         {"standin/max_connections", "RUVO_STANDIN_MAX_CONNECTIONS", nullptr, &out.limits.maxConnections},

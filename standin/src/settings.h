@@ -7,7 +7,8 @@
 // Settings of the stand-in: shared demo values (keys, tokens, contacts) and
 // its own listening ports. Read from an INI file (the embedded demo.ini by
 // default); environment variables of the same RUVO_ names win.
-struct Settings {
+struct Settings
+{
     QString legacyKey;
     QString booksToken;
     QString gatewayPublicKey;
@@ -18,7 +19,7 @@ struct Settings {
     QString contactEmail2;
     int port = 8642;
     int gatewayPort = 8643;
-    HttpLimits limits;     // per server: connections, sizes, deadlines
+    HttpLimits limits; // per server: connections, sizes, deadlines
 
     // Loads from `iniPath` (empty: the embedded demo settings) and applies
     // the environment overrides. Returns false with `error` set on failure.

@@ -4,7 +4,9 @@
 #include <QHostAddress>
 #include <QTextStream>
 
-StandIn::StandIn(QObject *parent) : QObject(parent) {}
+StandIn::StandIn(QObject *parent)
+    : QObject(parent)
+{ }
 
 StandIn::~StandIn()
 {
@@ -27,10 +29,10 @@ bool StandIn::start(const StandInOptions &options, QString *error)
         return false;
     m_ctx->faultsEnabled = options.faults;
 
-    m_service = std::make_unique<StandinServer>(QStringLiteral("service"), &m_ctx->faults, &m_ctx->stats,
-                                             options.quiet, m_ctx->settings.limits);
-    m_gateway = std::make_unique<StandinServer>(QStringLiteral("gateway"), &m_ctx->faults, &m_ctx->stats,
-                                             options.quiet, m_ctx->settings.limits);
+    m_service = std::make_unique<StandinServer>(
+        QStringLiteral("service"), &m_ctx->faults, &m_ctx->stats, options.quiet, m_ctx->settings.limits);
+    m_gateway = std::make_unique<StandinServer>(
+        QStringLiteral("gateway"), &m_ctx->faults, &m_ctx->stats, options.quiet, m_ctx->settings.limits);
     addAuthRoutes(*m_service, *m_ctx);
     addPayRoutes(*m_service, *m_ctx);
     addLegacyRoutes(*m_service, *m_ctx);
@@ -60,8 +62,14 @@ bool StandIn::start(const StandInOptions &options, QString *error)
     return true;
 }
 
-quint16 StandIn::port() const { return m_ctx ? m_ctx->port : 0; }
-quint16 StandIn::gatewayPort() const { return m_ctx ? m_ctx->gatewayPort : 0; }
+quint16 StandIn::port() const
+{
+    return m_ctx ? m_ctx->port : 0;
+}
+quint16 StandIn::gatewayPort() const
+{
+    return m_ctx ? m_ctx->gatewayPort : 0;
+}
 
 QList<QPair<QString, QString>> StandIn::clientSettings() const
 {

@@ -8,19 +8,21 @@
 struct Context;
 class StandinServer;
 
-struct StandInOptions {
-    int port = -1;          // -1: from the settings; 0: any free port
+struct StandInOptions
+{
+    int port = -1; // -1: from the settings; 0: any free port
     int gatewayPort = -1;
-    QString dataDir;        // required
-    QString configFile;     // empty: the embedded demo settings
+    QString dataDir; // required
+    QString configFile; // empty: the embedded demo settings
     bool reset = false;
     bool quiet = false;
-    bool faults = false;    // enables POST /dev/faults
+    bool faults = false; // enables POST /dev/faults
 };
 
 // The whole stand-in: the service server and the gateway server, both on
 // 127.0.0.1, over one SQLite store.
-class StandIn : public QObject {
+class StandIn : public QObject
+{
     Q_OBJECT
 public:
     explicit StandIn(QObject *parent = nullptr);

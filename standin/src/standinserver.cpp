@@ -11,12 +11,15 @@ namespace {
 constexpr int kMaxRefusing = 64;
 } // namespace
 
-StandinServer::StandinServer(QString name, FaultTable *faults, RequestStats *stats, bool quiet,
-                       const HttpLimits &limits, QObject *parent)
-    : QObject(parent), m_name(std::move(name)), m_faults(faults), m_stats(stats), m_quiet(quiet),
-      m_limits(limits)
-{
-}
+StandinServer::StandinServer(
+    QString name, FaultTable *faults, RequestStats *stats, bool quiet, const HttpLimits &limits, QObject *parent)
+    : QObject(parent)
+    , m_name(std::move(name))
+    , m_faults(faults)
+    , m_stats(stats)
+    , m_quiet(quiet)
+    , m_limits(limits)
+{ }
 
 StandinServer::~StandinServer()
 {
@@ -38,9 +41,8 @@ quint16 StandinServer::listen(const QHostAddress &address, quint16 port)
     connect(tcp, &QTcpServer::newConnection, this, &StandinServer::acceptConnections);
     // Out of file descriptors (or another accept failure): Qt pauses
     // accepting; try again shortly instead of never.
-    connect(tcp, &QTcpServer::acceptError, this, [tcp] {
-        QTimer::singleShot(100, tcp, [tcp] { tcp->resumeAccepting(); });
-    });
+    connect(tcp, &QTcpServer::acceptError, this,
+        [tcp] { QTimer::singleShot(100, tcp, [tcp] { tcp->resumeAccepting(); }); });
     return tcp->serverPort();
 }
 
@@ -141,7 +143,8 @@ void StandinServer::handle(HttpConnection *connection, const ParsedRequest &requ
         response.body = fault.body;
         const QByteArray trimmed = fault.body.trimmed();
         response.contentType = (trimmed.startsWith('{') || trimmed.startsWith('['))
-                ? QByteArray("application/json") : QByteArray("text/plain; charset=utf-8");
+            ? QByteArray("application/json")
+            : QByteArray("text/plain; charset=utf-8");
     } else {
         Dispatched d = dispatch(request);
         response = std::move(d.response);

@@ -20,11 +20,12 @@ using Handler = std::function<StandinResponse(const HttpRequest &)>;
 // A small HTTP/1.1 server: a router of (method, anchored regular
 // expression) routes, tried in order, over connections it owns and keeps
 // within HttpLimits.
-class StandinServer : public QObject {
+class StandinServer : public QObject
+{
     Q_OBJECT
 public:
     StandinServer(QString name, FaultTable *faults, RequestStats *stats, bool quiet,
-               const HttpLimits &limits = HttpLimits(), QObject *parent = nullptr);
+        const HttpLimits &limits = HttpLimits(), QObject *parent = nullptr);
     ~StandinServer() override;
 
     // Listens on `address`; returns the port, or 0 on failure.
@@ -37,14 +38,16 @@ public:
     int openConnections() const { return int(m_connections.size()); }
 
 private:
-    struct Route {
+    struct Route
+    {
         QByteArray method;
-        QString name;            // the pattern as written, for the counters
+        QString name; // the pattern as written, for the counters
         QRegularExpression pattern;
         bool hasCaptures;
         Handler handler;
     };
-    struct Dispatched {
+    struct Dispatched
+    {
         StandinResponse response;
         const Route *route = nullptr;
     };
@@ -61,7 +64,7 @@ private:
     bool m_quiet;
     HttpLimits m_limits;
     QTcpServer *m_tcp = nullptr;
-    QList<HttpConnection *> m_connections;   // counted against the cap
-    int m_refusing = 0;                      // answered 503, closing
+    QList<HttpConnection *> m_connections; // counted against the cap
+    int m_refusing = 0; // answered 503, closing
     std::vector<Route> m_routes;
 };

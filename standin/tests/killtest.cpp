@@ -59,9 +59,9 @@ QHttpMultiPart *form(const QList<QPair<QString, QString>> &fields)
 }
 
 QNetworkReply *postForm(QNetworkAccessManager &nam, const QString &url, const QList<QPair<QString, QString>> &fields,
-                        const QByteArray &bearer = {})
+    const QByteArray &bearer = {})
 {
-    QNetworkRequest request{QUrl(url)};
+    QNetworkRequest request {QUrl(url)};
     if (!bearer.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + bearer);
     QHttpMultiPart *multi = form(fields);
@@ -84,29 +84,36 @@ QJsonValue waitJson(QNetworkReply *reply)
     return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
 }
 
-struct Account {
+struct Account
+{
     qint64 id = 0;
     QByteArray token;
 };
 
-struct Plan {
+struct Plan
+{
     qint64 id = 0;
     qint64 price = 0;
 };
 
 // What the stand-in answered with success, to be found after the kill.
-struct Acknowledged {
-    QMap<qint64, int> couponPaysByAccount;   // coupon answers name the coupon, not the subscription
+struct Acknowledged
+{
+    QMap<qint64, int> couponPaysByAccount; // coupon answers name the coupon, not the subscription
     QSet<QString> cardReferences;
     QSet<qint64> orders;
 };
 
 // One client paying in a loop, a payment type after the other, until the
 // stand-in goes away.
-class Payer : public QObject {
+class Payer : public QObject
+{
 public:
     Payer(const Account &account, const Plan &plan, Acknowledged &acknowledged)
-        : m_account(account), m_plan(plan), m_ack(acknowledged) {}
+        : m_account(account)
+        , m_plan(plan)
+        , m_ack(acknowledged)
+    { }
 
     void begin(quint16 port, quint16 gatewayPort, const QString &secretKey)
     {
@@ -140,7 +147,7 @@ private:
                 return;
             }
             then(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                 QJsonDocument::fromJson(reply->readAll()).object());
+                QJsonDocument::fromJson(reply->readAll()).object());
         });
     }
 
@@ -149,9 +156,15 @@ private:
         if (m_stopped)
             return;
         switch (m_turn++ % 3) {
-        case 0: payByCoupon(); break;
-        case 1: payByCard(); break;
-        default: payAtTeleLink(); break;
+        case 0:
+            payByCoupon();
+            break;
+        case 1:
+            payByCard();
+            break;
+        default:
+            payAtTeleLink();
+            break;
         }
     }
 
@@ -162,50 +175,52 @@ private:
 
     void payByCoupon()
     {
-        send(pay({{"plan_id", QString::number(m_plan.id)}, {"code", kCoupon}, {"payment_details", ""}, {"type", "coupon"}}),
-             [this](int status, const QJsonObject &body) {
-                 if (status == 200 && body.value("success").toBool())
-                     ++m_ack.couponPaysByAccount[m_account.id];
-                 next();
-             });
+        send(pay({{"plan_id", QString::number(m_plan.id)}, {"code", kCoupon}, {"payment_details", ""},
+                 {"type", "coupon"}}),
+            [this](int status, const QJsonObject &body) {
+                if (status == 200 && body.value("success").toBool())
+                    ++m_ack.couponPaysByAccount[m_account.id];
+                next();
+            });
     }
 
     void payByCard()
     {
-        QNetworkRequest init{QUrl(m_gateway + "/transaction/initialize")};
+        QNetworkRequest init {QUrl(m_gateway + "/transaction/initialize")};
         init.setRawHeader("Authorization", "Bearer " + m_secret);
         init.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
         const QByteArray fields = "email=payer%40example.com&amount=" + QByteArray::number(m_plan.price * 100)
-            + "&metadata%5Buser_id%5D=" + QByteArray::number(m_account.id) + "&metadata%5Bplan_id%5D="
-            + QByteArray::number(m_plan.id);
+            + "&metadata%5Buser_id%5D=" + QByteArray::number(m_account.id)
+            + "&metadata%5Bplan_id%5D=" + QByteArray::number(m_plan.id);
         send(m_nam.post(init, fields), [this](int, const QJsonObject &body) {
             const QString reference = body.value("data").toObject().value("reference").toString();
             if (reference.isEmpty())
                 return next();
-            QNetworkRequest card{QUrl(m_gateway + "/pay/" + reference)};
+            QNetworkRequest card {QUrl(m_gateway + "/pay/" + reference)};
             card.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
             card.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
             send(m_nam.post(card, "card_number=4242+4242+4242+4242&expiry=12%2F30&cvc=123"),
-                 [this, reference](int, const QJsonObject &) {
-                     send(pay({{"plan_id", QString::number(m_plan.id)}, {"code", ""},
-                               {"payment_details", "{status: success, reference: " + reference + "}"}, {"type", "visa"}}),
-                          [this, reference](int status, const QJsonObject &answer) {
-                              if (status == 200 && answer.value("success").toBool())
-                                  m_ack.cardReferences.insert(reference);
-                              next();
-                          });
-                 });
+                [this, reference](int, const QJsonObject &) {
+                    send(pay({{"plan_id", QString::number(m_plan.id)}, {"code", ""},
+                             {"payment_details", "{status: success, reference: " + reference + "}"}, {"type", "visa"}}),
+                        [this, reference](int status, const QJsonObject &answer) {
+                            if (status == 200 && answer.value("success").toBool())
+                                m_ack.cardReferences.insert(reference);
+                            next();
+                        });
+                });
         });
     }
 
     void payAtTeleLink()
     {
-        send(pay({{"plan_id", QString::number(m_plan.id)}, {"code", ""}, {"payment_details", ""}, {"type", "telelink"}}),
-             [this](int status, const QJsonObject &body) {
-                 if (status == 200 && body.value("success").toBool())
-                     m_ack.orders.insert(body.value("data").toObject().value("id").toInteger());
-                 next();
-             });
+        send(
+            pay({{"plan_id", QString::number(m_plan.id)}, {"code", ""}, {"payment_details", ""}, {"type", "telelink"}}),
+            [this](int status, const QJsonObject &body) {
+                if (status == 200 && body.value("success").toBool())
+                    m_ack.orders.insert(body.value("data").toObject().value("id").toInteger());
+                next();
+            });
     }
 
     Account m_account;
@@ -228,19 +243,24 @@ std::vector<Account> makeAccounts(const StandinChild &standin, int count)
     std::vector<Account> accounts;
     for (int i = 0; i < count; ++i) {
         const QString email = QStringLiteral("payer%1@example.com").arg(i);
-        const QJsonObject registered = waitJson(postForm(nam, origin + "/api/users/auth/register",
-            {{"name", "Payer"}, {"username", QStringLiteral("payer%1").arg(i)}, {"email", email},
-             {"mobile", QStringLiteral("05900000%1").arg(i, 2, 10, QLatin1Char('0'))}, {"phone", ""},
-             {"password", "payer-password"}, {"city", "x"}})).toObject();
-        const QJsonObject login = waitJson(postForm(nam, origin + "/api/users/auth/login",
-                                                    {{"email", email}, {"uuid", "kill-test"}})).toObject();
+        const QJsonObject registered = waitJson(
+            postForm(nam, origin + "/api/users/auth/register",
+                {{"name", "Payer"}, {"username", QStringLiteral("payer%1").arg(i)}, {"email", email},
+                    {"mobile", QStringLiteral("05900000%1").arg(i, 2, 10, QLatin1Char('0'))}, {"phone", ""},
+                    {"password", "payer-password"},
+                    {"city", "x"}})).toObject();
+        const QJsonObject login
+            = waitJson(postForm(nam, origin + "/api/users/auth/login", {{"email", email}, {"uuid", "kill-test"}}))
+                  .toObject();
         Account a;
         a.id = registered.value("data").toObject().value("user").toObject().value("id").toInteger();
         a.token = login.value("data").toObject().value("access_token").toString().toUtf8();
-        const QJsonArray mails = waitJson(nam.get(QNetworkRequest(QUrl(origin + "/dev/outbox?email=" + email)))).toArray();
+        const QJsonArray mails
+            = waitJson(nam.get(QNetworkRequest(QUrl(origin + "/dev/outbox?email=" + email)))).toArray();
         const QString code = mails.last().toObject().value("code").toString();
-        const QJsonObject verified = waitJson(postForm(nam, origin + "/api/users/auth/verify-email-code",
-                                                       {{"code", code}, {"email", email}}, a.token)).toObject();
+        const QJsonObject verified = waitJson(
+            postForm(nam, origin + "/api/users/auth/verify-email-code", {{"code", code}, {"email", email}}, a.token))
+                                         .toObject();
         if (!a.id || a.token.isEmpty() || !verified.value("success").toBool())
             die("could not make account " + email);
         accounts.push_back(a);
@@ -273,28 +293,36 @@ QStringList checkStore(const QString &file, const Acknowledged &ack, qint64 coup
         if (integrity != "ok")
             problems << "integrity_check: " + integrity;
 
-        struct Subscription { qint64 userId; QString type; QString detail; };
+        struct Subscription
+        {
+            qint64 userId;
+            QString type;
+            QString detail;
+        };
         QHash<qint64, Subscription> subscriptions;
         rows("SELECT id, user_id, type, detail FROM subscriptions", [&](const QSqlQuery &q) {
-            subscriptions.insert(q.value(0).toLongLong(), {q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toString()});
+            subscriptions.insert(
+                q.value(0).toLongLong(), {q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toString()});
         });
         QHash<qint64, int> usesOfSubscription;
         QHash<qint64, int> couponUsesOfAccount;
         qint64 usesOfCoupon = 0;
-        rows(QStringLiteral("SELECT u.subscription_id, u.user_id, c.code FROM coupon_uses u JOIN coupons c ON c.id = u.coupon_id"),
-             [&](const QSqlQuery &q) {
-                 ++usesOfSubscription[q.value(0).toLongLong()];
-                 ++couponUsesOfAccount[q.value(1).toLongLong()];
-                 usesOfCoupon += q.value(2).toString() == QLatin1String(kCoupon);
-             });
+        rows(QStringLiteral(
+                 "SELECT u.subscription_id, u.user_id, c.code FROM coupon_uses u JOIN coupons c ON c.id = u.coupon_id"),
+            [&](const QSqlQuery &q) {
+                ++usesOfSubscription[q.value(0).toLongLong()];
+                ++couponUsesOfAccount[q.value(1).toLongLong()];
+                usesOfCoupon += q.value(2).toString() == QLatin1String(kCoupon);
+            });
         qint64 quantity = -1;
         rows(QStringLiteral("SELECT quantity FROM coupons WHERE code = '%1'").arg(kCoupon),
-             [&](const QSqlQuery &q) { quantity = q.value(0).toLongLong(); });
+            [&](const QSqlQuery &q) { quantity = q.value(0).toLongLong(); });
         QSet<QString> usedTransactions;
         rows("SELECT reference FROM transactions WHERE used = 1",
-             [&](const QSqlQuery &q) { usedTransactions.insert(q.value(0).toString()); });
+            [&](const QSqlQuery &q) { usedTransactions.insert(q.value(0).toString()); });
         QSet<qint64> inactive;
-        rows("SELECT id FROM users WHERE active = 0", [&](const QSqlQuery &q) { inactive.insert(q.value(0).toLongLong()); });
+        rows("SELECT id FROM users WHERE active = 0",
+            [&](const QSqlQuery &q) { inactive.insert(q.value(0).toLongLong()); });
         QSet<qint64> orders;
         rows("SELECT id FROM orders", [&](const QSqlQuery &q) { orders.insert(q.value(0).toLongLong()); });
 
@@ -303,7 +331,9 @@ QStringList checkStore(const QString &file, const Acknowledged &ack, qint64 coup
             if (inactive.contains(it->userId))
                 problems << QStringLiteral("subscription %1: its account is not active").arg(it.key());
             if (it->type == QLatin1String("coupon") && usesOfSubscription.value(it.key()) != 1)
-                problems << QStringLiteral("coupon subscription %1 has %2 uses").arg(it.key()).arg(usesOfSubscription.value(it.key()));
+                problems << QStringLiteral("coupon subscription %1 has %2 uses")
+                                .arg(it.key())
+                                .arg(usesOfSubscription.value(it.key()));
             if (it->type == QLatin1String("visa")) {
                 ++cardSubscriptionsOf[it->detail];
                 if (!usedTransactions.contains(it->detail))
@@ -315,17 +345,23 @@ QStringList checkStore(const QString &file, const Acknowledged &ack, qint64 coup
                 problems << QStringLiteral("coupon use without its subscription %1").arg(it.key());
         }
         if (couponQuantityAtStart - quantity != usesOfCoupon)
-            problems << QStringLiteral("coupon taken %1 times but used %2 times").arg(couponQuantityAtStart - quantity).arg(usesOfCoupon);
+            problems << QStringLiteral("coupon taken %1 times but used %2 times")
+                            .arg(couponQuantityAtStart - quantity)
+                            .arg(usesOfCoupon);
         for (const QString &reference : usedTransactions) {
             if (cardSubscriptionsOf.value(reference) != 1)
-                problems << QStringLiteral("used transaction %1 has %2 subscriptions").arg(reference).arg(cardSubscriptionsOf.value(reference));
+                problems << QStringLiteral("used transaction %1 has %2 subscriptions")
+                                .arg(reference)
+                                .arg(cardSubscriptionsOf.value(reference));
         }
 
         // Nothing answered with success may be missing.
         for (auto it = ack.couponPaysByAccount.cbegin(); it != ack.couponPaysByAccount.cend(); ++it) {
             if (couponUsesOfAccount.value(it.key()) < it.value())
                 problems << QStringLiteral("account %1: %2 coupon payments answered, %3 stored")
-                                .arg(it.key()).arg(it.value()).arg(couponUsesOfAccount.value(it.key()));
+                                .arg(it.key())
+                                .arg(it.value())
+                                .arg(couponUsesOfAccount.value(it.key()));
         }
         for (const QString &reference : ack.cardReferences) {
             if (cardSubscriptionsOf.value(reference) != 1)
@@ -359,10 +395,14 @@ int main(int argc, char *argv[])
 
     QNetworkAccessManager nam;
     const QString api = standin.setting("RUVO_API_BASE_URL");
-    const QJsonArray plans = waitJson(nam.get(QNetworkRequest(QUrl(api + "users/auth/plans")))).toObject()
-                                 .value("data").toArray();
-    const QString secretKey = waitJson(nam.get(QNetworkRequest(QUrl(api + "admins/settings")))).toObject()
-                                  .value("data").toObject().value("secret_key").toString();
+    const QJsonArray plans
+        = waitJson(nam.get(QNetworkRequest(QUrl(api + "users/auth/plans")))).toObject().value("data").toArray();
+    const QString secretKey = waitJson(nam.get(QNetworkRequest(QUrl(api + "admins/settings"))))
+                                  .toObject()
+                                  .value("data")
+                                  .toObject()
+                                  .value("secret_key")
+                                  .toString();
     if (plans.isEmpty() || secretKey.isEmpty())
         die("no plans or no gateway key");
     const std::vector<Account> accounts = makeAccounts(standin, kPayers);
@@ -384,8 +424,8 @@ int main(int argc, char *argv[])
     std::vector<std::unique_ptr<Payer>> payers;
     for (int i = 0; i < kPayers; ++i) {
         const QJsonObject plan = plans.at(i % plans.size()).toObject();
-        payers.push_back(std::make_unique<Payer>(accounts[size_t(i)],
-                                                 Plan{plan.value("id").toInteger(), plan.value("price").toInteger()}, ack));
+        payers.push_back(std::make_unique<Payer>(
+            accounts[size_t(i)], Plan {plan.value("id").toInteger(), plan.value("price").toInteger()}, ack));
     }
 
     QElapsedTimer clock;
@@ -415,8 +455,8 @@ int main(int argc, char *argv[])
     for (int n : std::as_const(ack.couponPaysByAccount))
         couponPays += n;
     out << kills << " kills in " << clock.elapsed() / 1000 << " s; answered payments: " << couponPays << " coupon, "
-        << ack.cardReferences.size() << " card, " << ack.orders.size() << " TeleLink; kills leaving a problem: "
-        << killsWithProblems << Qt::endl;
+        << ack.cardReferences.size() << " card, " << ack.orders.size()
+        << " TeleLink; kills leaving a problem: " << killsWithProblems << Qt::endl;
     if (killsWithProblems)
         die("the store was inconsistent after a kill");
     if (couponPays == 0 || ack.cardReferences.isEmpty() || ack.orders.isEmpty())

@@ -31,7 +31,8 @@ constexpr int kKinds = 4; // profile, ListClasses, RegPush, TeleLink payment
 
 QTextStream out(stdout);
 
-struct Env {
+struct Env
+{
     QMap<QString, QString> settings;
     QString origin;
     QString token;
@@ -63,16 +64,14 @@ QHttpMultiPart *form(const QList<QPair<QString, QString>> &fields)
     auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     for (const auto &[name, value] : fields) {
         QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QStringLiteral("form-data; name=\"%1\"").arg(name));
+        part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(name));
         part.setBody(value.toUtf8());
         multi->append(part);
     }
     return multi;
 }
 
-QNetworkReply *postForm(QNetworkAccessManager &nam, const QString &url,
-                        const QList<QPair<QString, QString>> &fields)
+QNetworkReply *postForm(QNetworkAccessManager &nam, const QString &url, const QList<QPair<QString, QString>> &fields)
 {
     QHttpMultiPart *multi = form(fields);
     QNetworkReply *reply = nam.post(QNetworkRequest(QUrl(url)), multi);
@@ -81,10 +80,14 @@ QNetworkReply *postForm(QNetworkAccessManager &nam, const QString &url,
 }
 
 // One client: its own connection, its requests one after the other.
-class Client : public QObject {
+class Client : public QObject
+{
 public:
     Client(int id, const Env &env, std::function<void(Client *)> done)
-        : m_id(id), m_env(env), m_done(std::move(done)) {}
+        : m_id(id)
+        , m_env(env)
+        , m_done(std::move(done))
+    { }
 
     void next()
     {
@@ -105,18 +108,19 @@ public:
         }
         case 1:
             reply = postForm(m_nam, m_env.settings.value("RUVO_LEGACY_URL"),
-                             {{"Action", "ListClasses"}, {"auth", m_env.settings.value("RUVO_LEGACY_KEY")}});
+                {{"Action", "ListClasses"}, {"auth", m_env.settings.value("RUVO_LEGACY_KEY")}});
             break;
         case 2:
             reply = postForm(m_nam, m_env.settings.value("RUVO_LEGACY_URL"),
-                             {{"Action", "RegPush"}, {"uuid", QStringLiteral("load-%1-%2").arg(m_id).arg(i)},
-                              {"platform", "ios"}, {"auth", m_env.settings.value("RUVO_LEGACY_KEY")}});
+                {{"Action", "RegPush"}, {"uuid", QStringLiteral("load-%1-%2").arg(m_id).arg(i)}, {"platform", "ios"},
+                    {"auth", m_env.settings.value("RUVO_LEGACY_KEY")}});
             ++m_pushes;
             break;
         default: {
             QNetworkRequest req(QUrl(m_env.settings.value("RUVO_API_BASE_URL") + "users/auth/pay"));
             req.setRawHeader("Authorization", "Bearer " + m_env.token.toUtf8());
-            QHttpMultiPart *multi = form({{"plan_id", "1"}, {"code", ""}, {"payment_details", ""}, {"type", "telelink"}});
+            QHttpMultiPart *multi
+                = form({{"plan_id", "1"}, {"code", ""}, {"payment_details", ""}, {"type", "telelink"}});
             reply = m_nam.post(req, multi);
             multi->setParent(reply);
             ++m_orders;
@@ -148,7 +152,10 @@ private:
                     : body.value("status").toString() == QLatin1String("success"));
         if (!ok) {
             if (!errors)
-                firstError = QStringLiteral("client %1 request %2: status %3, %4").arg(m_id).arg(i).arg(status)
+                firstError = QStringLiteral("client %1 request %2: status %3, %4")
+                                 .arg(m_id)
+                                 .arg(i)
+                                 .arg(status)
                                  .arg(reply->errorString());
             ++errors;
         }
@@ -207,8 +214,8 @@ int main(int argc, char *argv[])
     for (const QByteArray &line : printed.split('\n')) {
         const qsizetype eq = line.indexOf('=');
         if (line.startsWith("RUVO_") && eq > 0)
-            env.settings.insert(QString::fromUtf8(line.left(eq)),
-                                QString::fromUtf8(line.mid(eq + 1)).remove(QLatin1Char('\'')));
+            env.settings.insert(
+                QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)).remove(QLatin1Char('\'')));
     }
     env.origin = env.settings.value("RUVO_API_BASE_URL").chopped(QStringLiteral("api/").size());
     // The process must keep running while its output is not read.
@@ -218,14 +225,15 @@ int main(int argc, char *argv[])
     QNetworkAccessManager nam;
     const QString api = env.settings.value("RUVO_API_BASE_URL");
     const QJsonObject login = QJsonDocument::fromJson(
-        wait(postForm(nam, api + "users/auth/login", {{"email", "active@example.com"}, {"uuid", "load"}}))).object();
+        wait(postForm(nam, api + "users/auth/login", {{"email", "active@example.com"}, {"uuid", "load"}})))
+                                  .object();
     env.token = login.value("data").toObject().value("access_token").toString();
-    const QJsonArray mails = QJsonDocument::fromJson(
-        wait(nam.get(QNetworkRequest(QUrl(env.origin + "dev/outbox"))))).array();
+    const QJsonArray mails
+        = QJsonDocument::fromJson(wait(nam.get(QNetworkRequest(QUrl(env.origin + "dev/outbox"))))).array();
     const QString code = mails.last().toObject().value("code").toString();
     const QJsonObject verified = QJsonDocument::fromJson(
         wait(postForm(nam, api + "users/auth/verify-email-code", {{"code", code}, {"email", "active@example.com"}})))
-        .object();
+                                     .object();
     if (env.token.isEmpty() || !verified.value("success").toBool())
         die("could not sign in the demo account");
 
@@ -241,8 +249,8 @@ int main(int argc, char *argv[])
     }
     for (auto &client : clients)
         client->next();
-    QTimer::singleShot(kTimeLimitMs, &app, [&] { die(QStringLiteral("only %1 of %2 clients finished in time")
-                                                         .arg(finished).arg(kClients)); });
+    QTimer::singleShot(kTimeLimitMs, &app,
+        [&] { die(QStringLiteral("only %1 of %2 clients finished in time").arg(finished).arg(kClients)); });
     app.exec();
     const qint64 elapsed = clock.elapsed();
 
@@ -259,18 +267,18 @@ int main(int argc, char *argv[])
         if (firstError.isEmpty())
             firstError = client->firstError;
     }
-    const QJsonArray stored = QJsonDocument::fromJson(
-        wait(nam.get(QNetworkRequest(QUrl(env.origin + "dev/pushes"))))).array();
+    const QJsonArray stored
+        = QJsonDocument::fromJson(wait(nam.get(QNetworkRequest(QUrl(env.origin + "dev/pushes"))))).array();
     QSet<QString> uuids;
     for (const QJsonValue &v : stored)
         uuids.insert(v.toObject().value("uuid").toString());
 
-    const QJsonArray storedOrders = QJsonDocument::fromJson(
-        wait(nam.get(QNetworkRequest(QUrl(env.origin + "dev/orders"))))).array();
+    const QJsonArray storedOrders
+        = QJsonDocument::fromJson(wait(nam.get(QNetworkRequest(QUrl(env.origin + "dev/orders"))))).array();
     const int requests = kClients * kRequestsPerClient;
     const int lost = int(pushes - uuids.size()) + int(orders - storedOrders.size());
-    out << requests << " requests from " << kClients << " clients in " << elapsed << " ms: "
-        << qRound64(requests * 1000.0 / std::max<qint64>(1, elapsed)) << " requests/s, p50 "
+    out << requests << " requests from " << kClients << " clients in " << elapsed
+        << " ms: " << qRound64(requests * 1000.0 / std::max<qint64>(1, elapsed)) << " requests/s, p50 "
         << percentile(latencies, 0.50) / 1000.0 << " ms, p99 " << percentile(latencies, 0.99) / 1000.0
         << " ms; errors: " << errors << "; pushes sent " << pushes << ", stored " << stored.size() << " ("
         << uuids.size() << " distinct); payments sent " << orders << ", stored " << storedOrders.size()

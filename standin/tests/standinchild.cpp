@@ -6,9 +6,9 @@
 #include <QRegularExpression>
 
 StandinChild::StandinChild(QString program, QString dataDir)
-    : m_program(std::move(program)), m_dataDir(std::move(dataDir))
-{
-}
+    : m_program(std::move(program))
+    , m_dataDir(std::move(dataDir))
+{ }
 
 StandinChild::~StandinChild()
 {
@@ -50,8 +50,8 @@ bool StandinChild::start(QString *error, int timeoutMs)
     m_port = quint16(portRe.match(setting("RUVO_API_BASE_URL")).captured(1).toUInt());
     m_gatewayPort = quint16(portRe.match(setting("RUVO_GATEWAY_BASE")).captured(1).toUInt());
     // Keep reading what it prints so that it never blocks on a full pipe.
-    m_draining = QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process,
-                                  [this] { m_process.readAllStandardOutput(); });
+    m_draining = QObject::connect(
+        &m_process, &QProcess::readyReadStandardOutput, &m_process, [this] { m_process.readAllStandardOutput(); });
     return m_port && m_gatewayPort;
 }
 
@@ -75,8 +75,14 @@ qint64 StandinChild::statusValueKb(const char *key) const
     return -1;
 }
 
-qint64 StandinChild::residentKb() const { return statusValueKb("VmRSS:"); }
-qint64 StandinChild::peakResidentKb() const { return statusValueKb("VmHWM:"); }
+qint64 StandinChild::residentKb() const
+{
+    return statusValueKb("VmRSS:");
+}
+qint64 StandinChild::peakResidentKb() const
+{
+    return statusValueKb("VmHWM:");
+}
 
 int StandinChild::openFiles() const
 {

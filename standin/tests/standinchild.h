@@ -6,7 +6,8 @@
 
 // ruvo-standin as a child process on free ports over a given data folder,
 // for tests that kill it, starve it or watch its memory.
-class StandinChild {
+class StandinChild
+{
 public:
     StandinChild(QString program, QString dataDir);
     ~StandinChild();
@@ -16,7 +17,7 @@ public:
     // Starts and waits for "# ready" (at most `timeoutMs`); false with
     // `error` set when it does not come.
     bool start(QString *error, int timeoutMs = 20000);
-    void kill();                     // SIGKILL, then waits for the end
+    void kill(); // SIGKILL, then waits for the end
     bool isRunning() const { return m_process.state() == QProcess::Running; }
 
     quint16 port() const { return m_port; }
@@ -26,7 +27,7 @@ public:
     // From /proc: resident memory now and its peak, in kB (-1 if unknown).
     qint64 residentKb() const;
     qint64 peakResidentKb() const;
-    int openFiles() const;           // descriptors the process holds (-1 if unknown)
+    int openFiles() const; // descriptors the process holds (-1 if unknown)
 
 private:
     qint64 statusValueKb(const char *key) const;

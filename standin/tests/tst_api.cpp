@@ -3,6 +3,7 @@
 #include "standin.h"
 
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,19 +11,19 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTcpSocket>
-#include <QHostAddress>
 
 namespace {
 
-struct Reply {
+struct Reply
+{
     int status = 0;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QByteArray body;
-    QMap<QByteArray, QByteArray> headers;   // lower-case names
+    QMap<QByteArray, QByteArray> headers; // lower-case names
     const QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
     const QJsonArray array() const { return QJsonDocument::fromJson(body).array(); }
 };
@@ -45,7 +46,8 @@ Reply finish(QNetworkReply *reply)
 
 } // namespace
 
-class ApiTests : public QObject {
+class ApiTests : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -66,7 +68,7 @@ private:
     Reply get(const QString &url, const QList<QPair<QByteArray, QByteArray>> &headers = {});
     Reply post(const QString &url, const QList<QPair<QString, QString>> &fields, const QByteArray &bearer = {});
     Reply legacy(const QList<QPair<QString, QString>> &fields);
-    QString signIn(const QString &email);   // returns a verified token
+    QString signIn(const QString &email); // returns a verified token
 
     QTemporaryDir m_dir;
     StandIn m_standIn;
@@ -78,7 +80,7 @@ private:
 
 Reply ApiTests::get(const QString &url, const QList<QPair<QByteArray, QByteArray>> &headers)
 {
-    QNetworkRequest req{QUrl(url)};
+    QNetworkRequest req {QUrl(url)};
     for (const auto &h : headers)
         req.setRawHeader(h.first, h.second);
     return finish(m_nam.get(req));
@@ -93,7 +95,7 @@ Reply ApiTests::post(const QString &url, const QList<QPair<QString, QString>> &f
         part.setBody(value.toUtf8());
         multi->append(part);
     }
-    QNetworkRequest req{QUrl(url)};
+    QNetworkRequest req {QUrl(url)};
     if (!bearer.isEmpty())
         req.setRawHeader("Authorization", "Bearer " + bearer);
     QNetworkReply *reply = m_nam.post(req, multi);
@@ -181,8 +183,9 @@ void ApiTests::catalogueAnswerTypes()
 
     int emptySecond = 0;
     for (const QJsonValue &c : list) {
-        const QJsonObject books = legacy({{"Action", "ListUserBooks"}, {"id", c["id"].toString()},
-                                          {"token", m_settings.value("RUVO_BOOKS_TOKEN")}}).json();
+        const QJsonObject books = legacy(
+            {{"Action", "ListUserBooks"}, {"id", c["id"].toString()}, {"token", m_settings.value("RUVO_BOOKS_TOKEN")}})
+                                      .json();
         QCOMPARE(books["status"].toString(), QString("success"));
         const QJsonArray first = books["data"]["first"].toArray();
         const QJsonArray second = books["data"]["second"].toArray();
@@ -224,7 +227,7 @@ void ApiTests::plansAndSettingsTypes()
         for (const char *key : {"id", "price", "signup_fee", "trial_period", "grace_period", "invoice_period", "tier"})
             QVERIFY2(p[QLatin1String(key)].isDouble(), key);
         for (const char *key : {"tag", "name", "description", "currency", "trial_interval", "trial_mode",
-                                "grace_interval", "invoice_interval", "created_at", "updated_at"})
+                 "grace_interval", "invoice_interval", "created_at", "updated_at"})
             QVERIFY2(p[QLatin1String(key)].isString(), key);
         QVERIFY(p["is_active"].isBool());
         QVERIFY(p.toObject().contains("deleted_at"));
@@ -243,12 +246,18 @@ void ApiTests::codeAttemptsAreLimited()
 {
     const QString email = "inactive@example.com";
     QVERIFY(post(m_api + "users/auth/login", {{"email", email}, {"uuid", "x"}}).json()["success"].toBool());
-    const QString code = get(m_origin + "/dev/outbox?email=" + QUrl::toPercentEncoding(email)).array().last()["code"].toString();
+    const QString code
+        = get(m_origin + "/dev/outbox?email=" + QUrl::toPercentEncoding(email)).array().last()["code"].toString();
     const QString wrong = QStringLiteral("%1").arg((code.toInt() + 1) % 1000000, 6, 10, QLatin1Char('0'));
     for (int i = 0; i < 5; ++i)
-        QCOMPARE(post(m_api + "users/auth/verify-email-code", {{"code", wrong}, {"email", email}}).json()["success"].toBool(), false);
+        QCOMPARE(post(m_api + "users/auth/verify-email-code", {{"code", wrong}, {"email", email}})
+                     .json()["success"]
+                     .toBool(),
+            false);
     // Used up: even the right code is refused now.
-    QCOMPARE(post(m_api + "users/auth/verify-email-code", {{"code", code}, {"email", email}}).json()["success"].toBool(), false);
+    QCOMPARE(
+        post(m_api + "users/auth/verify-email-code", {{"code", code}, {"email", email}}).json()["success"].toBool(),
+        false);
     // A new sign-in sends a new code that works.
     QCOMPARE(signIn(email).size(), 64);
 }
@@ -257,8 +266,8 @@ void ApiTests::codeAttemptsAreLimited()
 // token; it must stay unusable when the owner signs in and verifies.
 void ApiTests::codeVerifiesOnlyItsOwnToken_data()
 {
-    QTest::addColumn<bool>("strangerFirst");   // else the owner signs in first
-    QTest::addColumn<bool>("ownerSendsToken");  // with the verification, as the client does
+    QTest::addColumn<bool>("strangerFirst"); // else the owner signs in first
+    QTest::addColumn<bool>("ownerSendsToken"); // with the verification, as the client does
     QTest::newRow("stranger first, token sent") << true << true;
     QTest::newRow("stranger first, no token sent") << true << false;
     QTest::newRow("owner first, token sent") << false << true;
@@ -270,8 +279,10 @@ void ApiTests::codeVerifiesOnlyItsOwnToken()
     QFETCH(bool, ownerSendsToken);
     const QString email = "inactive@example.com";
     auto login = [&] {
-        return post(m_api + "users/auth/login", {{"email", email}, {"uuid", "x"}}).json()["data"]["access_token"]
-            .toString().toUtf8();
+        return post(m_api + "users/auth/login", {{"email", email}, {"uuid", "x"}})
+            .json()["data"]["access_token"]
+            .toString()
+            .toUtf8();
     };
     auto profileStatus = [&](const QByteArray &token) {
         return get(m_api + "users/auth/profile", {{"Authorization", "Bearer " + token}}).status;
@@ -287,20 +298,26 @@ void ApiTests::codeVerifiesOnlyItsOwnToken()
     }
     QCOMPARE(profileStatus(stranger), 401);
     QCOMPARE(profileStatus(owner), 401);
-    const QString code = get(m_origin + "/dev/outbox?email=" + QUrl::toPercentEncoding(email)).array().last()["code"].toString();
+    const QString code
+        = get(m_origin + "/dev/outbox?email=" + QUrl::toPercentEncoding(email)).array().last()["code"].toString();
     const Reply verified = post(m_api + "users/auth/verify-email-code", {{"code", code}, {"email", email}},
-                                ownerSendsToken ? owner : QByteArray());
+        ownerSendsToken ? owner : QByteArray());
     QCOMPARE(verified.json()["success"].toBool(), true);
 
     QCOMPARE(profileStatus(owner), 200);
     QCOMPARE(profileStatus(stranger), 401);
     // A token of another account sent with the code is not made usable.
     const QByteArray other = post(m_api + "users/auth/login", {{"email", "active@example.com"}, {"uuid", "x"}})
-                                 .json()["data"]["access_token"].toString().toUtf8();
+                                 .json()["data"]["access_token"]
+                                 .toString()
+                                 .toUtf8();
     const QByteArray second = login();
-    const QString code2 = get(m_origin + "/dev/outbox?email=" + QUrl::toPercentEncoding(email)).array().last()["code"].toString();
+    const QString code2
+        = get(m_origin + "/dev/outbox?email=" + QUrl::toPercentEncoding(email)).array().last()["code"].toString();
     QCOMPARE(post(m_api + "users/auth/verify-email-code", {{"code", code2}, {"email", email}}, other)
-                 .json()["success"].toBool(), true);
+                 .json()["success"]
+                 .toBool(),
+        true);
     QCOMPARE(profileStatus(other), 401);
     QCOMPARE(profileStatus(second), 200); // the token the code was sent for
     QCOMPARE(profileStatus(stranger), 401);
@@ -338,7 +355,7 @@ void ApiTests::coverIsCachedAndCounted()
     const Reply again = get(m_origin + path, {{"If-None-Match", etag}});
     QCOMPARE(again.status, 304);
     QVERIFY(again.body.isEmpty());
-    QCOMPARE(get(m_origin + path).body, first.body);   // generated once, same bytes
+    QCOMPARE(get(m_origin + path).body, first.body); // generated once, same bytes
 
     const QJsonObject stats = get(m_origin + "/dev/stats").json();
     QCOMPARE(stats["covers"][path].toInt(), 3);
@@ -370,17 +387,19 @@ void ApiTests::oddPathsAreCountedByRoute()
 void ApiTests::faults_data()
 {
     QTest::addColumn<QByteArray>("fault");
-    QTest::addColumn<int>("expectStatus");          // of the faulty answers; 0: dropped
+    QTest::addColumn<int>("expectStatus"); // of the faulty answers; 0: dropped
     QTest::addColumn<QByteArray>("expectBody");
     QTest::addColumn<int>("minMs");
-    QTest::newRow("status and body") << QByteArray(R"({"path":"/api/users/auth/plans","count":2,"status":503,"body":"down"})")
+    QTest::newRow("status and body") << QByteArray(
+        R"({"path":"/api/users/auth/plans","count":2,"status":503,"body":"down"})")
                                      << 503 << QByteArray("down") << 0;
-    QTest::newRow("json body") << QByteArray(R"({"path":"/api/users/auth/plans","count":1,"status":500,"body":{"success":false}})")
+    QTest::newRow("json body") << QByteArray(
+        R"({"path":"/api/users/auth/plans","count":1,"status":500,"body":{"success":false}})")
                                << 500 << QByteArray(R"({"success":false})") << 0;
-    QTest::newRow("delay only") << QByteArray(R"({"path":"/api/users/auth/plans","count":1,"delay":300})")
-                                << 200 << QByteArray() << 300;
-    QTest::newRow("close") << QByteArray(R"({"path":"/api/users/auth/plans","count":1,"close":true})")
-                           << 0 << QByteArray() << 0;
+    QTest::newRow("delay only") << QByteArray(R"({"path":"/api/users/auth/plans","count":1,"delay":300})") << 200
+                                << QByteArray() << 300;
+    QTest::newRow("close") << QByteArray(R"({"path":"/api/users/auth/plans","count":1,"close":true})") << 0
+                           << QByteArray() << 0;
 }
 
 void ApiTests::faults()
@@ -390,7 +409,7 @@ void ApiTests::faults()
     QFETCH(QByteArray, expectBody);
     QFETCH(int, minMs);
 
-    QNetworkRequest req{QUrl(m_origin + "/dev/faults")};
+    QNetworkRequest req {QUrl(m_origin + "/dev/faults")};
     req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     QCOMPARE(finish(m_nam.post(req, fault)).status, 200);
     const int count = QJsonDocument::fromJson(fault)["count"].toInt();
@@ -434,7 +453,7 @@ void ApiTests::faultRouteNeedsTheFlag()
     options.quiet = true;
     QString error;
     QVERIFY2(plain.start(options, &error), qPrintable(error));
-    QNetworkRequest req{QUrl(QStringLiteral("http://127.0.0.1:%1/dev/faults").arg(plain.port()))};
+    QNetworkRequest req {QUrl(QStringLiteral("http://127.0.0.1:%1/dev/faults").arg(plain.port()))};
     req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     QCOMPARE(finish(m_nam.post(req, R"({"path":"/api/users/auth/plans","count":1,"status":500})")).status, 404);
     QCOMPARE(get(QStringLiteral("http://127.0.0.1:%1/api/users/auth/plans").arg(plain.port())).status, 200);

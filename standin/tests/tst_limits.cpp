@@ -60,11 +60,11 @@ std::unique_ptr<QTcpSocket> connectTo(quint16 port)
 qint64 pushBody(quint16 port, const QByteArray &head, qint64 bodyBytes, QByteArray *answer)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval timeout{5, 0};
+    timeval timeout {5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
@@ -94,7 +94,8 @@ qint64 pushBody(quint16 port, const QByteArray &head, qint64 bodyBytes, QByteArr
 
 } // namespace
 
-class LimitTests : public QObject {
+class LimitTests : public QObject
+{
     Q_OBJECT
 private slots:
     void refusals_data();
@@ -119,7 +120,8 @@ void LimitTests::refusals_data()
         const QByteArray start = R"({"name":"n","phone_number":"1","email":"e@x.org","Details":")";
         const QByteArray body = start + QByteArray(size - start.size() - 2, 'd') + "\"}";
         return "POST /api/v1/contacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-               "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+               "Content-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body;
     };
     QTest::newRow("header without colon") << plans + "Broken header\r\n\r\n" << 400;
     QTest::newRow("NUL in a header") << plans + QByteArray("X-A: a\0b\r\n\r\n", 12) << 400;
@@ -128,7 +130,8 @@ void LimitTests::refusals_data()
     QTest::newRow("long request line") << "GET /" + QByteArray(20 * 1024, 'x') + " HTTP/1.1\r\n\r\n" << 414;
     QTest::newRow("chunked body") << plans + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n" << 501;
     QTest::newRow("1 GB announced, expecting 100-continue")
-        << plans + "Content-Length: 1073741824\r\nExpect: 100-continue\r\n\r\n" << 413;
+        << plans + "Content-Length: 1073741824\r\nExpect: 100-continue\r\n\r\n"
+        << 413;
     QTest::newRow("body one byte over the limit") << contact(64 * 1024 + 1) << 413;
     QTest::newRow("body at the limit") << contact(64 * 1024) << 200;
 }
@@ -183,9 +186,10 @@ void LimitTests::largeBodyIsRefusedWithoutBeingRead()
     QVERIFY(peakBefore > 0);
 
     QByteArray answer;
-    const qint64 sent = pushBody(standin.port(), "POST /api/v1/contacts HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                 "Content-Type: application/json\r\nContent-Length: 1073741824\r\n\r\n",
-                                 qint64(1) << 30, &answer);
+    const qint64 sent = pushBody(standin.port(),
+        "POST /api/v1/contacts HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+        "Content-Type: application/json\r\nContent-Length: 1073741824\r\n\r\n",
+        qint64(1) << 30, &answer);
     QCOMPARE(statusOf(answer), 413);
     const qint64 grown = standin.peakResidentKb() - peakBefore;
     qInfo("sent %lld MB of the body; peak memory grew by %lld kB", sent >> 20, grown);
@@ -223,7 +227,8 @@ void LimitTests::busyConnectionsPastTheCapGet503()
                            "Expect: 100-continue\r\n\r\n");
         // "100 Continue" says the server has read the head and waits for the body.
         QByteArray interim;
-        QTRY_VERIFY_WITH_TIMEOUT((interim += busy.back()->readAll()).startsWith("HTTP/1.1 100 Continue\r\n\r\n"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (interim += busy.back()->readAll()).startsWith("HTTP/1.1 100 Continue\r\n\r\n"), 10000);
         busy.back()->write("{");
     }
     auto newcomer = connectTo(standin.port());
@@ -238,9 +243,8 @@ void LimitTests::busyConnectionsPastTheCapGet503()
 void LimitTests::idleAndSlowConnectionsDoNotLockOthersOut()
 {
     StandinChild standin(standinProgram, m_dir.filePath("slow"));
-    standin.setEnvironment({{"RUVO_STANDIN_MAX_CONNECTIONS", "40"},
-                            {"RUVO_STANDIN_IDLE_TIMEOUT_MS", "3000"},
-                            {"RUVO_STANDIN_HEADER_TIMEOUT_MS", "3000"}});
+    standin.setEnvironment({{"RUVO_STANDIN_MAX_CONNECTIONS", "40"}, {"RUVO_STANDIN_IDLE_TIMEOUT_MS", "3000"},
+        {"RUVO_STANDIN_HEADER_TIMEOUT_MS", "3000"}});
     QString error;
     QVERIFY2(standin.start(&error), qPrintable(error));
 
@@ -350,7 +354,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     standinProgram = QString::fromLocal8Bit(argv[1]);
-    std::vector<char *> rest{argv[0]};
+    std::vector<char *> rest {argv[0]};
     for (int i = 2; i < argc; ++i)
         rest.push_back(argv[i]);
     LimitTests tests;

@@ -10,7 +10,8 @@
 
 using Fields = QMap<QString, QString>;
 
-class UnitTests : public QObject {
+class UnitTests : public QObject
+{
     Q_OBJECT
 private slots:
     void boundary_data();
@@ -38,7 +39,8 @@ void UnitTests::boundary_data()
     QTest::newRow("plain") << QByteArray("multipart/form-data; boundary=abc123") << QByteArray("abc123");
     QTest::newRow("quoted") << QByteArray("multipart/form-data; boundary=\"a b:c\"") << QByteArray("a b:c");
     QTest::newRow("upper-case name") << QByteArray("multipart/form-data; BOUNDARY=xyz") << QByteArray("xyz");
-    QTest::newRow("after charset") << QByteArray("multipart/form-data; charset=utf-8; boundary=--q") << QByteArray("--q");
+    QTest::newRow("after charset") << QByteArray("multipart/form-data; charset=utf-8; boundary=--q")
+                                   << QByteArray("--q");
     QTest::newRow("missing") << QByteArray("multipart/form-data") << QByteArray();
 }
 
@@ -54,29 +56,27 @@ void UnitTests::multipart_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<Fields>("expected");
     const QByteArray b = "--XyZ\r\n";
-    QTest::newRow("two fields")
-        << QByteArray(b + "Content-Disposition: form-data; name=\"email\"\r\n\r\na@b.c\r\n"
-                      + b + "Content-Disposition: form-data; name=\"uuid\"\r\n\r\ndev-1\r\n--XyZ--\r\n")
-        << Fields{{"email", "a@b.c"}, {"uuid", "dev-1"}};
-    QTest::newRow("empty value and part headers")
-        << QByteArray(b + "Content-Disposition: form-data; name=\"code\"\r\nContent-Type: text/plain\r\n\r\n\r\n"
-                      + "--XyZ--")
-        << Fields{{"code", ""}};
+    QTest::newRow("two fields") << QByteArray(b + "Content-Disposition: form-data; name=\"email\"\r\n\r\na@b.c\r\n" + b
+        + "Content-Disposition: form-data; name=\"uuid\"\r\n\r\ndev-1\r\n--XyZ--\r\n")
+                                << Fields {{"email", "a@b.c"}, {"uuid", "dev-1"}};
+    QTest::newRow("empty value and part headers") << QByteArray(
+        b + "Content-Disposition: form-data; name=\"code\"\r\nContent-Type: text/plain\r\n\r\n\r\n" + "--XyZ--")
+                                                  << Fields {{"code", ""}};
     QTest::newRow("utf-8, line breaks and dashes inside")
         << QByteArray(b + "Content-Disposition: form-data; name=\"name\"\r\n\r\n"
-                      + QString::fromUtf8("سارة\r\n--not the boundary").toUtf8() + "\r\n--XyZ--\r\n")
-        << Fields{{"name", QString::fromUtf8("سارة\r\n--not the boundary")}};
+               + QString::fromUtf8("سارة\r\n--not the boundary").toUtf8() + "\r\n--XyZ--\r\n")
+        << Fields {{"name", QString::fromUtf8("سارة\r\n--not the boundary")}};
     QTest::newRow("filename is not the name")
         << QByteArray(b + "Content-Disposition: form-data; filename=\"f.txt\"; name=\"file\"\r\n\r\nX\r\n--XyZ--\r\n")
-        << Fields{{"file", "X"}};
-    QTest::newRow("bare LF line ends")
-        << QByteArray("--XyZ\nContent-Disposition: form-data; name=\"a\"\n\n1\n--XyZ--\n")
-        << Fields{{"a", "1"}};
+        << Fields {{"file", "X"}};
+    QTest::newRow("bare LF line ends") << QByteArray(
+        "--XyZ\nContent-Disposition: form-data; name=\"a\"\n\n1\n--XyZ--\n")
+                                       << Fields {{"a", "1"}};
     QTest::newRow("truncated body keeps complete parts")
-        << QByteArray(b + "Content-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n"
-                      + b + "Content-Disposition: form-data; name=\"b\"\r\n\r\n2")
-        << Fields{{"a", "1"}};
-    QTest::newRow("not multipart") << QByteArray("email=a") << Fields{};
+        << QByteArray(b + "Content-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n" + b
+               + "Content-Disposition: form-data; name=\"b\"\r\n\r\n2")
+        << Fields {{"a", "1"}};
+    QTest::newRow("not multipart") << QByteArray("email=a") << Fields {};
 }
 
 void UnitTests::multipart()
@@ -104,8 +104,9 @@ void UnitTests::formByContentType()
     QCOMPARE(readFormFields("application/x-www-form-urlencoded; charset=utf-8", "a=1").value("a"), QString("1"));
     QCOMPARE(readFormFields("application/json", "{\"a\":\"x\",\"n\":5}").value("n"), QString("5"));
     QCOMPARE(readFormFields("multipart/form-data; boundary=q",
-                            "--q\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n2\r\n--q--").value("a"),
-             QString("2"));
+                 "--q\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n2\r\n--q--")
+                 .value("a"),
+        QString("2"));
     QVERIFY(readFormFields("text/plain", "a=1").isEmpty());
 }
 
@@ -116,10 +117,12 @@ void UnitTests::paymentReference_data()
     QTest::newRow("verification answer")
         << "{status: true, message: Verification successful, data: {id: 1, reference: Tabc123, status: success}}"
         << "Tabc123";
-    QTest::newRow("last member") << "{data: {status: success, reference: T9}}" << "T9";
-    QTest::newRow("inside another text is ignored")
-        << "{message: see reference: Tfake, data: {status: success}}" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("last member") << "{data: {status: success, reference: T9}}"
+                                 << "T9";
+    QTest::newRow("inside another text is ignored") << "{message: see reference: Tfake, data: {status: success}}"
+                                                    << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void UnitTests::paymentReference()
@@ -183,7 +186,8 @@ void UnitTests::refusedHeads_data()
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<int>("status");
     const QByteArray host = "Host: 127.0.0.1\r\n";
-    auto get = [&](const QByteArray &headers) { return "GET /api/users/auth/plans HTTP/1.1\r\n" + host + headers + "\r\n"; };
+    auto get
+        = [&](const QByteArray &headers) { return "GET /api/users/auth/plans HTTP/1.1\r\n" + host + headers + "\r\n"; };
     QTest::newRow("header without colon") << get("NoColonHere\r\n") << 400;
     QTest::newRow("NUL in a value") << get(QByteArray("X-A: a\0b\r\n", 11)) << 400;
     QTest::newRow("escape in a value") << get("X-A: a\x1b[2Jb\r\n") << 400;

@@ -1,9 +1,9 @@
 // The registration checks and the form fields' rule, as tables.
 #include "controllers/auth_controller.h"
 #include "controllers/signup_controller.h"
-#include "utils/field_checks.h"
 #include "loopback_server.h"
 #include "test_support.h"
+#include "utils/field_checks.h"
 
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -83,7 +83,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("email only") << QByteArray(R"({"email":["مستخدم مسبقاً","x"]})") << "مستخدم مسبقاً";
         QTest::newRow("username and phone") << QByteArray(R"({"phone":["p"],"username":["u"]})") << "u, p";
-        QTest::newRow("null first element skipped") << QByteArray(R"({"username":[null,"later"],"mobile":["m"]})") << "m";
+        QTest::newRow("null first element skipped")
+            << QByteArray(R"({"username":[null,"later"],"mobile":["m"]})") << "m";
         QTest::newRow("empty list skipped") << QByteArray(R"({"email":[],"phone":["p"]})") << "p";
     }
     void refusalMessage()
@@ -93,7 +94,7 @@ private slots:
         TestApp app;
         LoopbackServer api;
         api.route("/api/users/auth/register",
-                  LoopbackServer::Reply(422, R"({"success":false,"message":"refused","data":)" + data + "}"));
+            LoopbackServer::Reply(422, R"({"success":false,"message":"refused","data":)" + data + "}"));
         AppConfig config = AppConfig::current();
         config.apiBaseUrl = api.url("/api/");
         AppConfig::setCurrent(config);
@@ -114,8 +115,10 @@ private slots:
     {
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("says");
-        QTest::newRow("the demo service on this machine") << "127.0.0.1" << "scripts/run.sh";
-        QTest::newRow("a service elsewhere") << "ruvo.invalid" << "تحقق من اتصالك بالإنترنت";
+        QTest::newRow("the demo service on this machine") << "127.0.0.1"
+                                                          << "scripts/run.sh";
+        QTest::newRow("a service elsewhere") << "ruvo.invalid"
+                                             << "تحقق من اتصالك بالإنترنت";
     }
     void signInWithoutAService()
     {

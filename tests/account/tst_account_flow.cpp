@@ -1,9 +1,9 @@
 // The account roads against the stand-in service, in the real client window:
 // start-up check, sign-in with the mailed code, registration, profile and sign-out.
+#include "../payment/payment_client.h"
 #include "client_window.h"
 #include "loopback_server.h"
 #include "standin_process.h"
-#include "../payment/payment_client.h"
 
 #include "controllers/account_actions.h"
 #include "services/session/local_storage.h"
@@ -11,9 +11,9 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QJsonObject>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -45,16 +45,15 @@ class TestAccountFlow : public QObject
     QString latestCode(const QString &email) const
     {
         QNetworkAccessManager nam;
-        const QJsonArray mails = QJsonDocument::fromJson(
-                                     [&] {
-                                         QEventLoop loop;
-                                         QNetworkReply *r = nam.get(QNetworkRequest(
-                                             standin->serviceUrl(QStringLiteral("/dev/outbox?email=") + email)));
-                                         QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-                                         loop.exec();
-                                         r->deleteLater();
-                                         return r->readAll();
-                                     }())
+        const QJsonArray mails = QJsonDocument::fromJson([&] {
+            QEventLoop loop;
+            QNetworkReply *r
+                = nam.get(QNetworkRequest(standin->serviceUrl(QStringLiteral("/dev/outbox?email=") + email)));
+            QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+            r->deleteLater();
+            return r->readAll();
+        }())
                                      .array();
         return mails.isEmpty() ? QString() : mails.last().toObject().value("code").toString();
     }
@@ -62,10 +61,10 @@ class TestAccountFlow : public QObject
     // Sign-in screen → code screen → the code from the outbox.
     void signIn(ClientWindow &client, const QString &email, bool typeCode = true)
     {
-        QVERIFY(client.waitForScreen("PhoneLoginScreen", 6000));
+        QVERIFY(client.waitForScreen("EmailSignInScreen", 6000));
         client.type("emailField", "  " + email + " ");
         client.clickButton("signInButton");
-        QVERIFY(client.waitForScreen("PhoneVerificationScreen"));
+        QVERIFY(client.waitForScreen("EmailCodeScreen"));
         QVERIFY(!client.notices().loadingVisible());
         if (typeCode) {
             client.click(client.item("codeField"));
@@ -74,10 +73,10 @@ class TestAccountFlow : public QObject
     }
 
     // From the sign-in screen through a filled registration form to the code screen.
-    static void registerUpToTheCode(ClientWindow &client, const QString &username, const QString &email,
-                                    const QString &mobile)
+    static void registerUpToTheCode(
+        ClientWindow &client, const QString &username, const QString &email, const QString &mobile)
     {
-        QVERIFY(client.waitForScreen("PhoneLoginScreen", 8000));
+        QVERIFY(client.waitForScreen("EmailSignInScreen", 8000));
         client.clickButton("registerButton");
         QVERIFY(client.waitForScreen("RegisterScreen"));
         client.type("usernameField", username);
@@ -87,7 +86,7 @@ class TestAccountFlow : public QObject
         client.type("passwordField", "secret-pass");
         QMetaObject::invokeMethod(client.item("cityMenu"), "changed", Q_ARG(QVariant, "غزة"));
         client.clickButton("registerSubmit");
-        QVERIFY(client.waitForScreen("PhoneVerificationScreen"));
+        QVERIFY(client.waitForScreen("EmailCodeScreen"));
     }
 
 private slots:
@@ -109,7 +108,7 @@ private slots:
         QElapsedTimer sinceStart;
         sinceStart.start();
         auto client = openClient();
-        QVERIFY(client->waitForScreen("PhoneLoginScreen", 8000));
+        QVERIFY(client->waitForScreen("EmailSignInScreen", 8000));
         QVERIFY(sinceStart.elapsed() >= 3300); // the splash stayed its 3.5 s
         QCOMPARE(standin->requestCount("/api/users/auth/profile"), before);
         QVERIFY(client->showsText("تسجيل الدخول"));
@@ -121,7 +120,7 @@ private slots:
             auto client = openClient();
             signIn(*client, "inactive@example.com");
             QVERIFY(client->waitForScreen("PlansScreen"));
-            QCOMPARE(client->navigator().routes(), (QStringList{"/PhoneLoginScreen", "/PlansScreen"}));
+            QCOMPARE(client->navigator().routes(), (QStringList {"/EmailSignInScreen", "/PlansScreen"}));
             QVERIFY(client->store().getBool(SessionStore::isLoginKey));
             QCOMPARE(client->store().getString(SessionStore::emailKey), std::optional<QString>("inactive@example.com"));
             QTRY_VERIFY(client->showsText("الباقة السنوية ₪ 150"));
@@ -149,12 +148,12 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("screen");
         QTest::newRow("active") << 200 << QByteArray(R"({"success":true,"data":{"active":1}})") << "HomeScreen";
-        QTest::newRow("success false but active") << 200 << QByteArray(R"({"success":false,"data":{"active":1}})")
-                                                  << "HomeScreen";
+        QTest::newRow("success false but active")
+            << 200 << QByteArray(R"({"success":false,"data":{"active":1}})") << "HomeScreen";
         QTest::newRow("not active") << 200 << QByteArray(R"({"success":true,"data":{"active":0}})") << "PlansScreen";
         QTest::newRow("no data") << 200 << QByteArray(R"({"success":true})") << "PlansScreen";
         QTest::newRow("refused") << 401 << QByteArray(R"({"success":false,"message":"Unauthenticated"})")
-                                 << "PhoneLoginScreen";
+                                 << "EmailSignInScreen";
     }
 
     void startUpCheckDecides()
@@ -204,7 +203,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("envelope: its message, then sign-in")
             << QByteArray(R"({"success":false,"message":"الخدمة في صيانة"})") << QByteArray("application/json")
-            << "PhoneLoginScreen" << QStringLiteral("الخدمة في صيانة");
+            << "EmailSignInScreen" << QStringLiteral("الخدمة في صيانة");
         QTest::newRow("error page: the splash offers a retry")
             << QByteArray("<html>500</html>") << QByteArray("text/html") << "SplashScreen"
             << QStringLiteral("الخدمة غير متاحة حاليا، يرجى المحاولة لاحقا");
@@ -248,7 +247,7 @@ private slots:
         AppConfig config = testConfig(dir.path());
         config.apiBaseUrl = api.url("/api/");
         ClientWindow client(config);
-        QVERIFY(client.waitForScreen("PhoneLoginScreen", 8000));
+        QVERIFY(client.waitForScreen("EmailSignInScreen", 8000));
         client.type("emailField", "slow@example.com");
         if (byKeys)
             QTest::keyClick(client.window, Qt::Key_Return);
@@ -263,20 +262,21 @@ private slots:
             client.clickButton("cancelLoading");
         QTRY_VERIFY(!client.notices().loadingVisible());
         QTRY_COMPARE(client.notices().snackMessage(), QStringLiteral("تم إلغاء الطلب"));
-        QCOMPARE(client.navigator().topRoute(), QStringLiteral("/PhoneLoginScreen"));
+        QCOMPARE(client.navigator().topRoute(), QStringLiteral("/EmailSignInScreen"));
         QVERIFY(!client.item("cancelLoading"));
         // The focus is back where it was when the request started.
         QQuickItem *before = byKeys ? client.item("emailField") : client.item("signInButton");
-        QTRY_VERIFY(before->isAncestorOf(client.window->activeFocusItem()) || before == client.window->activeFocusItem());
+        QTRY_VERIFY(
+            before->isAncestorOf(client.window->activeFocusItem()) || before == client.window->activeFocusItem());
     }
 
     void refusalsShowTheServiceMessage()
     {
         auto client = openClient();
-        QVERIFY(client->waitForScreen("PhoneLoginScreen", 6000));
+        QVERIFY(client->waitForScreen("EmailSignInScreen", 6000));
         client->clickButton("signInButton"); // empty: the form refuses, nothing is sent
         QVERIFY(client->showsText("البريد الالكتروني مطلوب"));
-        QVERIFY(client->navigator().topRoute() == "/PhoneLoginScreen");
+        QVERIFY(client->navigator().topRoute() == "/EmailSignInScreen");
 
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("\\[Error\\] البريد الالكتروني غير مسجل لدينا"));
         client->type("emailField", "nobody@example.com");
@@ -302,20 +302,20 @@ private slots:
         QVERIFY(client->notices().loadingVisible() || client->notices().snackPresent());
         QTRY_VERIFY(client->notices().snackPresent());
         QVERIFY(!client->notices().snackMessage().isEmpty());
-        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/PhoneVerificationScreen"));
+        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/EmailCodeScreen"));
         QVERIFY(!client->notices().loadingVisible());
     }
 
     void registrationJoinsTheServiceFieldErrors()
     {
         auto client = openClient();
-        QVERIFY(client->waitForScreen("PhoneLoginScreen", 6000));
+        QVERIFY(client->waitForScreen("EmailSignInScreen", 6000));
         client->clickButton("registerButton");
         QVERIFY(client->waitForScreen("RegisterScreen"));
-        client->type("usernameField", "inactive_user");   // taken
+        client->type("usernameField", "inactive_user"); // taken
         client->type("nameField", "طالب جديد");
         client->type("emailField", "new.pupil@example.com");
-        client->type("mobileField", "0592222222");         // taken
+        client->type("mobileField", "0592222222"); // taken
         client->type("passwordField", "secret-pass");
         client->clickButton("registerSubmit");
         QCOMPARE(client->notices().toastText(), QStringLiteral("أختر المدينة اولا!"));
@@ -335,8 +335,8 @@ private slots:
         registerUpToTheCode(*client, "pupil_two", "pupil.two@example.com", "059-333-4444");
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(client->navigator().routes(),
-                 (QStringList{"/PhoneLoginScreen", "/RegisterScreen", "/PhoneVerificationScreen"}));
+        QCOMPARE(
+            client->navigator().routes(), (QStringList {"/EmailSignInScreen", "/RegisterScreen", "/EmailCodeScreen"}));
         // The answer's token is kept, but counts only once the code is verified.
         QVERIFY(!client->store().getString(SessionStore::tokenKey).value_or(QString()).isEmpty());
         QVERIFY(!client->store().getBool(SessionStore::isLoginKey));
@@ -350,7 +350,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(PaymentRoad::planCard(*client, "60"), 10000);
         QTest::qWait(200);
         client->click(PaymentRoad::planCard(*client, "60"));
-        QVERIFY(client->waitForScreen("DottedContainerExample"));
+        QVERIFY(client->waitForScreen("PaymentMethodScreen"));
         QTRY_VERIFY(!client->notices().loadingVisible());
         client->click(client->item("method_coupon"));
         client->clickButton("nextButton");
@@ -368,11 +368,12 @@ private slots:
     void registrationWithoutATokenLeadsToSignIn()
     {
         LoopbackServer api;
-        const QByteArray user = R"({"id":78,"name":"طالبة","username":"pupil_four","email":"pupil.four@example.com","active":0})";
-        api.route("/api/users/auth/register", LoopbackServer::Reply(200,
-            R"({"success":true,"message":"created","data":{"user":)" + user + "}}"));
-        api.route("/api/users/auth/verify-email-code", LoopbackServer::Reply(200,
-            R"({"success":true,"message":"verified","data":{"user":)" + user + "}}"));
+        const QByteArray user
+            = R"({"id":78,"name":"طالبة","username":"pupil_four","email":"pupil.four@example.com","active":0})";
+        api.route("/api/users/auth/register",
+            LoopbackServer::Reply(200, R"({"success":true,"message":"created","data":{"user":)" + user + "}}"));
+        api.route("/api/users/auth/verify-email-code",
+            LoopbackServer::Reply(200, R"({"success":true,"message":"verified","data":{"user":)" + user + "}}"));
         QTemporaryDir dir;
         AppConfig config = testConfig(dir.path());
         config.apiBaseUrl = api.url("/api/");
@@ -384,7 +385,7 @@ private slots:
         QVERIFY(!client.store().isLoggedIn());
         client.click(client.item("codeField"));
         client.typeText("123456");
-        QVERIFY(client.waitForScreen("PhoneLoginScreen"));
+        QVERIFY(client.waitForScreen("EmailSignInScreen"));
         QCOMPARE(client.navigator().depth(), 1);
         QCOMPARE(client.item("emailField")->property("text").toString(), QStringLiteral("pupil.four@example.com"));
         QVERIFY(client.notices().toastText() != QStringLiteral("تم الدخول بنجاح"));
@@ -396,15 +397,19 @@ private slots:
     {
         // A service whose registration answer opens the session, as its sign-in does.
         LoopbackServer api;
-        const QByteArray user = R"({"id":77,"name":"طالبة","username":"pupil_three","email":"pupil.three@example.com","active":0})";
-        api.route("/api/users/auth/register", LoopbackServer::Reply(200,
-            R"({"success":true,"message":"created","data":{"access_token":"registered-token","user":)" + user + "}}"));
-        api.route("/api/users/auth/verify-email-code", LoopbackServer::Reply(200,
-            R"({"success":true,"message":"verified","data":{"user":)" + user + "}}"));
-        api.route("/api/users/auth/plans", LoopbackServer::Reply(200,
-            R"({"success":true,"data":[{"id":2,"name":"باقة الفصل","price":60,"is_active":true}]})"));
-        api.route("/api/admins/settings", LoopbackServer::Reply(200,
-            R"({"success":true,"data":{"public_key":"pk","secret_key":"sk"}})"));
+        const QByteArray user
+            = R"({"id":77,"name":"طالبة","username":"pupil_three","email":"pupil.three@example.com","active":0})";
+        api.route("/api/users/auth/register",
+            LoopbackServer::Reply(200,
+                R"({"success":true,"message":"created","data":{"access_token":"registered-token","user":)" + user
+                    + "}}"));
+        api.route("/api/users/auth/verify-email-code",
+            LoopbackServer::Reply(200, R"({"success":true,"message":"verified","data":{"user":)" + user + "}}"));
+        api.route("/api/users/auth/plans",
+            LoopbackServer::Reply(
+                200, R"({"success":true,"data":[{"id":2,"name":"باقة الفصل","price":60,"is_active":true}]})"));
+        api.route("/api/admins/settings",
+            LoopbackServer::Reply(200, R"({"success":true,"data":{"public_key":"pk","secret_key":"sk"}})"));
         api.route("/api/users/auth/pay", [](const LoopbackServer::Received &r) {
             return r.header("authorization") == "Bearer registered-token"
                 ? LoopbackServer::Reply(200, R"({"success":true,"message":"ok","data":{"id":1}})")
@@ -432,7 +437,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(PaymentRoad::planCard(client, "60"), 10000);
         QTest::qWait(200);
         client.click(PaymentRoad::planCard(client, "60"));
-        QVERIFY(client.waitForScreen("DottedContainerExample"));
+        QVERIFY(client.waitForScreen("PaymentMethodScreen"));
         QTRY_VERIFY(!client.notices().loadingVisible());
         client.click(client.item("method_coupon"));
         client.clickButton("nextButton");
@@ -457,7 +462,7 @@ private slots:
         QTRY_VERIFY(client->showsText("اسم المستخدم : active_user"));
 
         AccountActions::logOut();
-        QCOMPARE(client->navigator().routes(), QStringList{"/PhoneLoginScreen"});
+        QCOMPARE(client->navigator().routes(), QStringList {"/EmailSignInScreen"});
         QCOMPARE(client->notices().toastText(), QStringLiteral("تم الخروج بنجاح"));
         QTRY_COMPARE(client->store().pendingWrites(), 0);
         QVERIFY(!client->store().isLoggedIn());
@@ -465,8 +470,8 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QJsonDocument::fromJson(file.readAll()).object(), QJsonObject());
         QTest::keyClick(client->window, Qt::Key_Escape);
-        QCOMPARE(client->navigator().routes(), QStringList{"/PhoneLoginScreen"});
-        QVERIFY(client->waitForScreen("PhoneLoginScreen"));
+        QCOMPARE(client->navigator().routes(), QStringList {"/EmailSignInScreen"});
+        QVERIFY(client->waitForScreen("EmailSignInScreen"));
     }
 };
 

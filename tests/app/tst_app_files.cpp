@@ -53,7 +53,8 @@ private slots:
         AppFolders::migrate(config);
         QCOMPARE(readFile(AppFolders::covers(config) + QStringLiteral("/ab12.png")), QByteArray("cover"));
         QCOMPARE(readFile(AppFolders::webProfile(config) + QStringLiteral("/Cookies")), QByteArray("cookies"));
-        QCOMPARE(readFile(AppFolders::webCache(config) + QStringLiteral("/Cache_Data/index")), QByteArray("http cache"));
+        QCOMPARE(
+            readFile(AppFolders::webCache(config) + QStringLiteral("/Cache_Data/index")), QByteArray("http cache"));
         QVERIFY(!QFileInfo::exists(config.dataDir + QStringLiteral("/image_cache")));
         QVERIFY(!QFileInfo::exists(config.legacyWebDir));
         QVERIFY(!QFileInfo::exists(AppFolders::webProfile(config) + QStringLiteral("/cache")));
@@ -95,7 +96,8 @@ private slots:
             QVERIFY(kept.size() > maxBytes / 2 && kept.size() <= maxBytes);
         }
         QVERIFY(!QFileInfo::exists(log + QLatin1Char('.') + QString::number(LogFile::keptFiles + 1)));
-        QCOMPARE(QFileInfo(log).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(log).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+            QFileDevice::Permissions());
     }
 };
 

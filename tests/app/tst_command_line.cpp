@@ -69,19 +69,19 @@ private slots:
         QTest::addColumn<int>("action");
         QTest::addColumn<QString>("config");
         using A = CommandLine::Action;
-        QTest::newRow("nothing") << QStringList{"ruvo"} << int(A::Run) << QString();
-        QTest::newRow("--config FILE") << QStringList{"ruvo", "--config", "/x/my.ini"} << int(A::Run) << "/x/my.ini";
-        QTest::newRow("--config=FILE") << QStringList{"ruvo", "--config=/x/my.ini"} << int(A::Run) << "/x/my.ini";
-        QTest::newRow("--help") << QStringList{"ruvo", "--help"} << int(A::ShowHelp) << QString();
-        QTest::newRow("-h") << QStringList{"ruvo", "-h"} << int(A::ShowHelp) << QString();
-        QTest::newRow("--version") << QStringList{"ruvo", "--version"} << int(A::ShowVersion) << QString();
-        QTest::newRow("Qt's own options") << QStringList{"ruvo", "-platform", "offscreen", "-reverse", "--style", "Basic"}
-                                          << int(A::Run) << QString();
+        QTest::newRow("nothing") << QStringList {"ruvo"} << int(A::Run) << QString();
+        QTest::newRow("--config FILE") << QStringList {"ruvo", "--config", "/x/my.ini"} << int(A::Run) << "/x/my.ini";
+        QTest::newRow("--config=FILE") << QStringList {"ruvo", "--config=/x/my.ini"} << int(A::Run) << "/x/my.ini";
+        QTest::newRow("--help") << QStringList {"ruvo", "--help"} << int(A::ShowHelp) << QString();
+        QTest::newRow("-h") << QStringList {"ruvo", "-h"} << int(A::ShowHelp) << QString();
+        QTest::newRow("--version") << QStringList {"ruvo", "--version"} << int(A::ShowVersion) << QString();
+        QTest::newRow("Qt's own options") << QStringList {"ruvo", "-platform", "offscreen", "-reverse", "--style",
+            "Basic"} << int(A::Run) << QString();
         QTest::newRow("Chromium's switches after --webEngineArgs")
-            << QStringList{"ruvo", "--webEngineArgs", "--remote-debugging-port=9000"} << int(A::Run) << QString();
-        QTest::newRow("unknown option") << QStringList{"ruvo", "--fullscreen"} << int(A::Refuse) << QString();
-        QTest::newRow("--config without a file") << QStringList{"ruvo", "--config"} << int(A::Refuse) << QString();
-        QTest::newRow("a stray argument") << QStringList{"ruvo", "book.ini"} << int(A::Refuse) << QString();
+            << QStringList {"ruvo", "--webEngineArgs", "--remote-debugging-port=9000"} << int(A::Run) << QString();
+        QTest::newRow("unknown option") << QStringList {"ruvo", "--fullscreen"} << int(A::Refuse) << QString();
+        QTest::newRow("--config without a file") << QStringList {"ruvo", "--config"} << int(A::Refuse) << QString();
+        QTest::newRow("a stray argument") << QStringList {"ruvo", "book.ini"} << int(A::Refuse) << QString();
     }
     void parse()
     {
@@ -115,10 +115,11 @@ private slots:
     {
         QTemporaryDir data;
         QProcess first;
-        first.setProcessEnvironment(clientEnvironment(data.path(), QStringLiteral("ruvo.app.info=true\nruvo.nav.info=true")));
+        first.setProcessEnvironment(
+            clientEnvironment(data.path(), QStringLiteral("ruvo.app.info=true\nruvo.nav.info=true")));
         first.start(QStringLiteral(RUVO_CLIENT_EXE), {});
         QByteArray seen;
-        QVERIFY2(waitForOutput(first, seen, "PhoneLoginScreen"), seen.constData());
+        QVERIFY2(waitForOutput(first, seen, "EmailSignInScreen"), seen.constData());
 
         const Run second = runClient({}, data.path());
         QCOMPARE(second.exitCode, 0);
@@ -146,7 +147,7 @@ private slots:
         client.setProcessEnvironment(clientEnvironment(data.path(), QStringLiteral("ruvo.nav.info=true")));
         client.start(QStringLiteral(RUVO_CLIENT_EXE), {});
         QByteArray seen;
-        QVERIFY2(waitForOutput(client, seen, "PhoneLoginScreen"), seen.constData());
+        QVERIFY2(waitForOutput(client, seen, "EmailSignInScreen"), seen.constData());
         client.terminate();
         client.waitForFinished(10000);
     }

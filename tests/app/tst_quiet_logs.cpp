@@ -85,18 +85,18 @@ class TestQuietLogs : public QObject
     void walkTheRoad(const QString &dataDir, QStringList &secrets)
     {
         ClientWindow client(standin->clientConfig(dataDir));
-        QVERIFY2(client.waitForScreen("PhoneLoginScreen", 8000), "no sign-in screen");
+        QVERIFY2(client.waitForScreen("EmailSignInScreen", 8000), "no sign-in screen");
         client.type("emailField", QStringLiteral("active@example.com"));
         client.clickButton("signInButton");
-        QVERIFY2(client.waitForScreen("PhoneVerificationScreen", 10000), "no code screen");
+        QVERIFY2(client.waitForScreen("EmailCodeScreen", 10000), "no code screen");
         const QString code = standin->mailedCode(QStringLiteral("active@example.com"));
         QTRY_VERIFY_WITH_TIMEOUT(!client.notices().loadingVisible(), 10000);
         client.type("codeField", code);
         QVERIFY2(client.waitForScreen("HomeScreen", 15000), "no home screen");
         secrets << code << client.store().getString(SessionStore::tokenKey).value_or(QStringLiteral("<no token>"));
-        const QJsonObject user =
-            QJsonDocument::fromJson(client.store().getString(SessionStore::userDataKey).value_or(QString()).toUtf8())
-                .object();
+        const QJsonObject user
+            = QJsonDocument::fromJson(client.store().getString(SessionStore::userDataKey).value_or(QString()).toUtf8())
+                  .object();
         for (const char *field : {"email", "name", "username", "mobile", "phone"}) {
             const QString value = user.value(QLatin1String(field)).toString();
             if (value.size() >= 4)
@@ -131,7 +131,7 @@ class TestQuietLogs : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(dialog && dialog->property("opened").toBool(), 5000);
         QTest::keyClick(client.window, Qt::Key_Tab);
         QTest::keyClick(client.window, Qt::Key_Return);
-        QVERIFY2(client.waitForScreen("PhoneLoginScreen", 10000), "not signed out");
+        QVERIFY2(client.waitForScreen("EmailSignInScreen", 10000), "not signed out");
     }
 
 private slots:

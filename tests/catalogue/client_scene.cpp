@@ -52,9 +52,8 @@ QQuickItem *ClientScene::topScreen() const
 {
     if (!m_window)
         return nullptr;
-    const QList<QQuickItem *> screens = findAll(m_window->contentItem(), [](QQuickItem *i) {
-        return i->objectName().startsWith(QLatin1String("screen:"));
-    });
+    const QList<QQuickItem *> screens = findAll(
+        m_window->contentItem(), [](QQuickItem *i) { return i->objectName().startsWith(QLatin1String("screen:")); });
     return screens.isEmpty() ? nullptr : screens.constLast();
 }
 
@@ -91,10 +90,12 @@ void ClientScene::tap(QQuickItem *item) const
 
 bool ClientScene::waitForScreen(const QString &kind, int timeoutMs) const
 {
-    return QTest::qWaitFor([&] {
-        QQuickItem *top = topScreen();
-        return top && top->objectName() == QLatin1String("screen:") + kind;
-    }, timeoutMs);
+    return QTest::qWaitFor(
+        [&] {
+            QQuickItem *top = topScreen();
+            return top && top->objectName() == QLatin1String("screen:") + kind;
+        },
+        timeoutMs);
 }
 
 int webEngineProcesses()

@@ -3,8 +3,8 @@
 #include "standin_process.h"
 #include "test_support.h"
 
-#include "widgets/webview/web_view_factory.h"
 #include "app/qml_engine.h"
+#include "widgets/webview/web_view_factory.h"
 #include "widgets/webview/web_view_window.h"
 
 #include <QGuiApplication>
@@ -49,10 +49,7 @@ private slots:
         prepareQmlEngine(*engine);
     }
 
-    void cleanupTestCase()
-    {
-        engine.reset();
-    }
+    void cleanupTestCase() { engine.reset(); }
 
     void sizeIsRoundedHalvesAwayFromZero_data()
     {
@@ -82,7 +79,8 @@ private slots:
         QCOMPARE(w->configuration().userDataFolder, clientDir.filePath(QStringLiteral("webview")));
 
         // The stand-in's page asks for both in its very first script line.
-        const QString context = evaluate(w, QStringLiteral("document.getElementById('context').textContent")).toString();
+        const QString context
+            = evaluate(w, QStringLiteral("document.getElementById('context').textContent")).toString();
         const QJsonObject json = QJsonDocument::fromJson(context.toUtf8()).object();
         QCOMPARE(json.value("platform").toString(), QStringLiteral("Desktop"));
         QCOMPARE(json.value("appearance").toString(), QStringLiteral("dark"));
@@ -92,7 +90,7 @@ private slots:
         QCOMPARE(json.keys().size(), 5);
         QVERIFY(context.startsWith(QStringLiteral("{\"platform\":\"Desktop\",\"conversation_id\"")));
         QCOMPARE(evaluate(w, QStringLiteral("document.getElementById('prompt').textContent")).toString(),
-                 QStringLiteral("initial prompt"));
+            QStringLiteral("initial prompt"));
         w->close();
     }
 
@@ -100,10 +98,14 @@ private slots:
     {
         QTest::addColumn<QString>("prompt");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("test") << "test" << "Hello World!";
-        QTest::newRow("init") << "init" << "initial prompt";
-        QTest::newRow("other") << "something else" << "";
-        QTest::newRow("default text is not used") << "x', 'fallback" << "";
+        QTest::newRow("test") << "test"
+                              << "Hello World!";
+        QTest::newRow("init") << "init"
+                              << "initial prompt";
+        QTest::newRow("other") << "something else"
+                               << "";
+        QTest::newRow("default text is not used") << "x', 'fallback"
+                                                  << "";
     }
     void promptsAreAnsweredWithoutADialog()
     {

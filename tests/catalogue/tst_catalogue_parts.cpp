@@ -2,22 +2,23 @@
 // CachedImage's three states, and what the books request writes to the log.
 #include "loopback_server.h"
 #include "standin_process.h"
+#include "test_probe.h"
 
+#include "app/qml_engine.h"
 #include "controllers/user_books_controller.h"
 #include "core/notices.h"
-#include "app/qml_engine.h"
 #include "log_capture.h"
 #include "models/catalogue_list_models.h"
 #include "widgets/image_cache.h"
 
 #include <QBuffer>
 #include <QDateTime>
-#include <QRandomGenerator>
 #include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -29,7 +30,7 @@ class TestCatalogueParts : public QObject
 
     StandinProcess standin;
     QTemporaryDir clientDir;
-    Notices notices{nullptr};
+    Notices notices {nullptr};
     LoopbackServer hostile; // covers that redirect or never end
 
     QString cover(int id) const { return standin.serviceUrl(QStringLiteral("/covers/%1.png").arg(id)).toString(); }
@@ -74,11 +75,17 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("landscape");
         QTest::addColumn<QString>("portrait");
-        QTest::newRow("name") << QByteArray("{\"name\":\"الرياضيات\",\"title\":\"الرياضيات - الصف الأول\"}") << "الرياضيات" << "الرياضيات";
-        QTest::newRow("title only") << QByteArray("{\"title\":\"العلوم\"}") << "العلوم" << "";
-        QTest::newRow("null name") << QByteArray("{\"name\":null,\"title\":\"العلوم\"}") << "العلوم" << "";
-        QTest::newRow("empty name") << QByteArray("{\"name\":\"\",\"title\":\"العلوم\"}") << "" << "";
-        QTest::newRow("neither") << QByteArray("{\"url\":\"x\"}") << "" << "";
+        QTest::newRow("name") << QByteArray("{\"name\":\"الرياضيات\",\"title\":\"الرياضيات - الصف الأول\"}")
+                              << "الرياضيات"
+                              << "الرياضيات";
+        QTest::newRow("title only") << QByteArray("{\"title\":\"العلوم\"}") << "العلوم"
+                                    << "";
+        QTest::newRow("null name") << QByteArray("{\"name\":null,\"title\":\"العلوم\"}") << "العلوم"
+                                   << "";
+        QTest::newRow("empty name") << QByteArray("{\"name\":\"\",\"title\":\"العلوم\"}") << ""
+                                    << "";
+        QTest::newRow("neither") << QByteArray("{\"url\":\"x\"}") << ""
+                                 << "";
     }
     void bookTexts()
     {
@@ -104,15 +111,17 @@ private slots:
             // Thirty covers asked at once, one of them twice while on its way.
             int done = 0;
             for (int id = 1; id <= 30; ++id)
-                cache.fetch(cover(id), nullptr, [&](const QImage &image, const QString &) { done += image.isNull() ? 0 : 1; });
-            cache.fetch(cover(1), nullptr, [&](const QImage &image, const QString &) { done += image.isNull() ? 0 : 1; });
+                cache.fetch(
+                    cover(id), nullptr, [&](const QImage &image, const QString &) { done += image.isNull() ? 0 : 1; });
+            cache.fetch(
+                cover(1), nullptr, [&](const QImage &image, const QString &) { done += image.isNull() ? 0 : 1; });
             QTRY_COMPARE_WITH_TIMEOUT(done, 31, 20000);
-            QCOMPARE(cache.downloadsStarted(), 30);
-            QVERIFY(cache.peakDownloads() <= ImageCache::maxDownloads);
-            QVERIFY(cache.peakDownloads() > 1);
+            QCOMPARE(TestProbe::downloadsStarted(cache), 30);
+            QVERIFY(TestProbe::peakDownloads(cache) <= ImageCache::maxDownloads);
+            QVERIFY(TestProbe::peakDownloads(cache) > 1);
             QVERIFY(cache.inMemory(cover(7)));
             QCOMPARE(fetch(cache, cover(7)), QStringLiteral("loaded"));
-            QCOMPARE(cache.downloadsStarted(), 30);
+            QCOMPARE(TestProbe::downloadsStarted(cache), 30);
         }
         QCOMPARE(standin.requestCount(QStringLiteral("/covers/1.png")), before + 1);
 
@@ -124,9 +133,9 @@ private slots:
         ImageCache next(dir.path());
         QVERIFY(!next.inMemory(cover(1)));
         QCOMPARE(fetch(next, cover(1)), QStringLiteral("loaded"));
-        QCOMPARE(next.downloadsStarted(), 0);
+        QCOMPARE(TestProbe::downloadsStarted(next), 0);
         QCOMPARE(fetch(next, cover(2)), QStringLiteral("loaded"));
-        QCOMPARE(next.downloadsStarted(), 1);
+        QCOMPARE(TestProbe::downloadsStarted(next), 1);
     }
 
     void cacheFailures_data()
@@ -151,7 +160,7 @@ private slots:
 
     void cachedImageStates()
     {
-        ImageCache::resetInstance();
+        TestProbe::resetImageCache();
         QQmlEngine engine;
         prepareQmlEngine(engine);
         QQuickWindow window;
@@ -163,10 +172,12 @@ private slots:
             "Row {\n"
             "  property string good\n"
             "  property string missing\n"
-            "  CachedImage { objectName: 'none'; width: 150; height: 200; imageUrl: ''; backgroundColor: '#ECC9E6'; topRadius: 16 }\n"
+            "  CachedImage { objectName: 'none'; width: 150; height: 200; imageUrl: ''; backgroundColor: '#ECC9E6'; "
+            "topRadius: 16 }\n"
             "  CachedImage { objectName: 'missing'; width: 150; height: 200; imageUrl: parent.missing }\n"
             "  CachedImage { objectName: 'good'; width: 150; height: 200; imageUrl: parent.good; topRadius: 16 }\n"
-            "}\n", QUrl());
+            "}\n",
+            QUrl());
         std::unique_ptr<QObject> root(component.createWithInitialProperties(
             {{"good", cover(3)}, {"missing", standin.serviceUrl("/covers/none.png").toString()}}));
         QVERIFY2(root, qPrintable(component.errorString()));
@@ -201,12 +212,15 @@ private slots:
         const QImage shot = window.grabWindow();
         const QPointF topLeft = part("good", "picture")->mapToScene({0, 0});
         QCOMPARE(qAlpha(shot.pixel(topLeft.toPoint() + QPoint(1, 1))), 255); // window background behind
-        QVERIFY(shot.pixelColor(topLeft.toPoint() + QPoint(1, 1)) != shot.pixelColor(topLeft.toPoint() + QPoint(75, 100)));
+        QVERIFY(
+            shot.pixelColor(topLeft.toPoint() + QPoint(1, 1)) != shot.pixelColor(topLeft.toPoint() + QPoint(75, 100)));
     }
 
     void booksRequestLogsNeitherTokenNorKey()
     {
         LogCapture capture;
+        const QString legacyPath = AppConfig::current().legacyUrl.path();
+        const int before = standin.requestCount(legacyPath);
         UserBooksController controller;
         controller.getLoginUserBooks(QStringLiteral("1"));
         QTRY_VERIFY_WITH_TIMEOUT(!controller.isLoading(), 10000);
@@ -215,7 +229,7 @@ private slots:
         QVERIFY2(log.contains(QStringLiteral("userBooks==> {Action: ListUserBooks, id: 1}")), qPrintable(log));
         QVERIFY(!log.contains(AppConfig::current().booksToken));
         QVERIFY(!log.contains(AppConfig::current().legacyKey));
-        QCOMPARE(controller.requestsSent(), 1);
+        QCOMPARE(standin.requestCount(legacyPath), before + 1);
     }
 };
 

@@ -3,10 +3,11 @@
 // the semesters, the class books and the covers' cache.
 #include "client_scene.h"
 #include "standin_process.h"
+#include "test_probe.h"
 
 #include "services/session/local_storage.h"
-#include "utils/functions.h"
 #include "utils/fonts.h"
+#include "utils/functions.h"
 #include "widgets/image_cache.h"
 #include "widgets/webview/web_view_window.h"
 
@@ -52,7 +53,7 @@ class TestCatalogueRoad : public QObject
 {
     Q_OBJECT
 
-    StandinProcess standin{QString(), {QStringLiteral("--faults")}};
+    StandinProcess standin {QString(), {QStringLiteral("--faults")}};
     std::unique_ptr<QTemporaryDir> clientDir;
     std::unique_ptr<ClientScene> scene;
 
@@ -146,7 +147,7 @@ private slots:
     {
         standin.postJson(QStringLiteral("/dev/faults"), {{QStringLiteral("clear"), true}});
         clientDir = std::make_unique<QTemporaryDir>();
-        ImageCache::resetInstance();
+        TestProbe::resetImageCache();
     }
 
     void cleanup()
@@ -154,7 +155,7 @@ private slots:
         for (WebViewWindow *w : bookWindows())
             w->close();
         scene.reset();
-        ImageCache::resetInstance();
+        TestProbe::resetImageCache();
     }
 
     void typicalRoadFromSignedInStartToAPageOfABook()
@@ -169,7 +170,7 @@ private slots:
         scene->context().startUi();
         QVERIFY(scene->waitForScreen(QStringLiteral("SplashScreen")));
         QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen"), 15000));
-        QCOMPARE(scene->navigator().routes(), QStringList{QStringLiteral("/HomeScreen")});
+        QCOMPARE(scene->navigator().routes(), QStringList {QStringLiteral("/HomeScreen")});
 
         // The classes as cards, in a three-column grid (the window is wider than high).
         QTRY_COMPARE_WITH_TIMEOUT(classCards().size(), 7, 10000);
@@ -195,11 +196,12 @@ private slots:
         QCOMPARE(book->window()->title(), QStringLiteral("RUVO"));
         QVERIFY(webEngineProcesses() > 0);
         const QJsonObject context = QJsonDocument::fromJson(
-            evaluate(book, QStringLiteral("document.getElementById('context').textContent")).toString().toUtf8()).object();
+            evaluate(book, QStringLiteral("document.getElementById('context').textContent")).toString().toUtf8())
+                                        .object();
         QCOMPARE(context.value(QStringLiteral("platform")).toString(), QStringLiteral("Desktop"));
         QCOMPARE(context.value(QStringLiteral("appearance")).toString(), QStringLiteral("dark"));
         QCOMPARE(evaluate(book, QStringLiteral("document.getElementById('prompt').textContent")).toString(),
-                 QStringLiteral("initial prompt"));
+            QStringLiteral("initial prompt"));
         QCOMPARE(evaluate(book, QStringLiteral("location.href")).toString(), standin.serviceUrl("/books/1").toString());
 
         // Each tap opens one more window; the main window stays usable.
@@ -226,7 +228,9 @@ private slots:
         }
         QCOMPARE(rows.size(), 3);
         const auto inRow = [&](qreal y) {
-            return std::count_if(cards.cbegin(), cards.cend(), [&](QQuickItem *c) { return qFuzzyCompare(c->mapToScene({0, 0}).y(), y); });
+            return std::count_if(cards.cbegin(), cards.cend(), [&](QQuickItem *c) {
+                return qFuzzyCompare(c->mapToScene({0, 0}).y(), y);
+            });
         };
         QCOMPARE(inRow(rows[0]), 3);
         QCOMPARE(inRow(rows[1]), 3);
@@ -261,14 +265,17 @@ private slots:
         QTest::addColumn<QJsonObject>("failure"); // empty: the server cannot be reached
         QTest::addColumn<QString>("message");
         const QString noAnswer = QStringLiteral("تعذر تحميل البيانات من الخادم. أعد المحاولة بعد قليل.");
-        QTest::newRow("status 500") << QJsonObject{{"status", 500}, {"body", "boom"}} << noAnswer;
-        QTest::newRow("not JSON") << QJsonObject{{"status", 200}, {"body", "<html>"}} << noAnswer;
-        QTest::newRow("unreachable") << QJsonObject{}
-                                     << QStringLiteral("تعذر الاتصال بالخادم. تحقق من اتصالك بالإنترنت ثم أعد المحاولة.");
-        QTest::newRow("unreadable class") << QJsonObject{{"status", 200}, {"body", QJsonObject{{"status", "success"},
-                                              {"classes", QJsonArray{QJsonObject{{"id", "1"}, {"title", "أ"}}, QJsonObject{{"id", 7}}}}}}}
+        QTest::newRow("status 500") << QJsonObject {{"status", 500}, {"body", "boom"}} << noAnswer;
+        QTest::newRow("not JSON") << QJsonObject {{"status", 200}, {"body", "<html>"}} << noAnswer;
+        QTest::newRow("unreachable") << QJsonObject {}
+                                     << QStringLiteral(
+                                            "تعذر الاتصال بالخادم. تحقق من اتصالك بالإنترنت ثم أعد المحاولة.");
+        QTest::newRow("unreadable class") << QJsonObject {{"status", 200},
+            {"body",
+                QJsonObject {{"status", "success"},
+                    {"classes", QJsonArray {QJsonObject {{"id", "1"}, {"title", "أ"}}, QJsonObject {{"id", 7}}}}}}}
                                           << noAnswer;
-        QTest::newRow("refused status") << QJsonObject{{"status", 200}, {"body", QJsonObject{{"status", "failed"}}}}
+        QTest::newRow("refused status") << QJsonObject {{"status", 200}, {"body", QJsonObject {{"status", "failed"}}}}
                                         << QStringLiteral("لا توجد صفوف متاحة حالياً.");
     }
     void failedClassListSaysSoAndRetries()
@@ -333,7 +340,11 @@ private slots:
         QCOMPARE(qRound(cards.first()->width()), qRound(cards.first()->height()));
         if (cards.size() >= 5) {
             const qreal y0 = cards[0]->mapToScene({0, 0}).y();
-            QCOMPARE(std::count_if(cards.cbegin(), cards.cend(), [&](QQuickItem *c) { return qFuzzyCompare(c->mapToScene({0, 0}).y(), y0); }), 4);
+            QCOMPARE(std::count_if(cards.cbegin(), cards.cend(),
+                         [&](QQuickItem *c) {
+                             return qFuzzyCompare(c->mapToScene({0, 0}).y(), y0);
+                         }),
+                4);
         }
 
         // Portrait: two columns of portrait cards that open the book screen.
@@ -345,12 +356,13 @@ private slots:
         };
         QTRY_VERIFY(!portraitCards().isEmpty());
         QQuickItem *portrait = portraitCards().first();
-        QCOMPARE(qRound(portrait->width() / (portrait->height())* 100), 85);
+        QCOMPARE(qRound(portrait->width() / (portrait->height()) * 100), 85);
         QTRY_COMPARE(portrait->opacity(), 1.0);
         scene->tap(portrait);
         QVERIFY(scene->waitForScreen(QStringLiteral("BookScreen")));
         QVERIFY(scene->item(QStringLiteral("bookTitle")));
-        QCOMPARE(scene->item(QStringLiteral("bookTitle"))->property("text").toString(), portrait->property("name").toString());
+        QCOMPARE(scene->item(QStringLiteral("bookTitle"))->property("text").toString(),
+            portrait->property("name").toString());
         QVERIFY(!portrait->property("name").toString().isEmpty());
     }
 
@@ -372,8 +384,9 @@ private slots:
         // An answer that cannot be read says so and offers a retry too, rather
         // than showing no books.
         fault({{"status", 200},
-               {"body", QJsonObject{{"status", "success"},
-                                    {"data", QJsonObject{{"first", QJsonArray{QJsonObject{{"id", 5}}}}}}}}});
+            {"body",
+                QJsonObject {
+                    {"status", "success"}, {"data", QJsonObject {{"first", QJsonArray {QJsonObject {{"id", 5}}}}}}}}});
         scene->tap(classCards().first());
         QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
         QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("booksRetry")), 10000);
@@ -382,7 +395,8 @@ private slots:
 
         // A class without id: nothing to ask for; both semesters show the empty state.
         const int before = legacyRequests();
-        scene->navigator().push(QStringLiteral("SemesterScreen"), {{"classModel", QVariantMap{{"title", "بلا رقم"}}}}, Navigator::FreshControllers);
+        scene->navigator().push(QStringLiteral("SemesterScreen"), {{"classModel", QVariantMap {{"title", "بلا رقم"}}}},
+            Navigator::FreshControllers);
         QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
         QTRY_VERIFY(scene->item(QStringLiteral("semesterCard1")));
         scene->tap(scene->item(QStringLiteral("semesterCard1")));
@@ -423,24 +437,27 @@ private slots:
 
         // The next run: from disk.
         scene.reset();
-        ImageCache::resetInstance();
+        TestProbe::resetImageCache();
         startClient();
         openHome();
         openBooks(1, 0);
         QTRY_VERIFY_WITH_TIMEOUT(allCoversLoaded(), 10000);
         QCOMPARE(standin.getJson(QStringLiteral("/dev/stats")).value(QStringLiteral("covers")).toObject(), first);
-        QCOMPARE(ImageCache::instance()->downloadsStarted(), 0);
+        QCOMPARE(TestProbe::downloadsStarted(*ImageCache::instance()), 0);
     }
 
     void replacingTheHomeScreenLoadsTheClassesAgain()
     {
         startClient();
         const auto controller = [this] {
-            return scene->topScreen()->property("item").value<QQuickItem *>()->property("classesController").value<QObject *>();
+            return scene->topScreen()
+                ->property("item")
+                .value<QQuickItem *>()
+                ->property("classesController")
+                .value<QObject *>();
         };
-        const auto requestsSettled = [this](int expected) {
-            return QTest::qWaitFor([&] { return legacyRequests() == expected; }, 10000);
-        };
+        const auto requestsSettled
+            = [this](int expected) { return QTest::qWaitFor([&] { return legacyRequests() == expected; }, 10000); };
         int requests = legacyRequests();
         openHome();
         QVERIFY(requestsSettled(requests += 2)); // "ListClasses" and "RegPush"
@@ -478,7 +495,11 @@ private slots:
         auto *home = scene->topScreen()->property("item").value<QQuickItem *>();
         QQuickItem *root = scene->window()->contentItem();
         const auto bodyView = [&] {
-            return QString::fromLatin1(scene->item(QStringLiteral("homeBody"))->property("item").value<QObject *>()->metaObject()->className());
+            return QString::fromLatin1(scene->item(QStringLiteral("homeBody"))
+                                           ->property("item")
+                                           .value<QObject *>()
+                                           ->metaObject()
+                                           ->className());
         };
         QVERIFY(bodyView().startsWith(QLatin1String("HomeView")));
         const char *views[] = {"HomeView", "ContactUsView", "AboutScreen", "ProfileScreen"};
@@ -489,7 +510,13 @@ private slots:
             QVERIFY2(bodyView().startsWith(QLatin1String(views[tab])), qPrintable(bodyView()));
             QCOMPARE(scene->item(QStringLiteral("homeTitle"))->property("text").toString(), QStringLiteral("الرئيسية"));
             // Only the selected view is present.
-            QCOMPARE(ClientScene::findAll(home, [](QQuickItem *i) { return QString::fromLatin1(i->metaObject()->className()).startsWith(QLatin1String("HomeView")); }).size(), tab == 0 ? 1 : 0);
+            QCOMPARE(
+                ClientScene::findAll(home,
+                    [](QQuickItem *i) {
+                        return QString::fromLatin1(i->metaObject()->className()).startsWith(QLatin1String("HomeView"));
+                    })
+                    .size(),
+                tab == 0 ? 1 : 0);
         }
         QCOMPARE(scene->item(QStringLiteral("bottomBar"))->property("color").value<QColor>(), QColor(0x82, 0x44, 0x8C));
         // What a screen reader is told: the tabs, the menu button, the class cards.
@@ -532,7 +559,8 @@ private slots:
         // "الرئيسية" while the profile tab is shown: only the highlight moves.
         scene->tap(row(0));
         QTRY_COMPARE(drawer->property("visible").toBool(), false); // closed, then the row's action ran
-        QTRY_COMPARE(home->property("classesController").value<QObject *>()->property("selectedDrawerIndex").toInt(), 0);
+        QTRY_COMPARE(
+            home->property("classesController").value<QObject *>()->property("selectedDrawerIndex").toInt(), 0);
         QCOMPARE(home->property("selectedTab").toInt(), 3);
         QCOMPARE(scene->navigator().topRoute(), QStringLiteral("/HomeScreen"));
 

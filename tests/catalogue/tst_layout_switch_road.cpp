@@ -4,6 +4,7 @@
 // the window resized while cards animate in and while requests are on the way.
 #include "client_scene.h"
 #include "standin_process.h"
+#include "test_probe.h"
 
 #include "utils/fonts.h"
 #include "widgets/image_cache.h"
@@ -18,23 +19,23 @@
 Q_IMPORT_QML_PLUGIN(RuvoPlugin)
 
 // A helper's failed check ends the test function that called it.
-#define CHECKED(call) \
-    do { \
-        call; \
-        if (QTest::currentTestFailed()) \
-            return; \
+#define CHECKED(call)                                                                                                  \
+    do {                                                                                                               \
+        call;                                                                                                          \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
     } while (false)
 
 class TestLayoutSwitchRoad : public QObject
 {
     Q_OBJECT
 
-    StandinProcess standin{QString(), {QStringLiteral("--faults")}};
+    StandinProcess standin {QString(), {QStringLiteral("--faults")}};
     std::unique_ptr<QTemporaryDir> clientDir;
     std::unique_ptr<ClientScene> scene;
 
-    static constexpr QSize landscapeSize{1280, 800};
-    static constexpr QSize portraitSize{560, 790};
+    static constexpr QSize landscapeSize {1280, 800};
+    static constexpr QSize portraitSize {560, 790};
 
     void startAtHome()
     {
@@ -100,9 +101,8 @@ class TestLayoutSwitchRoad : public QObject
     // The app bar's back arrow of the top screen.
     bool tapBackArrow()
     {
-        const QList<QQuickItem *> arrows = ClientScene::findAll(scene->topScreen(), [](QQuickItem *i) {
-            return i->inherits("QQuickToolButton");
-        });
+        const QList<QQuickItem *> arrows
+            = ClientScene::findAll(scene->topScreen(), [](QQuickItem *i) { return i->inherits("QQuickToolButton"); });
         if (arrows.isEmpty())
             return false;
         tap(arrows.constFirst());
@@ -112,7 +112,8 @@ class TestLayoutSwitchRoad : public QObject
     void verifyHomeShowsClasses(bool landscape)
     {
         QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen"), 30000));
-        QTRY_VERIFY_WITH_TIMEOUT(scene->item(landscape ? QStringLiteral("classesGrid") : QStringLiteral("classesList")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            scene->item(landscape ? QStringLiteral("classesGrid") : QStringLiteral("classesList")), 30000);
         QVERIFY(!scene->item(landscape ? QStringLiteral("classesList") : QStringLiteral("classesGrid")));
         QTRY_VERIFY_WITH_TIMEOUT(cardAt(0), 30000);
         QCOMPARE(cardAt(0)->property("title").toString(), QStringLiteral("الصف الأول"));
@@ -131,13 +132,13 @@ private slots:
     {
         standin.postJson(QStringLiteral("/dev/faults"), {{QStringLiteral("clear"), true}});
         clientDir = std::make_unique<QTemporaryDir>();
-        ImageCache::resetInstance();
+        TestProbe::resetImageCache();
     }
 
     void cleanup()
     {
         scene.reset();
-        ImageCache::resetInstance();
+        TestProbe::resetImageCache();
     }
 
     // Failures and retries on the way to an empty semester, back home, then
@@ -182,7 +183,7 @@ private slots:
         QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen")));
         press(Qt::Key_Escape); // nothing under home: it stays
         QTest::qWait(100);
-        QCOMPARE(scene->navigator().routes(), QStringList{QStringLiteral("/HomeScreen")});
+        QCOMPARE(scene->navigator().routes(), QStringList {QStringLiteral("/HomeScreen")});
 
         resizeTo(landscapeSize);
         CHECKED(verifyHomeShowsClasses(true));

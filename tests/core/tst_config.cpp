@@ -69,16 +69,22 @@ private slots:
         QTest::addColumn<QString>("legacyKey"); // empty: start-up refused
         QTest::addColumn<QString>("refusal");
         const QByteArray token = "RUVO_BOOKS_TOKEN=" + QByteArray(50, 't') + "\n";
-        QTest::newRow("comma stays a comma") << "RUVO_LEGACY_KEY=ab,cd,efghijklmnopqrs\n" + token
-                                             << "ab,cd,efghijklmnopqrs" << "";
-        QTest::newRow("quoted, with spaces and a semicolon") << "RUVO_LEGACY_KEY=\"a b;c,d=efghijklmnopq\"\n" + token
-                                                             << "a b;c,d=efghijklmnopq" << "";
-        QTest::newRow("key too short") << "RUVO_LEGACY_KEY=short\n" + token << "" << "RUVO_LEGACY_KEY";
+        QTest::newRow("comma stays a comma")
+            << "RUVO_LEGACY_KEY=ab,cd,efghijklmnopqrs\n" + token << "ab,cd,efghijklmnopqrs"
+            << "";
+        QTest::newRow("quoted, with spaces and a semicolon")
+            << "RUVO_LEGACY_KEY=\"a b;c,d=efghijklmnopq\"\n" + token << "a b;c,d=efghijklmnopq"
+            << "";
+        QTest::newRow("key too short") << "RUVO_LEGACY_KEY=short\n" + token << ""
+                                       << "RUVO_LEGACY_KEY";
         QTest::newRow("key with a comma, once read as empty") << "RUVO_LEGACY_KEY=a,b\n" + token << ""
-                                                             << "RUVO_LEGACY_KEY";
-        QTest::newRow("books token too long") << "RUVO_LEGACY_KEY=abcdefghijklmnopqrstu\nRUVO_BOOKS_TOKEN="
-                + QByteArray(51, 't') + "\n" << "" << "RUVO_BOOKS_TOKEN";
-        QTest::newRow("deadline not a number") << QByteArray("RUVO_REQUEST_DEADLINE_MS=soon\n") << "" << "RUVO_REQUEST_DEADLINE_MS";
+                                                              << "RUVO_LEGACY_KEY";
+        QTest::newRow("books token too long")
+            << "RUVO_LEGACY_KEY=abcdefghijklmnopqrstu\nRUVO_BOOKS_TOKEN=" + QByteArray(51, 't') + "\n"
+            << ""
+            << "RUVO_BOOKS_TOKEN";
+        QTest::newRow("deadline not a number") << QByteArray("RUVO_REQUEST_DEADLINE_MS=soon\n") << ""
+                                               << "RUVO_REQUEST_DEADLINE_MS";
     }
 
     void valuesAreTextAndKeysHaveTheirLengths()

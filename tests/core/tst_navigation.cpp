@@ -31,16 +31,15 @@ private slots:
     {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("push") << QStringList{"push B"} << QStringList{"/A", "/B"};
-        QTest::newRow("push same kind does nothing") << QStringList{"push A"} << QStringList{"/A"};
-        QTest::newRow("replace") << QStringList{"push B", "replace C"} << QStringList{"/A", "/C"};
-        QTest::newRow("replace same kind does nothing") << QStringList{"push B", "replace B"}
-                                                        << QStringList{"/A", "/B"};
-        QTest::newRow("replace all") << QStringList{"push B", "push C", "replaceAll B"} << QStringList{"/B"};
-        QTest::newRow("back") << QStringList{"push B", "push C", "back"} << QStringList{"/A", "/B"};
-        QTest::newRow("back on the only screen") << QStringList{"back", "back"} << QStringList{"/A"};
-        QTest::newRow("push below same kind") << QStringList{"push B", "push A"}
-                                              << QStringList{"/A", "/B", "/A"};
+        QTest::newRow("push") << QStringList {"push B"} << QStringList {"/A", "/B"};
+        QTest::newRow("push same kind does nothing") << QStringList {"push A"} << QStringList {"/A"};
+        QTest::newRow("replace") << QStringList {"push B", "replace C"} << QStringList {"/A", "/C"};
+        QTest::newRow("replace same kind does nothing")
+            << QStringList {"push B", "replace B"} << QStringList {"/A", "/B"};
+        QTest::newRow("replace all") << QStringList {"push B", "push C", "replaceAll B"} << QStringList {"/B"};
+        QTest::newRow("back") << QStringList {"push B", "push C", "back"} << QStringList {"/A", "/B"};
+        QTest::newRow("back on the only screen") << QStringList {"back", "back"} << QStringList {"/A"};
+        QTest::newRow("push below same kind") << QStringList {"push B", "push A"} << QStringList {"/A", "/B", "/A"};
     }
 
     void operations()
@@ -77,10 +76,10 @@ private slots:
         notices->showSnack(Notices::SnackKind::Error, QStringLiteral("x"));
         QVERIFY(notices->snackShowing());
         nav->back();
-        QCOMPARE(routes(), (QStringList{"/A", "/B"}));
+        QCOMPARE(routes(), (QStringList {"/A", "/B"}));
         QVERIFY(!notices->snackShowing());
         nav->back();
-        QCOMPARE(routes(), QStringList{"/A"});
+        QCOMPARE(routes(), QStringList {"/A"});
     }
 
     void backWaitsWhileALoadingOverlayIsUp()
@@ -88,10 +87,10 @@ private slots:
         nav->push(QStringLiteral("B"));
         notices->showLoading();
         nav->back(); // the overlay is modal: its request's screen stays
-        QCOMPARE(routes(), (QStringList{"/A", "/B"}));
+        QCOMPARE(routes(), (QStringList {"/A", "/B"}));
         notices->closeLoadings();
         nav->back();
-        QCOMPARE(routes(), QStringList{"/A"});
+        QCOMPARE(routes(), QStringList {"/A"});
     }
 
     void onlyTheTopScreenIsShown()
@@ -106,8 +105,8 @@ private slots:
     void screenPropertiesReachTheScreen()
     {
         nav->push(QStringLiteral("B"), {{QStringLiteral("title"), QStringLiteral("x")}});
-        QCOMPARE(nav->data(nav->index(1), Navigator::PropertiesRole).toMap().value("title").toString(),
-                 QStringLiteral("x"));
+        QCOMPARE(
+            nav->data(nav->index(1), Navigator::PropertiesRole).toMap().value("title").toString(), QStringLiteral("x"));
     }
 };
 

@@ -32,7 +32,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(notices->snackMessage() == QStringLiteral("second"), 4000);
         // Shown for 1.4 s, then 1 s sliding out.
         QVERIFY2(clock.elapsed() >= Notices::errorSnackMs + Notices::snackSlideMs - 100,
-                 qPrintable(QString::number(clock.elapsed())));
+            qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(notices->snackTitle(), QStringLiteral("Success"));
         QVERIFY(notices->snackShowing());
         QTRY_VERIFY_WITH_TIMEOUT(!notices->snackPresent(), 4000);

@@ -17,7 +17,9 @@ class FirstController : public Controller
 {
     Q_OBJECT
 public:
-    explicit FirstController(QString name = QStringLiteral("first")) : m_name(std::move(name)) {}
+    explicit FirstController(QString name = QStringLiteral("first"))
+        : m_name(std::move(name))
+    { }
     void onInit() override { g_log.events << m_name + QStringLiteral(":init"); }
     void onClose() override { g_log.events << m_name + QStringLiteral(":close"); }
     QString m_name;
@@ -63,7 +65,7 @@ private slots:
         auto *first = registry->put(new FirstController(QStringLiteral("a")));
         QPointer<FirstController> second = new FirstController(QStringLiteral("b"));
         QCOMPARE(registry->put(second.data()), first);
-        QCOMPARE(g_log.events, QStringList{QStringLiteral("a:init")});
+        QCOMPARE(g_log.events, QStringList {QStringLiteral("a:init")});
         QTRY_VERIFY(second.isNull()); // dropped without its onInit
         QCOMPARE(registry->find<FirstController>(), first);
     }
@@ -71,12 +73,15 @@ private slots:
     void lazyFactoryRunsOnFirstLookUpOnly()
     {
         int made = 0;
-        registry->lazyPut<FirstController>([&made] { ++made; return new FirstController; });
+        registry->lazyPut<FirstController>([&made] {
+            ++made;
+            return new FirstController;
+        });
         QCOMPARE(made, 0);
         auto *c = registry->find<FirstController>();
         QCOMPARE(registry->find<FirstController>(), c);
         QCOMPARE(made, 1);
-        QCOMPARE(g_log.events, QStringList{QStringLiteral("first:init")});
+        QCOMPARE(g_log.events, QStringList {QStringLiteral("first:init")});
     }
 
     void lazyPutOnRegisteredTypeHasNoEffect()
@@ -91,7 +96,7 @@ private slots:
         registry->lazyPut<FirstController>([] { return new FirstController(QStringLiteral("lazy")); });
         auto *yielded = registry->put(new FirstController(QStringLiteral("instance")));
         QCOMPARE(yielded->m_name, QStringLiteral("lazy"));
-        QCOMPARE(g_log.events, QStringList{QStringLiteral("lazy:init")});
+        QCOMPARE(g_log.events, QStringList {QStringLiteral("lazy:init")});
     }
 
     void lookingUpAnUnregisteredTypeYieldsNothing()
@@ -111,7 +116,7 @@ private slots:
         QPointer<FirstController> owned = registry->find<FirstController>();
         navigator->back();
         QVERIFY(!registry->isRegistered<FirstController>()); // counts as removed at once...
-        QVERIFY(!owned.isNull());                            // ...and is closed after the frame
+        QVERIFY(!owned.isNull()); // ...and is closed after the frame
         QVERIFY(!g_log.events.contains(QStringLiteral("first:close")));
         settle();
         QVERIFY(!registry->isRegistered<FirstController>()); // lazy factory included
@@ -135,17 +140,16 @@ private slots:
     void replaceAllWithBindingMakesControllersAfresh()
     {
         navigator->registerScreen(QStringLiteral("Home"), QUrl(QStringLiteral("qrc:/home.qml")));
-        navigator->setRegistrationSet([this] {
-            registry->lazyPut<FirstController>([] { return new FirstController; });
-        });
+        navigator->setRegistrationSet(
+            [this] { registry->lazyPut<FirstController>([] { return new FirstController; }); });
         navigator->replaceAll(QStringLiteral("Home"), {}, Navigator::FreshControllers);
         auto *old = registry->find<FirstController>();
-        QCOMPARE(g_log.events, QStringList{QStringLiteral("first:init")});
+        QCOMPARE(g_log.events, QStringList {QStringLiteral("first:init")});
 
         navigator->replaceAll(QStringLiteral("Home"), {}, Navigator::FreshControllers); // same kind: rebuilt
         auto *fresh = registry->find<FirstController>();
         QVERIFY(fresh != old);
-        QCOMPARE(g_log.events, (QStringList{QStringLiteral("first:init"), QStringLiteral("first:init")}));
+        QCOMPARE(g_log.events, (QStringList {QStringLiteral("first:init"), QStringLiteral("first:init")}));
         settle();
         // The old one is closed after the frame; the new registration stays.
         QCOMPARE(g_log.events.last(), QStringLiteral("first:close"));

@@ -1,7 +1,7 @@
 #include "loopback_server.h"
+#include "models/account_models.h"
 #include "services/api/api_service.h"
 #include "services/session/local_storage.h"
-#include "models/account_models.h"
 #include "test_support.h"
 #include "wait_for.h"
 
@@ -45,7 +45,7 @@ void TestApiService::init()
 {
     app = std::make_unique<TestApp>();
     server = std::make_unique<LoopbackServer>();
-    server->route("/api/users/auth/profile", LoopbackServer::Reply{200, R"({"success":true,"data":{"id":1}})"});
+    server->route("/api/users/auth/profile", LoopbackServer::Reply {200, R"({"success":true,"data":{"id":1}})"});
 }
 
 void TestApiService::cleanup()
@@ -82,7 +82,8 @@ void TestApiService::headersFollowTheStore_data()
     QTest::newRow("flag alone does not count") << QVariant() << true << false << QByteArray();
     // An HTTP parser trims the trailing blank; emptyTokenOnTheWire sees it.
     QTest::newRow("empty token") << QVariant(QString("")) << false << true << QByteArray("Bearer");
-    QTest::newRow("token before verification") << QVariant(QString("tok-1")) << false << true << QByteArray("Bearer tok-1");
+    QTest::newRow("token before verification")
+        << QVariant(QString("tok-1")) << false << true << QByteArray("Bearer tok-1");
     QTest::newRow("token and flag") << QVariant(QString("tok-2")) << true << true << QByteArray("Bearer tok-2");
     QTest::newRow("line break stripped") << QVariant(QString("tok\r\nX-Evil: 1")) << true << true
                                          << QByteArray("Bearer tokX-Evil: 1");
@@ -155,7 +156,7 @@ void TestApiService::statuses()
 {
     QFETCH(int, status);
     QFETCH(bool, handedOver);
-    server->route("/api/x", LoopbackServer::Reply{status, envelope401});
+    server->route("/api/x", LoopbackServer::Reply {status, envelope401});
     const HttpResult result = get("x");
     const HttpResponse *response = std::get_if<HttpResponse>(&result);
     if (handedOver) {
@@ -174,10 +175,11 @@ void TestApiService::statuses()
 
 void TestApiService::bodyByContentType()
 {
-    server->route("/api/page", LoopbackServer::Reply{500, "<html>oops</html>", "text/html"});
-    server->route("/api/json-text", LoopbackServer::Reply{200, R"({"success":true})", "text/plain"});
-    server->route("/api/problem", LoopbackServer::Reply{422, R"({"success":false})", "application/problem+json; charset=utf-8"});
-    server->route("/api/broken", LoopbackServer::Reply{200, R"({"success":)", "application/json"});
+    server->route("/api/page", LoopbackServer::Reply {500, "<html>oops</html>", "text/html"});
+    server->route("/api/json-text", LoopbackServer::Reply {200, R"({"success":true})", "text/plain"});
+    server->route(
+        "/api/problem", LoopbackServer::Reply {422, R"({"success":false})", "application/problem+json; charset=utf-8"});
+    server->route("/api/broken", LoopbackServer::Reply {200, R"({"success":)", "application/json"});
 
     const auto page = std::get<HttpResponse>(get("page"));
     QVERIFY(!page.isJson());
@@ -193,19 +195,20 @@ void TestApiService::bodyByContentType()
 
 void TestApiService::multipartFields()
 {
-    server->route("/api/users/auth/register", LoopbackServer::Reply{422, envelope401});
+    server->route("/api/users/auth/register", LoopbackServer::Reply {422, envelope401});
     const std::optional<QString> noPhone;
-    post("users/auth/register", {
-        {"name", "سارة"},
-        {"email", "sara@example.org"},
-        {"phone", noPhone},
-        {"mobile", std::nullopt},
-        {"city", FormValue::fromVariant(QVariant())},
-        {"plan_id", 150},
-        {"big", qint64(1) << 40},
-        {"code", ""},
-        {"payment_details", FormValue::fromVariant(QVariant(7))},
-    });
+    post("users/auth/register",
+        {
+            {"name", "سارة"},
+            {"email", "sara@example.org"},
+            {"phone", noPhone},
+            {"mobile", std::nullopt},
+            {"city", FormValue::fromVariant(QVariant())},
+            {"plan_id", 150},
+            {"big", qint64(1) << 40},
+            {"code", ""},
+            {"payment_details", FormValue::fromVariant(QVariant(7))},
+        });
     const auto &r = server->last();
     QCOMPARE(r.fieldNames(), QStringList({"name", "email", "plan_id", "big", "code", "payment_details"}));
     QCOMPARE(QString::fromUtf8(r.field("name")), QStringLiteral("سارة"));
@@ -231,11 +234,11 @@ void TestApiService::timeouts_data()
 {
     QTest::addColumn<LoopbackServer::Reply>("reply");
     QTest::addColumn<bool>("timesOut");
-    LoopbackServer::Reply never{200, "{}"};
+    LoopbackServer::Reply never {200, "{}"};
     never.never = true;
-    LoopbackServer::Reply late{200, "{}"};
+    LoopbackServer::Reply late {200, "{}"};
     late.delayMs = 2000;
-    LoopbackServer::Reply trickle{200, R"({"success":true,"x":1})"};
+    LoopbackServer::Reply trickle {200, R"({"success":true,"x":1})"};
     trickle.trickleMs = 60; // about 1.3 s in all, never 400 ms without data
     QTest::newRow("never answers") << never << true;
     QTest::newRow("answers too late") << late << true;
@@ -263,7 +266,7 @@ void TestApiService::timeouts()
 
 void TestApiService::lateAnswerDropsWithItsContext()
 {
-    LoopbackServer::Reply late{200, "{}"};
+    LoopbackServer::Reply late {200, "{}"};
     late.delayMs = 200;
     server->route("/api/late", late);
     bool called = false;

@@ -4,11 +4,11 @@
 #include "fault_proxy.h"
 #include "log_capture.h"
 #include "loopback_server.h"
-#include "services/api/api_service.h"
-#include "services/http/form_client.h"
-#include "services/gateway/lahza_gateway.h"
-#include "services/session/local_storage.h"
 #include "services/actionapi/action_api.h"
+#include "services/api/api_service.h"
+#include "services/gateway/lahza_gateway.h"
+#include "services/http/form_client.h"
+#include "services/session/local_storage.h"
 #include "standin_process.h"
 #include "test_support.h"
 
@@ -27,14 +27,22 @@ enum class Outcome { Envelope, Unreadable, NoValue, Connection, Timeout, Status,
 const char *name(Outcome o)
 {
     switch (o) {
-    case Outcome::Envelope: return "envelope";
-    case Outcome::Unreadable: return "unreadable";
-    case Outcome::NoValue: return "no value";
-    case Outcome::Connection: return "connection failure";
-    case Outcome::Timeout: return "time-out";
-    case Outcome::Status: return "status failure";
-    case Outcome::TooLarge: return "too large";
-    case Outcome::Other: return "other failure";
+    case Outcome::Envelope:
+        return "envelope";
+    case Outcome::Unreadable:
+        return "unreadable";
+    case Outcome::NoValue:
+        return "no value";
+    case Outcome::Connection:
+        return "connection failure";
+    case Outcome::Timeout:
+        return "time-out";
+    case Outcome::Status:
+        return "status failure";
+    case Outcome::TooLarge:
+        return "too large";
+    case Outcome::Other:
+        return "other failure";
     }
     return "?";
 }
@@ -42,12 +50,17 @@ const char *name(Outcome o)
 Outcome ofFailure(const HttpFailure &failure)
 {
     switch (failure.kind) {
-    case HttpFailure::Kind::Connection: return Outcome::Connection;
-    case HttpFailure::Kind::Timeout: return Outcome::Timeout;
-    case HttpFailure::Kind::Status: return Outcome::Status;
-    case HttpFailure::Kind::TooLarge: return Outcome::TooLarge;
+    case HttpFailure::Kind::Connection:
+        return Outcome::Connection;
+    case HttpFailure::Kind::Timeout:
+        return Outcome::Timeout;
+    case HttpFailure::Kind::Status:
+        return Outcome::Status;
+    case HttpFailure::Kind::TooLarge:
+        return Outcome::TooLarge;
     case HttpFailure::Kind::Cancelled:
-    case HttpFailure::Kind::Other: return Outcome::Other;
+    case HttpFailure::Kind::Other:
+        return Outcome::Other;
     }
     return Outcome::Other;
 }
@@ -71,14 +84,12 @@ struct GatewayEnvelope
     static GatewayEnvelope fromJson(JsonReader &r) { return {r.boolean("status"), r.text("message")}; }
 };
 
-template<class Envelope>
-Outcome ofResponse(const HttpResponse &response)
+template<class Envelope> Outcome ofResponse(const HttpResponse &response)
 {
     return std::holds_alternative<Envelope>(response.read<Envelope>()) ? Outcome::Envelope : Outcome::Unreadable;
 }
 
-template<class Envelope>
-Outcome ofResult(const HttpResult &result)
+template<class Envelope> Outcome ofResult(const HttpResult &result)
 {
     if (const auto *failure = std::get_if<HttpFailure>(&result))
         return ofFailure(*failure);
@@ -173,49 +184,53 @@ void TestFaultMatrix::initTestCase()
     auto legacy = [](const char *action, FormFields fields = {}) {
         return [action, fields](std::function<void(Outcome)> done) {
             ActionApi().postData(ActionApi::actionFields(QString::fromLatin1(action), fields), nullptr,
-                                   [done](ActionResult r) { done(ofLegacy(r)); });
+                [done](ActionResult r) { done(ofLegacy(r)); });
         };
     };
-    const FormFields login{{"email", QStringLiteral("inactive@example.com")}, {"uuid", QStringLiteral("device-1")}};
-    const FormFields verify{{"code", QStringLiteral("000000")}, {"email", QStringLiteral("inactive@example.com")}};
-    const FormFields registration{{"name", QStringLiteral("Fault")}, {"username", QStringLiteral("fault")},
-                                  {"email", QStringLiteral("active@example.com")}, {"mobile", QStringLiteral("0599000009")},
-                                  {"phone", QStringLiteral("0599000009")}, {"password", QStringLiteral("pw-123456")},
-                                  {"city", QStringLiteral("Ramallah")}};
-    const FormFields pay{{"plan_id", FormValue(qint64(1))}, {"code", QStringLiteral("RUVO-DEMO-2026")},
-                         {"payment_details", QStringLiteral("coupon")}, {"type", QStringLiteral("coupon")}};
+    const FormFields login {{"email", QStringLiteral("inactive@example.com")}, {"uuid", QStringLiteral("device-1")}};
+    const FormFields verify {{"code", QStringLiteral("000000")}, {"email", QStringLiteral("inactive@example.com")}};
+    const FormFields registration {{"name", QStringLiteral("Fault")}, {"username", QStringLiteral("fault")},
+        {"email", QStringLiteral("active@example.com")}, {"mobile", QStringLiteral("0599000009")},
+        {"phone", QStringLiteral("0599000009")}, {"password", QStringLiteral("pw-123456")},
+        {"city", QStringLiteral("Ramallah")}};
+    const FormFields pay {{"plan_id", FormValue(qint64(1))}, {"code", QStringLiteral("RUVO-DEMO-2026")},
+        {"payment_details", QStringLiteral("coupon")}, {"type", QStringLiteral("coupon")}};
     const QByteArray app_php = "/new-api/App.php";
     endpoints = {
         {"profile", Family::Rest, "GET", "/api/users/auth/profile", rest("users/auth/profile", "GET")},
         {"plans", Family::Rest, "GET", "/api/users/auth/plans", rest("users/auth/plans", "GET")},
         {"settings", Family::Rest, "GET", "/api/admins/settings", rest("admins/settings", "GET")},
         {"login", Family::Rest, "POST", "/api/users/auth/login", rest("users/auth/login", "POST", login)},
-        {"verify", Family::Rest, "POST", "/api/users/auth/verify-email-code", rest("users/auth/verify-email-code", "POST", verify)},
-        {"register", Family::Rest, "POST", "/api/users/auth/register", rest("users/auth/register", "POST", registration)},
+        {"verify", Family::Rest, "POST", "/api/users/auth/verify-email-code",
+            rest("users/auth/verify-email-code", "POST", verify)},
+        {"register", Family::Rest, "POST", "/api/users/auth/register",
+            rest("users/auth/register", "POST", registration)},
         {"pay", Family::Rest, "POST", "/api/users/auth/pay", rest("users/auth/pay", "POST", pay)},
         {"ListClasses", Family::Legacy, "POST", app_php, legacy("ListClasses")},
         {"RegPush", Family::Legacy, "POST", app_php,
-         legacy("RegPush", {{"uuid", QStringLiteral("device-1")}, {"platform", QStringLiteral("linux")}})},
+            legacy("RegPush", {{"uuid", QStringLiteral("device-1")}, {"platform", QStringLiteral("linux")}})},
         {"ListUserBooks", Family::Legacy, "POST", app_php,
-         legacy("ListUserBooks", {{"id", QStringLiteral("1")}, {"token", config.booksToken}})},
+            legacy("ListUserBooks", {{"id", QStringLiteral("1")}, {"token", config.booksToken}})},
         {"Page", Family::Legacy, "POST", app_php, legacy("Page", {{"page", QStringLiteral("1")}})},
-        {"contact", Family::Contact, "POST", "/api/v1/contacts", [](std::function<void(Outcome)> done) {
-             HttpOptions options;
-             options.baseUrl = AppConfig::current().contactUrl;
-             options.lowestAcceptedStatus = 200;
-             options.firstRefusedStatus = 300;
-             options.connectTimeoutMs = idleMs;
-             options.receiveTimeoutMs = idleMs;
-             HttpClient::post(options, QString(),
-                              R"({"name":"n","phone_number":"0599000001","email":"a@b.c","Details":"hello"})",
-                              "application/json; charset=utf-8", nullptr,
-                              [done](HttpResult r) { done(ofResult<RestEnvelope>(r)); });
-         }},
-        {"initialize", Family::Gateway, "POST", "/transaction/initialize", [this](std::function<void(Outcome)> done) {
-             LahzaGateway::initialize(AppConfig::current().gatewayBase, secretKey,
-                                      {QStringLiteral("inactive@example.com"), QStringLiteral("2"), 2000, 1}, nullptr,
-                                      [done](HttpResult r) { done(ofResult<GatewayEnvelope>(r)); });
-         }},
+        {"contact", Family::Contact, "POST", "/api/v1/contacts",
+            [](std::function<void(Outcome)> done) {
+                HttpOptions options;
+                options.baseUrl = AppConfig::current().contactUrl;
+                options.lowestAcceptedStatus = 200;
+                options.firstRefusedStatus = 300;
+                options.connectTimeoutMs = idleMs;
+                options.receiveTimeoutMs = idleMs;
+                HttpClient::post(options, QString(),
+                    R"({"name":"n","phone_number":"0599000001","email":"a@b.c","Details":"hello"})",
+                    "application/json; charset=utf-8", nullptr,
+                    [done](HttpResult r) { done(ofResult<RestEnvelope>(r)); });
+            }},
+        {"initialize", Family::Gateway, "POST", "/transaction/initialize",
+            [this](std::function<void(Outcome)> done) {
+                LahzaGateway::initialize(AppConfig::current().gatewayBase, secretKey,
+                    {QStringLiteral("inactive@example.com"), QStringLiteral("2"), 2000, 1}, nullptr,
+                    [done](HttpResult r) { done(ofResult<GatewayEnvelope>(r)); });
+            }},
     };
 }
 
@@ -233,9 +248,9 @@ QList<Outcome> TestFaultMatrix::runRound()
     QList<std::optional<Outcome>> outcomes(endpoints.size());
     for (qsizetype i = 0; i < endpoints.size(); ++i)
         endpoints[i].call([&outcomes, i](Outcome o) { outcomes[i] = o; });
-    const bool allDone = QTest::qWaitFor([&] {
-        return std::all_of(outcomes.begin(), outcomes.end(), [](const auto &o) { return o.has_value(); });
-    }, 60000);
+    const bool allDone = QTest::qWaitFor(
+        [&] { return std::all_of(outcomes.begin(), outcomes.end(), [](const auto &o) { return o.has_value(); }); },
+        60000);
     QList<Outcome> out;
     for (const auto &o : outcomes)
         out.append(o.value_or(Outcome::Other));
@@ -256,9 +271,12 @@ void TestFaultMatrix::matrix_data()
     // 2xx and for a time-out; the contact and gateway clients fail on them.
     QTest::addColumn<Expected>("expected");
     using O = Outcome;
-    auto all = [](O o) { return Expected{{Family::Rest, o}, {Family::Legacy, o}, {Family::Contact, o}, {Family::Gateway, o}}; };
+    auto all = [](O o) {
+        return Expected {{Family::Rest, o}, {Family::Legacy, o}, {Family::Contact, o}, {Family::Gateway, o}};
+    };
     auto split = [](O rest, O legacy, O others) {
-        return Expected{{Family::Rest, rest}, {Family::Legacy, legacy}, {Family::Contact, others}, {Family::Gateway, others}};
+        return Expected {
+            {Family::Rest, rest}, {Family::Legacy, legacy}, {Family::Contact, others}, {Family::Gateway, others}};
     };
     // First, so that every later row also shows that the cookie never went back.
     QTest::newRow("Set-Cookie") << Fault::SetCookie << all(O::Envelope);
@@ -295,7 +313,7 @@ void TestFaultMatrix::matrix()
     QLoggingCategory::setFilterRules(QString());
     // Whatever the network did, the log at debug level holds no secret.
     for (const QString &secret : {QStringLiteral("the-user-token"), secretKey, AppConfig::current().legacyKey,
-                                  AppConfig::current().booksToken, QStringLiteral("pw-123456")})
+             AppConfig::current().booksToken, QStringLiteral("pw-123456")})
         QVERIFY2(!logged.contains(secret), qPrintable(QStringLiteral("a secret reached the log: ") + secret.left(4)));
     QVERIFY(logged.contains(QStringLiteral("*** Request ***")));
     service->setFault(Fault::None);
@@ -320,8 +338,11 @@ void TestFaultMatrix::matrix()
     for (auto it = posted.cbegin(); it != posted.cend(); ++it) {
         const FaultProxy &proxy = it.key() == "/transaction/initialize" ? *gateway : *service;
         const int forwarded = proxy.forwarded(it.key());
-        QVERIFY2(forwarded <= it.value(), qPrintable(QStringLiteral("%1 reached the service %2 times for %3 calls")
-                                                          .arg(QString::fromLatin1(it.key())).arg(forwarded).arg(it.value())));
+        QVERIFY2(forwarded <= it.value(),
+            qPrintable(QStringLiteral("%1 reached the service %2 times for %3 calls")
+                           .arg(QString::fromLatin1(it.key()))
+                           .arg(forwarded)
+                           .arg(it.value())));
     }
     // Redirects are not followed, on this origin or another.
     for (const auto &seen : service->seen())

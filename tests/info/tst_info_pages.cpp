@@ -9,9 +9,9 @@
 #include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QJsonObject>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -39,7 +39,6 @@ class TestInfoPages : public QObject
         QQuickItem *item = client.item(objectName);
         return item ? item->property("text").toString() : QString();
     }
-
 
     QJsonArray contacts() const
     {
@@ -86,7 +85,7 @@ private slots:
         client.clickButton("contact:support@ruvo.example");
         QDesktopServices::unsetUrlHandler("tel");
         QDesktopServices::unsetUrlHandler("mailto");
-        QCOMPARE(catcher.opened, (QList<QUrl>{QUrl("tel:0599000002"), QUrl("mailto:support@ruvo.example")}));
+        QCOMPARE(catcher.opened, (QList<QUrl> {QUrl("tel:0599000002"), QUrl("mailto:support@ruvo.example")}));
     }
 
     void aboutAnswers_data()
@@ -97,12 +96,12 @@ private slots:
         QTest::newRow("plain text unchanged")
             << 200 << QByteArray(R"({"status":"success","page":{"id":"1","content":"نص عادي بلا وسوم"}})")
             << "نص عادي بلا وسوم";
-        QTest::newRow("status not success") << 200 << QByteArray(R"({"status":"failed"})")
-                                            << "لا يتوفر وصف الخدمة حاليا.";
+        QTest::newRow("status not success")
+            << 200 << QByteArray(R"({"status":"failed"})") << "لا يتوفر وصف الخدمة حاليا.";
         QTest::newRow("status not success, page not readable: status decides first")
             << 200 << QByteArray(R"({"status":"failed","page":{"content":5}})") << "لا يتوفر وصف الخدمة حاليا.";
-        QTest::newRow("page without content") << 200 << QByteArray(R"({"status":"success","page":{"id":"1"}})")
-                                              << "لا يتوفر وصف الخدمة حاليا.";
+        QTest::newRow("page without content")
+            << 200 << QByteArray(R"({"status":"success","page":{"id":"1"}})") << "لا يتوفر وصف الخدمة حاليا.";
         QTest::newRow("server error") << 500 << QByteArray("oops") << "تعذر تحميل الصفحة، يرجى المحاولة مرة أخرى";
         QTest::newRow("not json") << 200 << QByteArray("<html>") << "تعذر تحميل الصفحة، يرجى المحاولة مرة أخرى";
         QTest::newRow("wrong member type") << 200 << QByteArray(R"({"status":"success","page":{"content":5}})")
@@ -115,8 +114,9 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, shown);
         LoopbackServer legacy;
-        legacy.route("/App.php", LoopbackServer::Reply(status, body, status == 200 && body.startsWith('{')
-                                                                         ? "application/json" : "text/html"));
+        legacy.route("/App.php",
+            LoopbackServer::Reply(
+                status, body, status == 200 && body.startsWith('{') ? "application/json" : "text/html"));
         AppConfig config = testConfig(clientData.path());
         config.legacyUrl = legacy.url("/App.php");
         ClientWindow client(config);
@@ -186,12 +186,13 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("refused with a reason") << 200 << QByteArray(R"({"success":false,"message":"السبب"})") << "السبب";
-        QTest::newRow("refused without a reason") << 200 << QByteArray(R"({"success":false})")
-                                                  << "تعذر إرسال رسالتك، يرجى المحاولة مرة أخرى";
+        QTest::newRow("refused with a reason")
+            << 200 << QByteArray(R"({"success":false,"message":"السبب"})") << "السبب";
+        QTest::newRow("refused without a reason")
+            << 200 << QByteArray(R"({"success":false})") << "تعذر إرسال رسالتك، يرجى المحاولة مرة أخرى";
         QTest::newRow("not json") << 200 << QByteArray("ok") << "تعذر إرسال رسالتك، يرجى المحاولة مرة أخرى";
-        QTest::newRow("status outside 2xx") << 404 << QByteArray(R"({"success":true})")
-                                            << "لم يتم استلام رسالتك، يرجى المحاولة لاحقا";
+        QTest::newRow("status outside 2xx")
+            << 404 << QByteArray(R"({"success":true})") << "لم يتم استلام رسالتك، يرجى المحاولة لاحقا";
     }
 
     void contactAnswers()
@@ -219,8 +220,8 @@ private slots:
     void privacyPolicyShowsItsHeadingsAndScrollsToTheEnd()
     {
         const QString policy = AppTexts::privacyPolicy();
-        for (const char *heading : {"*سياسة الخصوصية:*", "1. *جمع المعلومات:*", "*سياسة الدفع والإرجاع:*",
-                                    "\n   - ", "*اتصال:*"})
+        for (const char *heading :
+            {"*سياسة الخصوصية:*", "1. *جمع المعلومات:*", "*سياسة الدفع والإرجاع:*", "\n   - ", "*اتصال:*"})
             QVERIFY2(policy.contains(QString::fromUtf8(heading)), heading);
         QVERIFY(policy.startsWith("  سياسة الخصوصية وسياسة الدفع والإرجاع لتطبيق الكتب التفاعلية التعليمية:\n\n"));
         QVERIFY(policy.endsWith("\n  "));

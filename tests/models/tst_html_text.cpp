@@ -21,21 +21,35 @@ void TestHtmlText::bodyText_data()
 {
     QTest::addColumn<QString>("html");
     QTest::addColumn<QString>("body");
-    QTest::newRow("plain") << "hello" << "hello";
-    QTest::newRow("tags dropped") << "<div><p>Hello <i>there</i></p></div>" << "Hello there";
-    QTest::newRow("references") << "a &amp; b &lt;c&gt; &#x41;&#66; &eacute;&nbsp;" << QString::fromUtf8("a & b <c> AB \u00e9\u00a0");
+    QTest::newRow("plain") << "hello"
+                           << "hello";
+    QTest::newRow("tags dropped") << "<div><p>Hello <i>there</i></p></div>"
+                                  << "Hello there";
+    QTest::newRow("references") << "a &amp; b &lt;c&gt; &#x41;&#66; &eacute;&nbsp;"
+                                << QString::fromUtf8("a & b <c> AB \u00e9\u00a0");
     QTest::newRow("legacy reference without semicolon") << "&ampx &copy2026" << QString::fromUtf8("&x \u00a92026");
-    QTest::newRow("comments dropped") << "a<!-- <b>no</b> -->b<!---->c<!-->d" << "abcd";
-    QTest::newRow("bogus comments dropped") << "a<?php x ?>b<!DOCTYPE html>c</ 1>d" << "abcd";
-    QTest::newRow("lone less-than is text") << "1 < 2 <3 <" << "1 < 2 <3 <";
-    QTest::newRow("quoted greater-than in attribute") << R"(<a title="x>y" href='>'>link</a>)" << "link";
-    QTest::newRow("title before content goes to the head") << "<title>T</title>body" << "body";
-    QTest::newRow("title after content stays in the body") << "<p>x</p><title>T</title>" << "xT";
-    QTest::newRow("script text is raw") << "<p>a</p><script>if (a<b) x = '&amp;'</script>" << "aif (a<b) x = '&amp;'";
-    QTest::newRow("textarea decodes references only") << "<p></p><textarea><b>&amp;</b></textarea>" << "<b>&</b>";
-    QTest::newRow("end tag needs a delimiter") << "<p></p><style>a</stylex>b</style>c" << "a</stylex>bc";
-    QTest::newRow("plaintext runs to the end") << "<p>a</p><plaintext><b>&amp;" << "a<b>&amp;";
-    QTest::newRow("unterminated tag dropped") << "text<div class=\"x" << "text";
+    QTest::newRow("comments dropped") << "a<!-- <b>no</b> -->b<!---->c<!-->d"
+                                      << "abcd";
+    QTest::newRow("bogus comments dropped") << "a<?php x ?>b<!DOCTYPE html>c</ 1>d"
+                                            << "abcd";
+    QTest::newRow("lone less-than is text") << "1 < 2 <3 <"
+                                            << "1 < 2 <3 <";
+    QTest::newRow("quoted greater-than in attribute") << R"(<a title="x>y" href='>'>link</a>)"
+                                                      << "link";
+    QTest::newRow("title before content goes to the head") << "<title>T</title>body"
+                                                           << "body";
+    QTest::newRow("title after content stays in the body") << "<p>x</p><title>T</title>"
+                                                           << "xT";
+    QTest::newRow("script text is raw") << "<p>a</p><script>if (a<b) x = '&amp;'</script>"
+                                        << "aif (a<b) x = '&amp;'";
+    QTest::newRow("textarea decodes references only") << "<p></p><textarea><b>&amp;</b></textarea>"
+                                                      << "<b>&</b>";
+    QTest::newRow("end tag needs a delimiter") << "<p></p><style>a</stylex>b</style>c"
+                                               << "a</stylex>bc";
+    QTest::newRow("plaintext runs to the end") << "<p>a</p><plaintext><b>&amp;"
+                                               << "a<b>&amp;";
+    QTest::newRow("unterminated tag dropped") << "text<div class=\"x"
+                                              << "text";
     QTest::newRow("Arabic") << QString::fromUtf8("<p>منصة <b>رُوڤو</b></p>") << QString::fromUtf8("منصة رُوڤو");
 }
 

@@ -12,8 +12,7 @@
 
 namespace {
 
-template<class T>
-QString failureOf(const ReadResult<T> &result)
+template<class T> QString failureOf(const ReadResult<T> &result)
 {
     const auto *error = std::get_if<ReadError>(&result);
     return error ? error->toString() : QString();
@@ -27,8 +26,7 @@ QByteArray fixture(const QString &name)
     return file.readAll();
 }
 
-template<class T>
-T mustRead(const QByteArray &json)
+template<class T> T mustRead(const QByteArray &json)
 {
     auto result = readRecord<T>(json);
     if (const auto *error = std::get_if<ReadError>(&result))
@@ -53,7 +51,6 @@ QString readFailure(const QString &record, const QByteArray &json)
 }
 
 } // namespace
-
 
 class TestRecords : public QObject
 {
@@ -81,15 +78,24 @@ void TestRecords::fixturesRead_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("record");
-    QTest::newRow("sign-in") << "sign_in.json" << "SignResponse";
-    QTest::newRow("register refused") << "register_refused.json" << "SignResponse";
-    QTest::newRow("profile") << "profile.json" << "ProfileResponse";
-    QTest::newRow("user books") << "list_user_books.json" << "UserClassData";
-    QTest::newRow("classes") << "list_classes.json" << "ClassListData";
-    QTest::newRow("plans") << "plans.json" << "PlansResponse";
-    QTest::newRow("pay") << "pay.json" << "CouponResponse";
-    QTest::newRow("settings") << "settings.json" << "LahzaSettingsResponse";
-    QTest::newRow("page") << "page.json" << "AboutResponse";
+    QTest::newRow("sign-in") << "sign_in.json"
+                             << "SignResponse";
+    QTest::newRow("register refused") << "register_refused.json"
+                                      << "SignResponse";
+    QTest::newRow("profile") << "profile.json"
+                             << "ProfileResponse";
+    QTest::newRow("user books") << "list_user_books.json"
+                                << "UserClassData";
+    QTest::newRow("classes") << "list_classes.json"
+                             << "ClassListData";
+    QTest::newRow("plans") << "plans.json"
+                           << "PlansResponse";
+    QTest::newRow("pay") << "pay.json"
+                         << "CouponResponse";
+    QTest::newRow("settings") << "settings.json"
+                              << "LahzaSettingsResponse";
+    QTest::newRow("page") << "page.json"
+                          << "AboutResponse";
 }
 
 void TestRecords::fixturesRead()
@@ -109,57 +115,133 @@ void TestRecords::strictTypes_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("failure");
 
-    QTest::newRow("active as text") << "profile.json" << "ProfileResponse" << "\"active\": 1" << "\"active\": \"1\""
+    QTest::newRow("active as text") << "profile.json"
+                                    << "ProfileResponse"
+                                    << "\"active\": 1"
+                                    << "\"active\": \"1\""
                                     << "data.active: expected integer, got text";
-    QTest::newRow("nested active as text") << "sign_in.json" << "SignResponse" << "\"active\": 1" << "\"active\": \"1\""
+    QTest::newRow("nested active as text") << "sign_in.json"
+                                           << "SignResponse"
+                                           << "\"active\": 1"
+                                           << "\"active\": \"1\""
                                            << "data.user.active: expected integer, got text";
-    QTest::newRow("id as text") << "profile.json" << "ProfileResponse" << "\"id\": 42" << "\"id\": \"42\""
+    QTest::newRow("id as text") << "profile.json"
+                                << "ProfileResponse"
+                                << "\"id\": 42"
+                                << "\"id\": \"42\""
                                 << "data.id: expected integer, got text";
-    QTest::newRow("success as text") << "profile.json" << "ProfileResponse" << "\"success\": true" << "\"success\": \"true\""
+    QTest::newRow("success as text") << "profile.json"
+                                     << "ProfileResponse"
+                                     << "\"success\": true"
+                                     << "\"success\": \"true\""
                                      << "success: expected boolean, got text";
-    QTest::newRow("user not an object") << "sign_in.json" << "SignResponse" << "\"user\": {" << "\"user\": [], \"x\": {"
+    QTest::newRow("user not an object") << "sign_in.json"
+                                        << "SignResponse"
+                                        << "\"user\": {"
+                                        << "\"user\": [], \"x\": {"
                                         << "data.user: expected object, got array";
-    QTest::newRow("error list not an array") << "register_refused.json" << "SignResponse"
+    QTest::newRow("error list not an array") << "register_refused.json"
+                                             << "SignResponse"
                                              << "\"username\": [\"The username has already been taken.\"]"
-                                             << "\"username\": \"taken\"" << "data.username: expected array, got text";
-    QTest::newRow("sign-in data with a plain email") << "sign_in.json" << "SignResponse" << "\"token_type\""
+                                             << "\"username\": \"taken\""
+                                             << "data.username: expected array, got text";
+    QTest::newRow("sign-in data with a plain email") << "sign_in.json"
+                                                     << "SignResponse"
+                                                     << "\"token_type\""
                                                      << "\"email\": \"a@b.c\", \"token_type\""
                                                      << "data.email: expected array, got text";
-    QTest::newRow("book id as number") << "list_user_books.json" << "UserClassData" << "\"id\": \"11\"" << "\"id\": 7"
+    QTest::newRow("book id as number") << "list_user_books.json"
+                                       << "UserClassData"
+                                       << "\"id\": \"11\""
+                                       << "\"id\": 7"
                                        << "data.first[0].id: expected text, got integer";
-    QTest::newRow("second book id as number") << "list_user_books.json" << "UserClassData" << "\"id\": \"21\"" << "\"id\": 7"
+    QTest::newRow("second book id as number") << "list_user_books.json"
+                                              << "UserClassData"
+                                              << "\"id\": \"21\""
+                                              << "\"id\": 7"
                                               << "data.second[0].id: expected text, got integer";
-    QTest::newRow("book that is not an object") << "list_user_books.json" << "UserClassData" << "\"second\": ["
-                                                << "\"second\": [\"x\", " << "data.second[0]: expected object, got text";
-    QTest::newRow("books not an array") << "list_user_books.json" << "UserClassData" << "\"first\": ["
-                                        << "\"first\": {}, \"x\": [" << "data.first: expected array, got object";
-    QTest::newRow("data not an object") << "list_user_books.json" << "UserClassData" << "\"data\": {"
-                                        << "\"data\": true, \"x\": {" << "data: expected object, got boolean";
-    QTest::newRow("class id as number") << "list_classes.json" << "ClassListData" << "\"id\": \"4\"" << "\"id\": 4"
+    QTest::newRow("book that is not an object") << "list_user_books.json"
+                                                << "UserClassData"
+                                                << "\"second\": ["
+                                                << "\"second\": [\"x\", "
+                                                << "data.second[0]: expected object, got text";
+    QTest::newRow("books not an array") << "list_user_books.json"
+                                        << "UserClassData"
+                                        << "\"first\": ["
+                                        << "\"first\": {}, \"x\": ["
+                                        << "data.first: expected array, got object";
+    QTest::newRow("data not an object") << "list_user_books.json"
+                                        << "UserClassData"
+                                        << "\"data\": {"
+                                        << "\"data\": true, \"x\": {"
+                                        << "data: expected object, got boolean";
+    QTest::newRow("class id as number") << "list_classes.json"
+                                        << "ClassListData"
+                                        << "\"id\": \"4\""
+                                        << "\"id\": 4"
                                         << "classes[1].id: expected text, got integer";
-    QTest::newRow("teacher title as object") << "list_classes.json" << "ClassListData" << "\"title\": \"أ. سعاد\""
-                                             << "\"title\": {}" << "teachers[0].title: expected text, got object";
-    QTest::newRow("plan price with fraction") << "plans.json" << "PlansResponse" << "\"price\": 150" << "\"price\": 150.0"
-                                              << "data[0].price: expected integer, got number with fraction or exponent";
-    QTest::newRow("plan price with exponent") << "plans.json" << "PlansResponse" << "\"price\": 150" << "\"price\": 15e1"
-                                              << "data[0].price: expected integer, got number with fraction or exponent";
-    QTest::newRow("plan is_active as number") << "plans.json" << "PlansResponse" << "\"is_active\": true"
-                                              << "\"is_active\": 1" << "data[0].is_active: expected boolean, got integer";
-    QTest::newRow("plan name as number") << "plans.json" << "PlansResponse" << "\"name\": \"سنوي\"" << "\"name\": 2"
+    QTest::newRow("teacher title as object") << "list_classes.json"
+                                             << "ClassListData"
+                                             << "\"title\": \"أ. سعاد\""
+                                             << "\"title\": {}"
+                                             << "teachers[0].title: expected text, got object";
+    QTest::newRow("plan price with fraction")
+        << "plans.json"
+        << "PlansResponse"
+        << "\"price\": 150"
+        << "\"price\": 150.0"
+        << "data[0].price: expected integer, got number with fraction or exponent";
+    QTest::newRow("plan price with exponent")
+        << "plans.json"
+        << "PlansResponse"
+        << "\"price\": 150"
+        << "\"price\": 15e1"
+        << "data[0].price: expected integer, got number with fraction or exponent";
+    QTest::newRow("plan is_active as number") << "plans.json"
+                                              << "PlansResponse"
+                                              << "\"is_active\": true"
+                                              << "\"is_active\": 1"
+                                              << "data[0].is_active: expected boolean, got integer";
+    QTest::newRow("plan name as number") << "plans.json"
+                                         << "PlansResponse"
+                                         << "\"name\": \"سنوي\""
+                                         << "\"name\": 2"
                                          << "data[1].name: expected text, got integer";
-    QTest::newRow("coupon value as number") << "pay.json" << "CouponResponse" << "\"value\": \"100\"" << "\"value\": 100"
+    QTest::newRow("coupon value as number") << "pay.json"
+                                            << "CouponResponse"
+                                            << "\"value\": \"100\""
+                                            << "\"value\": 100"
                                             << "data.value: expected text, got integer";
-    QTest::newRow("order id as text") << "pay.json" << "CouponResponse" << "\"id\": 9031" << "\"id\": \"9031\""
+    QTest::newRow("order id as text") << "pay.json"
+                                      << "CouponResponse"
+                                      << "\"id\": 9031"
+                                      << "\"id\": \"9031\""
                                       << "data.id: expected integer, got text";
-    QTest::newRow("secret key as number") << "settings.json" << "LahzaSettingsResponse" << "\"secret_key\": \"sk_test_S3CR3T9x\""
-                                          << "\"secret_key\": 5" << "data.secret_key: expected text, got integer";
-    QTest::newRow("page content as number") << "page.json" << "AboutResponse" << "\"content\": \"" << "\"content\": 5, \"x\": \""
+    QTest::newRow("secret key as number") << "settings.json"
+                                          << "LahzaSettingsResponse"
+                                          << "\"secret_key\": \"sk_test_S3CR3T9x\""
+                                          << "\"secret_key\": 5"
+                                          << "data.secret_key: expected text, got integer";
+    QTest::newRow("page content as number") << "page.json"
+                                            << "AboutResponse"
+                                            << "\"content\": \""
+                                            << "\"content\": 5, \"x\": \""
                                             << "page.content: expected text, got integer";
-    QTest::newRow("page active as number") << "page.json" << "AboutResponse" << "\"active\": \"1\"" << "\"active\": 1"
+    QTest::newRow("page active as number") << "page.json"
+                                           << "AboutResponse"
+                                           << "\"active\": \"1\""
+                                           << "\"active\": 1"
                                            << "page.active: expected text, got integer";
-    QTest::newRow("answer is an array") << "profile.json" << "ProfileResponse" << "{\"success\"" << "[{\"success\""
+    QTest::newRow("answer is an array") << "profile.json"
+                                        << "ProfileResponse"
+                                        << "{\"success\""
+                                        << "[{\"success\""
                                         << "not JSON: ";
-    QTest::newRow("not JSON") << "profile.json" << "ProfileResponse" << "{" << "<html>" << "not JSON: ";
+    QTest::newRow("not JSON") << "profile.json"
+                              << "ProfileResponse"
+                              << "{"
+                              << "<html>"
+                              << "not JSON: ";
 }
 
 void TestRecords::strictTypes()
@@ -220,7 +302,7 @@ void TestRecords::signInAnswer()
     QVERIFY(answer.data->user->isActive());
     QCOMPARE(answer.data->user->name, QStringLiteral("سارة"));
     QVERIFY(!answer.data->user->phone); // null
-    QVERIFY(!answer.data->user->info);  // missing
+    QVERIFY(!answer.data->user->info); // missing
     // "data" is also read as the error lists, all absent here.
     QVERIFY(answer.errors);
     QVERIFY(!answer.errors->username && !answer.errors->mobile && !answer.errors->email && !answer.errors->phone);
@@ -270,8 +352,8 @@ void TestRecords::userToJsonOrder()
 {
     const auto profile = mustRead<ProfileResponse>(fixture("profile.json"));
     QCOMPARE(profile.data->toJson(),
-             QByteArray(R"({"id":42,"active":1,"token":null,"info":null,"username":"sara","name":"سارة",)"
-                        R"("email":"sara@example.org","mobile":null,"phone":null,"city":null,"add_date":"2024-09-01"})"));
+        QByteArray(R"({"id":42,"active":1,"token":null,"info":null,"username":"sara","name":"سارة",)"
+                   R"("email":"sara@example.org","mobile":null,"phone":null,"city":null,"add_date":"2024-09-01"})"));
     // What is written can be read back to the same user.
     const QByteArray again = mustRead<ProfileResponse>("{\"data\":" + profile.data->toJson() + "}").data->toJson();
     QCOMPARE(again, profile.data->toJson());
@@ -283,17 +365,20 @@ void TestRecords::catalogueWritesBackAsRead_data()
     QTest::addColumn<QByteArray>("written");
     QTest::newRow("empty first") << QByteArray(R"({"status":"success","data":{"first":[]}})")
                                  << QByteArray(R"({"status":"success","data":{"first":[]}})");
-    QTest::newRow("null data") << QByteArray(R"({"status":"success","data":null})") << QByteArray(R"({"status":"success"})");
+    QTest::newRow("null data") << QByteArray(R"({"status":"success","data":null})")
+                               << QByteArray(R"({"status":"success"})");
     QTest::newRow("nothing") << QByteArray("{}") << QByteArray(R"({"status":null})");
     QTest::newRow("book with only url")
         << QByteArray(R"({"status":"success","data":{"second":[{"url":"u"}],"first":null}})")
-        << QByteArray(R"({"status":"success","data":{"second":[{"id":null,"url":"u","name":null,"title":null,"class":null,"semeter":null,"img":null}]}})");
+        << QByteArray(
+               R"({"status":"success","data":{"second":[{"id":null,"url":"u","name":null,"title":null,"class":null,"semeter":null,"img":null}]}})");
     QTest::newRow("fixture, order kept, extra keys dropped")
         << fixture("list_user_books.json")
-        << QByteArray(R"({"status":"success","data":{"first":[)"
-                      R"({"id":"11","url":"https://books.example.org/b/11","name":"الرياضيات","title":"رياضيات ١","class":"3","semeter":"1","img":"https://books.example.org/c/11.png"},)"
-                      R"({"id":null,"url":"https://books.example.org/b/12","name":null,"title":null,"class":null,"semeter":null,"img":null}],)"
-                      R"("second":[{"id":"21","url":"https://books.example.org/b/21","name":"العلوم","title":null,"class":"3","semeter":"2","img":""}]}})");
+        << QByteArray(
+               R"({"status":"success","data":{"first":[)"
+               R"({"id":"11","url":"https://books.example.org/b/11","name":"الرياضيات","title":"رياضيات ١","class":"3","semeter":"1","img":"https://books.example.org/c/11.png"},)"
+               R"({"id":null,"url":"https://books.example.org/b/12","name":null,"title":null,"class":null,"semeter":null,"img":null}],)"
+               R"("second":[{"id":"21","url":"https://books.example.org/b/21","name":"العلوم","title":null,"class":"3","semeter":"2","img":""}]}})");
     QTest::newRow("escapes") << QByteArray(R"({"status":"a\"b\\c\nd\u0001"})")
                              << QByteArray(R"({"status":"a\"b\\c\nd\u0001"})");
 }
@@ -330,7 +415,9 @@ void TestRecords::plansAndPayment()
     const Plan &second = plans.data->at(1);
     QCOMPARE(second.id, 2);
     QVERIFY(!second.price && !second.description);
-    QVERIFY(mustRead<PlansResponse>(fixture("plans.json")).toJson().startsWith(R"({"success":true,"data":[{"id":1,"tag":"monthly")"));
+    QVERIFY(mustRead<PlansResponse>(fixture("plans.json"))
+                .toJson()
+                .startsWith(R"({"success":true,"data":[{"id":1,"tag":"monthly")"));
     QVERIFY(!mustRead<PlansResponse>(R"({"success":false,"message":"x"})").data);
 
     const auto pay = mustRead<CouponResponse>(fixture("pay.json"));
@@ -345,19 +432,26 @@ void TestRecords::settingsAnswer()
     const auto settings = mustRead<LahzaSettingsResponse>(fixture("settings.json"));
     QCOMPARE(settings.data->secretKey, QStringLiteral("sk_test_S3CR3T9x"));
     QCOMPARE(settings.toJson(),
-             QByteArray(R"({"success":true,"message":"settings","data":{"public_key":"pk_test_PUBLIC01","secret_key":"sk_test_S3CR3T9x"}})"));
+        QByteArray(
+            R"({"success":true,"message":"settings","data":{"public_key":"pk_test_PUBLIC01","secret_key":"sk_test_S3CR3T9x"}})"));
 }
 
 void TestRecords::pageTextIsBare_data()
 {
     QTest::addColumn<QString>("content");
     QTest::addColumn<QString>("text");
-    QTest::newRow("escaped markup") << "&lt;p&gt;منصة &lt;b&gt;رُوڤو&lt;/b&gt; التعليمية&lt;/p&gt;" << "منصة رُوڤو التعليمية";
-    QTest::newRow("markup") << "<div><p>Hello <i>there</i></p></div>" << "Hello there";
-    QTest::newRow("plain text") << "Just words, no markup." << "Just words, no markup.";
-    QTest::newRow("references twice") << "Tom &amp;amp; Jerry" << "Tom & Jerry";
-    QTest::newRow("escaped script stays text") << "&lt;script&gt;alert(1)&lt;/script&gt;ok" << "alert(1)ok";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("escaped markup") << "&lt;p&gt;منصة &lt;b&gt;رُوڤو&lt;/b&gt; التعليمية&lt;/p&gt;"
+                                    << "منصة رُوڤو التعليمية";
+    QTest::newRow("markup") << "<div><p>Hello <i>there</i></p></div>"
+                            << "Hello there";
+    QTest::newRow("plain text") << "Just words, no markup."
+                                << "Just words, no markup.";
+    QTest::newRow("references twice") << "Tom &amp;amp; Jerry"
+                                      << "Tom & Jerry";
+    QTest::newRow("escaped script stays text") << "&lt;script&gt;alert(1)&lt;/script&gt;ok"
+                                               << "alert(1)ok";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestRecords::pageTextIsBare()

@@ -65,9 +65,9 @@ mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 "$root/usr/bin/ruvo" >"$work/client.log" 2>&1 &
 client_pid=$!
 for _ in $(seq 600); do
-  grep -q 'replace with /PhoneLoginScreen' "$work/client.log" && break
+  grep -q 'replace with /EmailSignInScreen' "$work/client.log" && break
   kill -0 "$client_pid" 2>/dev/null || break
   sleep 0.1
 done
-grep -q 'replace with /PhoneLoginScreen' "$work/client.log" || { cat "$work/client.log"; fail "no sign-in screen"; }
+grep -q 'replace with /EmailSignInScreen' "$work/client.log" || { cat "$work/client.log"; fail "no sign-in screen"; }
 echo "the installed program reached the sign-in screen"

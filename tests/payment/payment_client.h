@@ -2,6 +2,7 @@
 
 // Drives the client against the stand-in up to the payment method screen.
 #include "client_window.h"
+#include "models/plan_card.h"
 #include "standin_process.h"
 
 #include <QJsonArray>
@@ -25,8 +26,8 @@ inline QByteArray fetch(const QUrl &url)
 
 inline QString latestCode(const StandinProcess &standin, const QString &email)
 {
-    const QJsonArray mails =
-        QJsonDocument::fromJson(fetch(standin.serviceUrl(QStringLiteral("/dev/outbox?email=") + email))).array();
+    const QJsonArray mails
+        = QJsonDocument::fromJson(fetch(standin.serviceUrl(QStringLiteral("/dev/outbox?email=") + email))).array();
     return mails.isEmpty() ? QString() : mails.last().toObject().value("code").toString();
 }
 
@@ -35,26 +36,29 @@ inline QQuickItem *planCard(ClientWindow &client, const QString &price)
 {
     return findItem(client.topScreen(), [&price](QQuickItem *i) {
         return QByteArray(i->metaObject()->className()).startsWith("PlanItemWidget")
-            && i->property("plan").toMap().value("price").toString() == price && i->isVisible();
+            && i->property("plan").value<PlanCard>().price == price && i->isVisible();
     });
 }
 
 // Signs in with the mailed code and opens the payment screen for the plan of
 // that price; true once the screen's key request has been answered.
 inline bool openPaymentScreen(ClientWindow &client, const StandinProcess &standin, const QString &email,
-                              const QString &price = QStringLiteral("150"))
+    const QString &price = QStringLiteral("150"))
 {
-    if (!client.waitForScreen("PhoneLoginScreen", 8000))
+    if (!client.waitForScreen("EmailSignInScreen", 8000))
         return false;
     client.type("emailField", email);
     client.clickButton("signInButton");
-    if (!client.waitForScreen("PhoneVerificationScreen"))
+    if (!client.waitForScreen("EmailCodeScreen"))
         return false;
     client.click(client.item("codeField"));
     client.typeText(latestCode(standin, email));
-    if (!QTest::qWaitFor([&] {
-            return client.navigator().topRoute() == "/PlansScreen" || client.navigator().topRoute() == "/HomeScreen";
-        }, 10000))
+    if (!QTest::qWaitFor(
+            [&] {
+                return client.navigator().topRoute() == "/PlansScreen"
+                    || client.navigator().topRoute() == "/HomeScreen";
+            },
+            10000))
         return false;
     if (client.navigator().topRoute() == "/HomeScreen")
         client.navigator().push("PlansScreen", {}, Navigator::FreshControllers);
@@ -62,7 +66,7 @@ inline bool openPaymentScreen(ClientWindow &client, const StandinProcess &standi
         return false;
     QTest::qWait(200);
     client.click(planCard(client, price));
-    return client.waitForScreen("DottedContainerExample")
+    return client.waitForScreen("PaymentMethodScreen")
         && QTest::qWaitFor([&] { return !client.notices().loadingVisible(); }, 10000);
 }
 

@@ -2,6 +2,7 @@
 // window: the card through the gateway's page in a payment window, the coupon
 // sheet and the TeleLink order dialog.
 #include "payment_client.h"
+#include "test_probe.h"
 
 #include "controllers/payment_controller.h"
 #include "services/api/api_service.h"
@@ -50,13 +51,15 @@ class TestPaymentFlow : public QObject
         const QList<WebViewWindow *> before = client.engine->findChildren<WebViewWindow *>();
         WebViewWindow *window = nullptr;
         client.clickButton("nextButton");
-        const bool opened = QTest::qWaitFor([&] {
-            for (WebViewWindow *w : client.engine->findChildren<WebViewWindow *>()) {
-                if (!before.contains(w))
-                    window = w;
-            }
-            return window != nullptr;
-        }, 10000);
+        const bool opened = QTest::qWaitFor(
+            [&] {
+                for (WebViewWindow *w : client.engine->findChildren<WebViewWindow *>()) {
+                    if (!before.contains(w))
+                        window = w;
+                }
+                return window != nullptr;
+            },
+            10000);
         if (!opened)
             return nullptr;
         QSignalSpy loaded(window, &WebViewWindow::loadFinished);
@@ -67,15 +70,16 @@ class TestPaymentFlow : public QObject
 
     void pay(WebViewWindow *window, const QString &card)
     {
-        evaluate(window, QStringLiteral("document.querySelector('input[name=card_number]').value = '%1';"
-                                        "document.getElementById('pay').submit(); true")
-                             .arg(card));
+        evaluate(window,
+            QStringLiteral("document.querySelector('input[name=card_number]').value = '%1';"
+                           "document.getElementById('pay').submit(); true")
+                .arg(card));
     }
 
     QJsonObject lastTransaction() const
     {
-        const QJsonArray list =
-            QJsonDocument::fromJson(fetch(QUrl(standin->setting("RUVO_GATEWAY_BASE") + "/dev/transactions"))).array();
+        const QJsonArray list
+            = QJsonDocument::fromJson(fetch(QUrl(standin->setting("RUVO_GATEWAY_BASE") + "/dev/transactions"))).array();
         return list.isEmpty() ? QJsonObject() : list.last().toObject();
     }
 
@@ -86,8 +90,8 @@ class TestPaymentFlow : public QObject
         ApiService().get(QStringLiteral("users/auth/profile"), nullptr, [&](const HttpResult &result) {
             if (const auto *response = std::get_if<HttpResponse>(&result)) {
                 const QJsonObject user = QJsonDocument::fromJson(response->body).object().value("data").toObject();
-                const QJsonValue value = user.contains("user") ? user.value("user").toObject().value("active")
-                                                               : user.value("active");
+                const QJsonValue value
+                    = user.contains("user") ? user.value("user").toObject().value("active") : user.value("active");
                 if (value.isDouble())
                     active = value.toInteger();
             }
@@ -100,14 +104,11 @@ class TestPaymentFlow : public QObject
 private slots:
     void initTestCase()
     {
-        standin = std::make_unique<StandinProcess>(QString(), QStringList{QStringLiteral("--faults")});
+        standin = std::make_unique<StandinProcess>(QString(), QStringList {QStringLiteral("--faults")});
         QVERIFY2(standin->start(), qPrintable(standin->error()));
     }
 
-    void init()
-    {
-        QVERIFY(standin->postJson("/dev/faults", QJsonObject{{"clear", true}}));
-    }
+    void init() { QVERIFY(standin->postJson("/dev/faults", QJsonObject {{"clear", true}})); }
 
     void screenStartsOnTheCardEachVisit()
     {
@@ -115,9 +116,10 @@ private slots:
         auto client = openClient(dir);
         QVERIFY(openPaymentScreen(*client, *standin, "active@example.com", "20"));
         QCOMPARE(controller(*client)->chosenKey(), QStringLiteral("visa"));
-        QVERIFY(controller(*client)->hasKeyPair());
+        QVERIFY(TestProbe::hasKeyPair(*controller(*client)));
         QVERIFY(client->item("method_visa")->property("checked").toBool());
-        for (const QString &text : {"اختار طريقة الدفع", "فيزا - ماستر كارد", "كوبون", "الدفع من خلال TeleLink", "التالي "})
+        for (const QString &text :
+            {"اختار طريقة الدفع", "فيزا - ماستر كارد", "كوبون", "الدفع من خلال TeleLink", "التالي "})
             QVERIFY2(client->showsText(text), qPrintable(text));
 
         client->click(client->item("method_coupon"));
@@ -127,7 +129,7 @@ private slots:
         QVERIFY(client->waitForScreen("PlansScreen"));
         QTest::qWait(100);
         client->click(planCard(*client, "20"));
-        QVERIFY(client->waitForScreen("DottedContainerExample"));
+        QVERIFY(client->waitForScreen("PaymentMethodScreen"));
         QTRY_VERIFY(!client->notices().loadingVisible());
         QCOMPARE(controller(*client)->chosenKey(), QStringLiteral("visa"));
         QCOMPARE(controller(*client)->couponText(), QString());
@@ -152,7 +154,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(client->notices().snackMessage(), kDeclined, 15000);
         // The browsing data is cleared: the page's stored data too.
         QTRY_VERIFY_WITH_TIMEOUT(evaluate(window, "localStorage.getItem('card-form') === null").toBool(), 10000);
-        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/DottedContainerExample"));
+        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/PaymentMethodScreen"));
         QCOMPARE(lastTransaction().value("status").toString(), QStringLiteral("failed"));
         QCOMPARE(lastTransaction().value("used").toBool(), false);
         QCOMPARE(standin->requestCount("/api/users/auth/pay"), paysBefore);
@@ -245,14 +247,15 @@ private slots:
         QCOMPARE(standin->requestCount("/transaction/verify/" + firstReference), 0);
 
         // The verification brings no usable answer: the user is told, nothing is recorded.
-        QVERIFY(standin->postJson("/dev/faults", QJsonObject{{"path", "/transaction/verify/" + reference}, {"count", 1},
-                                                              {"status", 500}, {"body", "down"}}));
+        QVERIFY(standin->postJson("/dev/faults",
+            QJsonObject {
+                {"path", "/transaction/verify/" + reference}, {"count", 1}, {"status", 500}, {"body", "down"}}));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("verification brought no usable answer"));
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("\\[Error\\] تعذر التحقق من عملية الدفع"));
         pay(second, "4242 4242 4242 4242");
         QTRY_VERIFY_WITH_TIMEOUT(client->notices().snackMessage().startsWith("تعذر التحقق من عملية الدفع"), 15000);
         QCOMPARE(standin->requestCount("/api/users/auth/pay"), pays);
-        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/DottedContainerExample"));
+        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/PaymentMethodScreen"));
         second->close();
         client->notices().closeSnack();
         QTRY_VERIFY(!client->notices().snackPresent());
@@ -260,13 +263,14 @@ private slots:
         // Paid, but the service refuses the subscription: its message, and still the payment toast.
         WebViewWindow *third = openPaymentWindow(*client);
         QVERIFY(third);
-        QVERIFY(standin->postJson("/dev/faults", QJsonObject{{"path", "/api/users/auth/pay"}, {"count", 1}, {"status", 200},
-                                                              {"body", QJsonObject{{"success", false}, {"message", "الاشتراك مرفوض"}}}}));
+        QVERIFY(standin->postJson("/dev/faults",
+            QJsonObject {{"path", "/api/users/auth/pay"}, {"count", 1}, {"status", 200},
+                {"body", QJsonObject {{"success", false}, {"message", "الاشتراك مرفوض"}}}}));
         QTest::ignoreMessage(QtCriticalMsg, "[Error] الاشتراك مرفوض");
         pay(third, "4242 4242 4242 4242");
         QTRY_COMPARE_WITH_TIMEOUT(client->notices().snackMessage(), QStringLiteral("الاشتراك مرفوض"), 15000);
         QTRY_COMPARE(client->notices().toastText(), QStringLiteral("تم الدفع بنجاح"));
-        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/DottedContainerExample"));
+        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/PaymentMethodScreen"));
         QVERIFY(!client->notices().loadingVisible());
         third->close();
     }
@@ -276,13 +280,13 @@ private slots:
         QTemporaryDir dir;
         auto client = openClient(dir);
         QVERIFY(openPaymentScreen(*client, *standin, "active@example.com"));
-        QVERIFY(standin->postJson("/dev/faults", QJsonObject{{"path", "/transaction/initialize"}, {"count", 1},
-                                                              {"status", 401},
-                                                              {"body", QJsonObject{{"status", false}, {"message", "Invalid key"}}}}));
+        QVERIFY(standin->postJson("/dev/faults",
+            QJsonObject {{"path", "/transaction/initialize"}, {"count", 1}, {"status", 401},
+                {"body", QJsonObject {{"status", false}, {"message", "Invalid key"}}}}));
         const int windows = int(client->engine->findChildren<WebViewWindow *>().size());
         client->clickButton("nextButton");
         QTRY_COMPARE(client->notices().toastText(), QStringLiteral("Token expired, plz try again"));
-        QVERIFY(client->waitForScreen("PhoneLoginScreen"));
+        QVERIFY(client->waitForScreen("EmailSignInScreen"));
         QCOMPARE(client->navigator().depth(), 1);
         QTRY_COMPARE(client->store().pendingWrites(), 0);
         QVERIFY(!client->store().isLoggedIn());
@@ -321,7 +325,7 @@ private slots:
         QTRY_VERIFY(client->notices().snackPresent());
         QVERIFY(!client->notices().snackMessage().isEmpty());
         QTRY_VERIFY(!client->notices().loadingVisible());
-        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/DottedContainerExample"));
+        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/PaymentMethodScreen"));
         QCOMPARE(controller(*client)->chosenKey(), QStringLiteral("coupon"));
         QVERIFY(!client->app->context->registry().isRegistered<CheckCouponsController>());
         client->notices().closeSnack(); // it lies over the button
@@ -341,7 +345,7 @@ private slots:
         }
         QTest::mouseRelease(client->window, Qt::LeftButton, {}, at);
         QTRY_VERIFY(!client->item("couponField"));
-        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/DottedContainerExample"));
+        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/PaymentMethodScreen"));
         client->clickButton("nextButton");
         QTRY_VERIFY(client->item("couponField"));
         QCOMPARE(client->item("couponField")->property("text").toString(), QStringLiteral("RUVO-SPENT"));
@@ -378,7 +382,7 @@ private slots:
         // The close button: back on the payment screen, TeleLink still chosen.
         client->clickButton("teleLinkCloseButton");
         QTRY_VERIFY(!client->item("teleLinkCloseButton"));
-        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/DottedContainerExample"));
+        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/PaymentMethodScreen"));
         QVERIFY(client->item("method_telelink")->property("checked").toBool());
 
         // Again: a new order; "تم" leads home, alone on the stack.

@@ -1,8 +1,9 @@
 // The payment requests against a loopback server: the written-out verification
 // answer, the gateway initialisation (body, key, log), the closing address, the
 // subscription request and its outcomes, and the key request.
-#include "loopback_server.h"
 #include "log_capture.h"
+#include "loopback_server.h"
+#include "test_probe.h"
 #include "test_support.h"
 
 #include "controllers/payment_controller.h"
@@ -49,11 +50,10 @@ private slots:
         config.apiBaseUrl = server->url("/api/");
         config.gatewayBase = QUrl(server->url("/").toString().chopped(1));
         AppConfig::setCurrent(config);
-        server->route("/api/admins/settings", LoopbackServer::Reply{200, kKeys});
+        server->route("/api/admins/settings", LoopbackServer::Reply {200, kKeys});
         bool done = false;
-        LocalStorage::setString(SessionStore::emailKey, "pupil+1@example.com", [&](bool) {
-            LocalStorage::setString(SessionStore::idKey, "42", [&](bool) { done = true; });
-        });
+        LocalStorage::setString(SessionStore::emailKey, "pupil+1@example.com",
+            [&](bool) { LocalStorage::setString(SessionStore::idKey, "42", [&](bool) { done = true; }); });
         QTRY_VERIFY(done);
     }
 
@@ -71,16 +71,20 @@ private slots:
         QTest::newRow("empty object and array") << QByteArray(R"({"o":{},"l":[]})") << "{o: {}, l: []}";
         QTest::newRow("array") << QByteArray(R"([1,"two",[3]])") << "[1, two, [3]]";
         QTest::newRow("text bare, no escapes")
-            << QByteArray("{\"t\":\"say \\\"hi\\\", a\\\\b: ok\",\"ar\":\"تم الدفع\"}") << "{t: say \"hi\", a\\b: ok, ar: تم الدفع}";
-        QTest::newRow("integers") << QByteArray(R"([0,-7,15000,9223372036854775807])") << "[0, -7, 15000, 9223372036854775807]";
+            << QByteArray("{\"t\":\"say \\\"hi\\\", a\\\\b: ok\",\"ar\":\"تم الدفع\"}")
+            << "{t: say \"hi\", a\\b: ok, ar: تم الدفع}";
+        QTest::newRow("integers") << QByteArray(R"([0,-7,15000,9223372036854775807])")
+                                  << "[0, -7, 15000, 9223372036854775807]";
         QTest::newRow("fractions") << QByteArray(R"([1.5,5.0,5e0,0.1,-2.25,1e-7,1.5e3])")
                                    << "[1.5, 5.0, 5.0, 0.1, -2.25, 0.0000001, 1500.0]";
-        QTest::newRow("true false null") << QByteArray(R"({"y":true,"n":false,"z":null})") << "{y: true, n: false, z: null}";
-        QTest::newRow("member order kept") << QByteArray(R"({"z":1,"a":2,"m":{"y":3,"b":4}})")
-                                           << "{z: 1, a: 2, m: {y: 3, b: 4}}";
+        QTest::newRow("true false null") << QByteArray(R"({"y":true,"n":false,"z":null})")
+                                         << "{y: true, n: false, z: null}";
+        QTest::newRow("member order kept")
+            << QByteArray(R"({"z":1,"a":2,"m":{"y":3,"b":4}})") << "{z: 1, a: 2, m: {y: 3, b: 4}}";
         QTest::newRow("gateway answer")
-            << QByteArray(R"({"status":true,"message":"Verification successful","data":{"id":7,"reference":"T1a2b",)"
-                          R"("status":"success","amount":15000,"paid_at":null,"metadata":{"user_id":"42","plan_id":"3"}}})")
+            << QByteArray(
+                   R"({"status":true,"message":"Verification successful","data":{"id":7,"reference":"T1a2b",)"
+                   R"("status":"success","amount":15000,"paid_at":null,"metadata":{"user_id":"42","plan_id":"3"}}})")
             << "{status: true, message: Verification successful, data: {id: 7, reference: T1a2b, status: success, "
                "amount: 15000, paid_at: null, metadata: {user_id: 42, plan_id: 3}}}";
     }
@@ -131,16 +135,17 @@ private slots:
         QFETCH(std::optional<qint64>, price);
         QFETCH(QByteArray, amount);
         // "status" false: nothing further happens, no notice, no window, still signed in.
-        server->route("/transaction/initialize", LoopbackServer::Reply{200, R"({"status":false,"message":"no"})"});
+        server->route("/transaction/initialize", LoopbackServer::Reply {200, R"({"status":false,"message":"no"})"});
         LogCapture log; // the settings answer and the initialisation, both logged
         auto screen = makeScreen(3, price);
-        QVERIFY(screen->hasKeyPair());
+        QVERIFY(TestProbe::hasKeyPair(*screen));
         screen->startCardPayment(nullptr);
         QTRY_COMPARE(server->received().size(), 2);
         QTest::qWait(100);
         const auto &sent = server->last();
         QCOMPARE(sent.path, QStringLiteral("/transaction/initialize"));
-        QCOMPARE(sent.body, "email=pupil%2B1%40example.com&amount=" + amount + "&metadata%5Buser_id%5D=42&metadata%5Bplan_id%5D=3");
+        QCOMPARE(sent.body,
+            "email=pupil%2B1%40example.com&amount=" + amount + "&metadata%5Buser_id%5D=42&metadata%5Bplan_id%5D=3");
         QCOMPARE(sent.header("Authorization"), QByteArray("Bearer ") + kSecret);
         QCOMPARE(sent.header("Accept"), QByteArray("application/json"));
         QVERIFY(sent.header("Content-Type").startsWith("application/x-www-form-urlencoded"));
@@ -156,11 +161,12 @@ private slots:
 
     void withoutKeysTheBearerReadsNull()
     {
-        server->route("/api/admins/settings", LoopbackServer::Reply{200, R"({"success":false,"message":"لا توجد إعدادات"})"});
-        server->route("/transaction/initialize", LoopbackServer::Reply{200, R"({"status":false})"});
+        server->route(
+            "/api/admins/settings", LoopbackServer::Reply {200, R"({"success":false,"message":"لا توجد إعدادات"})"});
+        server->route("/transaction/initialize", LoopbackServer::Reply {200, R"({"status":false})"});
         QTest::ignoreMessage(QtCriticalMsg, "[Error] لا توجد إعدادات");
         auto screen = makeScreen(3, 20);
-        QVERIFY(!screen->hasKeyPair());
+        QVERIFY(!TestProbe::hasKeyPair(*screen));
         QCOMPARE(notices().snackMessage(), QStringLiteral("لا توجد إعدادات"));
         screen->startCardPayment(nullptr);
         QTRY_COMPARE(server->received().size(), 2);
@@ -177,7 +183,8 @@ private slots:
         QTest::newRow("refused key") << 401 << QByteArray(R"({"status":false,"message":"Invalid key"})") << true << "";
         QTest::newRow("forbidden") << 403 << QByteArray(R"({"status":false})") << true << "";
         QTest::newRow("status not boolean") << 200 << QByteArray(R"({"status":"true"})") << false << notStarted;
-        QTest::newRow("no reference") << 200 << QByteArray(R"({"status":true,"data":{"authorization_url":"http:\/\/x"}})")
+        QTest::newRow("no reference") << 200
+                                      << QByteArray(R"({"status":true,"data":{"authorization_url":"http:\/\/x"}})")
                                       << false << notStarted;
         QTest::newRow("not json") << 200 << QByteArray("<html>") << false << notStarted;
         QTest::newRow("server error") << 500 << QByteArray(R"({"status":false})") << false
@@ -189,10 +196,10 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, signsOut);
         QFETCH(QString, notice);
-        server->route("/transaction/initialize", LoopbackServer::Reply{status, body});
+        server->route("/transaction/initialize", LoopbackServer::Reply {status, body});
         auto screen = makeScreen(3, 150);
         app->context->navigator().replaceAll("PlansScreen");
-        app->context->navigator().push("DottedContainerExample");
+        app->context->navigator().push("PaymentMethodScreen");
         LocalStorage::setString(SessionStore::tokenKey, QStringLiteral("user-token"));
         LocalStorage::setString(SessionStore::isLoginKey, true);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("card payment could not start"));
@@ -201,14 +208,14 @@ private slots:
         screen->startCardPayment(nullptr);
         if (signsOut) {
             QTRY_COMPARE(notices().toastText(), QStringLiteral("Token expired, plz try again"));
-            QCOMPARE(app->context->navigator().routes(), QStringList{"/PhoneLoginScreen"});
+            QCOMPARE(app->context->navigator().routes(), QStringList {"/EmailSignInScreen"});
             QTRY_COMPARE(app->context->store().pendingWrites(), 0);
             QCOMPARE(LocalStorage::getString(SessionStore::emailKey), std::nullopt);
             QVERIFY(!LocalStorage::getBool(SessionStore::isLoginKey));
             return;
         }
         QTRY_COMPARE(notices().snackMessage(), notice);
-        QCOMPARE(app->context->navigator().routes(), (QStringList{"/PlansScreen", "/DottedContainerExample"}));
+        QCOMPARE(app->context->navigator().routes(), (QStringList {"/PlansScreen", "/PaymentMethodScreen"}));
         QCOMPARE(LocalStorage::getString(SessionStore::tokenKey), QStringLiteral("user-token"));
         QVERIFY(LocalStorage::getBool(SessionStore::isLoginKey));
     }
@@ -231,7 +238,7 @@ private slots:
 
     void gatewayDeclineWithOddDataDoesNothing()
     {
-        server->route("/transaction/initialize", LoopbackServer::Reply{200, R"({"status":false,"data":"declined"})"});
+        server->route("/transaction/initialize", LoopbackServer::Reply {200, R"({"status":false,"data":"declined"})"});
         auto screen = makeScreen(3, 150);
         app->context->navigator().replaceAll("PlansScreen");
         LocalStorage::setString(SessionStore::tokenKey, QStringLiteral("user-token"));
@@ -240,7 +247,7 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(notices().snackMessage(), QString());
         QCOMPARE(notices().toastText(), QString());
-        QCOMPARE(app->context->navigator().routes(), QStringList{"/PlansScreen"});
+        QCOMPARE(app->context->navigator().routes(), QStringList {"/PlansScreen"});
         QCOMPARE(LocalStorage::getString(SessionStore::tokenKey), QStringLiteral("user-token"));
     }
 
@@ -264,16 +271,19 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("details");
         QTest::addColumn<QByteArray>("code");
-        QTest::newRow("coupon: the text as entered") << "coupon" << "" << QByteArray(" RUVO-DEMO-2026 ");
-        QTest::newRow("card: details, no code") << "visa" << "{status: true}" << QByteArray("");
-        QTest::newRow("telelink") << "telelink" << "" << QByteArray("");
+        QTest::newRow("coupon: the text as entered") << "coupon"
+                                                     << "" << QByteArray(" RUVO-DEMO-2026 ");
+        QTest::newRow("card: details, no code") << "visa"
+                                                << "{status: true}" << QByteArray("");
+        QTest::newRow("telelink") << "telelink"
+                                  << "" << QByteArray("");
     }
     void subscriptionRequest()
     {
         QFETCH(QString, type);
         QFETCH(QString, details);
         QFETCH(QByteArray, code);
-        server->route("/api/users/auth/pay", LoopbackServer::Reply{200, R"({"success":true})"});
+        server->route("/api/users/auth/pay", LoopbackServer::Reply {200, R"({"success":true})"});
         auto screen = makeScreen(std::nullopt, 60);
         screen->setCouponText(" RUVO-DEMO-2026 ");
         QSignalSpy order(screen.get(), &PaymentController::teleLinkOrdered);
@@ -282,7 +292,7 @@ private slots:
         QVERIFY(notices().loadingVisible());
         QTRY_VERIFY(!notices().loadingVisible());
         const auto &sent = server->last();
-        QCOMPARE(sent.fieldNames(), (QStringList{"plan_id", "code", "payment_details", "type"}));
+        QCOMPARE(sent.fieldNames(), (QStringList {"plan_id", "code", "payment_details", "type"}));
         QCOMPARE(sent.field("plan_id"), QByteArray("0"));
         QCOMPARE(sent.field("code"), code);
         QCOMPARE(sent.field("payment_details"), details.toUtf8());
@@ -297,7 +307,7 @@ private slots:
             QVERIFY(!notices().snackPresent());
         } else {
             QCOMPARE(notices().snackMessage(), QStringLiteral("تم الاشتراك بنجاح"));
-            QCOMPARE(app->context->navigator().routes(), QStringList{"/HomeScreen"});
+            QCOMPARE(app->context->navigator().routes(), QStringList {"/HomeScreen"});
         }
     }
 
@@ -310,43 +320,44 @@ private slots:
                                          << "الكوبون غير صالح";
         QTest::newRow("no message") << 200 << QByteArray(R"({"success":false})")
                                     << "تعذر إتمام الاشتراك، يرجى المحاولة مرة أخرى";
-        QTest::newRow("server error page") << 503 << QByteArray("<html>down</html>")
-                                           << "الخدمة غير متاحة حاليا، يرجى المحاولة لاحقا";
-        QTest::newRow("not json") << 200 << QByteArray("<html>")
-                                  << "وصل من الخادم رد غير متوقع، يرجى المحاولة لاحقا";
+        QTest::newRow("server error page")
+            << 503 << QByteArray("<html>down</html>") << "الخدمة غير متاحة حاليا، يرجى المحاولة لاحقا";
+        QTest::newRow("not json") << 200 << QByteArray("<html>") << "وصل من الخادم رد غير متوقع، يرجى المحاولة لاحقا";
     }
     void subscriptionRefusalsAreToldClearly()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, message);
-        server->route("/api/users/auth/pay", LoopbackServer::Reply{status, body, status == 200 && body.startsWith('<') ? "text/html" : "application/json"});
+        server->route("/api/users/auth/pay",
+            LoopbackServer::Reply {
+                status, body, status == 200 && body.startsWith('<') ? "text/html" : "application/json"});
         auto screen = makeScreen(3, 60);
-        app->context->navigator().replaceAll("DottedContainerExample");
+        app->context->navigator().replaceAll("PaymentMethodScreen");
         QTest::ignoreMessage(QtCriticalMsg, qPrintable("[Error] " + message));
         screen->changeChoose("coupon");
         screen->setCouponText("X");
         screen->applyPayment(3, "coupon");
         QTRY_VERIFY(!notices().loadingVisible());
         QTRY_COMPARE(notices().snackMessage(), message);
-        QCOMPARE(app->context->navigator().topRoute(), QStringLiteral("/DottedContainerExample"));
+        QCOMPARE(app->context->navigator().topRoute(), QStringLiteral("/PaymentMethodScreen"));
         QCOMPARE(screen->chosenKey(), QStringLiteral("coupon"));
         QCOMPARE(screen->couponText(), QStringLiteral("X"));
     }
 
     void keyRequestWithoutUsableAnswerClosesTheOverlay()
     {
-        server->route("/api/admins/settings", LoopbackServer::Reply{503, "down", "text/plain"});
+        server->route("/api/admins/settings", LoopbackServer::Reply {503, "down", "text/plain"});
         QTest::ignoreMessage(QtCriticalMsg, "[Error] الخدمة غير متاحة حاليا، يرجى المحاولة لاحقا");
         auto screen = makeScreen(3, 60);
         QVERIFY(!notices().loadingVisible());
-        QVERIFY(!screen->hasKeyPair());
+        QVERIFY(!TestProbe::hasKeyPair(*screen));
         QCOMPARE(notices().snackMessage(), QStringLiteral("الخدمة غير متاحة حاليا، يرجى المحاولة لاحقا"));
     }
 
     void blankCouponIsNotSent()
     {
-        server->route("/api/users/auth/pay", LoopbackServer::Reply{200, R"({"success":true})"});
+        server->route("/api/users/auth/pay", LoopbackServer::Reply {200, R"({"success":true})"});
         auto screen = makeScreen(3, 60);
         for (const QString &text : {QString(), QStringLiteral("   ")}) {
             screen->setCouponText(text);

@@ -60,12 +60,14 @@ int main(int argc, char *argv[])
 
     scene.tap(scene.item("semesterCard0"));
     scene.waitForScreen("ClassBooksScreen");
-    (void)QTest::qWaitFor([&] {
-        const QList<QQuickItem *> covers = scene.items("cover");
-        return !covers.isEmpty() && std::all_of(covers.cbegin(), covers.cend(), [](QQuickItem *c) {
-            return c->property("status").toString() == QLatin1String("loaded");
-        });
-    }, 10000);
+    (void)QTest::qWaitFor(
+        [&] {
+            const QList<QQuickItem *> covers = scene.items("cover");
+            return !covers.isEmpty() && std::all_of(covers.cbegin(), covers.cend(), [](QQuickItem *c) {
+                return c->property("status").toString() == QLatin1String("loaded");
+            });
+        },
+        10000);
     save(window, "class-books");
 
     window->resize(600, 900);
@@ -75,12 +77,14 @@ int main(int argc, char *argv[])
     QTest::qWait(300);
 
     scene.tap(scene.items("bookCard").value(1));
-    (void)QTest::qWaitFor([] {
-        for (QWindow *w : QGuiApplication::topLevelWindows())
-            if (w->property("host").value<QObject *>())
-                return true;
-        return false;
-    }, 10000);
+    (void)QTest::qWaitFor(
+        [] {
+            for (QWindow *w : QGuiApplication::topLevelWindows())
+                if (w->property("host").value<QObject *>())
+                    return true;
+            return false;
+        },
+        10000);
     for (QWindow *w : QGuiApplication::topLevelWindows()) {
         if (auto *host = qobject_cast<WebViewWindow *>(w->property("host").value<QObject *>())) {
             QSignalSpy loaded(host, &WebViewWindow::loadFinished);

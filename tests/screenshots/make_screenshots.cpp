@@ -47,7 +47,7 @@ int main(int argc, char *argv[])
     QTemporaryDir data;
     ClientWindow client(standin.clientConfig(data.path()));
     client.window->resize(1280, 800);
-    client.waitForScreen("PhoneLoginScreen", 6000);
+    client.waitForScreen("EmailSignInScreen", 6000);
     shot(client, "sign-in");
 
     client.navigator().push("RegisterScreen", {}, Navigator::FreshControllers);
@@ -59,7 +59,7 @@ int main(int argc, char *argv[])
 
     client.type("emailField", "inactive@example.com");
     client.clickButton("signInButton");
-    client.waitForScreen("PhoneVerificationScreen");
+    client.waitForScreen("EmailCodeScreen");
     client.click(client.item("codeField"));
     client.typeText(latestCode(standin, "inactive@example.com").left(4));
     shot(client, "verification");

@@ -49,7 +49,7 @@ int main(int argc, char *argv[])
         QTemporaryDir data;
         ClientWindow client(standin.clientConfig(data.path()));
         client.window->resize(1280, 800);
-        client.waitForScreen("PhoneLoginScreen", 8000);
+        client.waitForScreen("EmailSignInScreen", 8000);
         QTest::qWait(300); // the form puts the focus in its field
         client.typeText("pupil@example.com");
         tab(client, 1); // the focus ring on "تسجيل الدخول"

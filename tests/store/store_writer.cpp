@@ -7,7 +7,7 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    SessionStore store(SessionStore::Options{QString::fromLocal8Bit(argv[1]), false});
+    SessionStore store(SessionStore::Options {QString::fromLocal8Bit(argv[1]), false});
     int n = 0;
     std::function<void()> writeNext = [&] {
         // A growing value, so files of different sizes replace each other.

@@ -16,7 +16,7 @@ namespace {
 
 std::unique_ptr<SessionStore> openStore(const QString &folder)
 {
-    auto store = std::make_unique<SessionStore>(SessionStore::Options{folder, false});
+    auto store = std::make_unique<SessionStore>(SessionStore::Options {folder, false});
     QSignalSpy opened(store.get(), &SessionStore::opened);
     store->open();
     if (!opened.wait(5000) || !opened.constFirst().constFirst().toBool())
@@ -46,7 +46,11 @@ class TestSessionStore : public QObject
     QTemporaryDir dir;
 
 private slots:
-    void init() { QVERIFY(dir.isValid()); QFile::remove(dir.filePath("session.json")); }
+    void init()
+    {
+        QVERIFY(dir.isValid());
+        QFile::remove(dir.filePath("session.json"));
+    }
 
     void emptyStoreIsSignedOut()
     {
@@ -82,8 +86,10 @@ private slots:
         auto store = openStore(dir.path());
         QStringList completed;
         for (int i = 0; i < 30; ++i)
-            store->setString(SessionStore::idKey, QString::number(i),
-                             [&completed, i](bool ok) { if (ok) completed << QString::number(i); });
+            store->setString(SessionStore::idKey, QString::number(i), [&completed, i](bool ok) {
+                if (ok)
+                    completed << QString::number(i);
+            });
         store->setString(SessionStore::isLoginKey, false);
         store->signOut(); // without waiting for the write before it
         waitPersisted(*store);
@@ -98,10 +104,9 @@ private slots:
         auto store = openStore(dir.path());
         store->setString(SessionStore::emailKey, QStringLiteral("a@example.com"));
         waitPersisted(*store);
-        QCOMPARE(QFile::permissions(store->filePath()) & 0x0077 /* group and other bits */,
-                 QFileDevice::Permissions());
-        QCOMPARE(fileContent(store->filePath()).value(SessionStore::emailKey).toString(),
-                 QStringLiteral("a@example.com"));
+        QCOMPARE(QFile::permissions(store->filePath()) & 0x0077 /* group and other bits */, QFileDevice::Permissions());
+        QCOMPARE(
+            fileContent(store->filePath()).value(SessionStore::emailKey).toString(), QStringLiteral("a@example.com"));
     }
 
     void unreadableFileIsMovedAsideAndAFreshSessionStarts()
@@ -125,7 +130,7 @@ private slots:
         QFile blocker(dir.filePath("not-a-folder"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        SessionStore store(SessionStore::Options{blocker.fileName() + "/sub", false});
+        SessionStore store(SessionStore::Options {blocker.fileName() + "/sub", false});
         QSignalSpy opened(&store, &SessionStore::opened);
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("cannot be opened"));
         store.open();
@@ -151,10 +156,11 @@ private slots:
             leftovers += QDir(dir.path()).entryList({"session.json.??????"}, QDir::Files).size();
             QFile f(dir.filePath("session.json"));
             QVERIFY(f.open(QIODevice::ReadOnly));
-            QCOMPARE(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
-                                        | QFileDevice::WriteOther),
-                     QFileDevice::Permissions());
-            QJsonParseError error{};
+            QCOMPARE(f.permissions()
+                    & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                        | QFileDevice::WriteOther),
+                QFileDevice::Permissions());
+            QJsonParseError error {};
             const QJsonObject state = QJsonDocument::fromJson(f.readAll(), &error).object();
             QCOMPARE(error.error, QJsonParseError::NoError);
             // The writer stores call n's user data, then id n: a whole state has
@@ -241,7 +247,7 @@ private slots:
         if (privileged && (damage == "unreadable" || damage == "read-only folder"))
             QSKIP("permissions do not bind root");
 
-        SessionStore store(SessionStore::Options{folder, false});
+        SessionStore store(SessionStore::Options {folder, false});
         QSignalSpy opened(&store, &SessionStore::opened);
         if (!opens)
             QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("cannot be opened"));

@@ -14,8 +14,7 @@ class TestSessionStoreKeychain : public QObject
 
     std::unique_ptr<SessionStore> open(const QString &folder)
     {
-        auto store = std::make_unique<SessionStore>(
-            SessionStore::Options{folder, true, QStringLiteral("RUVO-test")});
+        auto store = std::make_unique<SessionStore>(SessionStore::Options {folder, true, QStringLiteral("RUVO-test")});
         QSignalSpy opened(store.get(), &SessionStore::opened);
         store->open();
         if (!opened.wait(10000))

@@ -51,9 +51,8 @@ ClientWindow::~ClientWindow()
 
 QQuickItem *ClientWindow::topScreen() const
 {
-    return findItem(window->contentItem(), [](QQuickItem *i) {
-        return i->objectName().startsWith(QLatin1String("screen:")) && i->isVisible();
-    });
+    return findItem(window->contentItem(),
+        [](QQuickItem *i) { return i->objectName().startsWith(QLatin1String("screen:")) && i->isVisible(); });
 }
 
 QQuickItem *ClientWindow::item(const QString &objectName) const

@@ -20,11 +20,11 @@ qint64 contentLength(const QByteArray &head)
 }
 
 QByteArray plainAnswer(int status, const QByteArray &reason, const QByteArray &contentType, const QByteArray &body,
-                       const QByteArray &extraHeaders = {})
+    const QByteArray &extraHeaders = {})
 {
     return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: " + contentType
-        + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + extraHeaders
-        + "Connection: close\r\n\r\n" + body;
+        + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + extraHeaders + "Connection: close\r\n\r\n"
+        + body;
 }
 
 } // namespace
@@ -43,7 +43,10 @@ bool FaultProxy::Seen::hasHeader(const QByteArray &name) const
 class FaultProxy::Connection : public QObject
 {
 public:
-    Connection(FaultProxy *proxy, QTcpSocket *client) : QObject(client), m_proxy(proxy), m_client(client)
+    Connection(FaultProxy *proxy, QTcpSocket *client)
+        : QObject(client)
+        , m_proxy(proxy)
+        , m_client(client)
     {
         connect(client, &QTcpSocket::readyRead, this, &Connection::clientData);
         connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
@@ -65,7 +68,7 @@ private:
         m_requestDone = true;
         m_request.truncate(headEnd + 4 + length);
         const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
-        Seen seen{requestLine.value(0), requestLine.value(1), head.left(headEnd)};
+        Seen seen {requestLine.value(0), requestLine.value(1), head.left(headEnd)};
         m_proxy->m_seen.append(seen);
         m_path = seen.path;
         act();
@@ -76,26 +79,26 @@ private:
         switch (m_proxy->m_fault) {
         case Fault::Html500:
             return answer(plainAnswer(500, "Internal Server Error", "text/html",
-                                      "<html><body><h1>500 Internal Server Error</h1></body></html>"));
+                "<html><body><h1>500 Internal Server Error</h1></body></html>"));
         case Fault::Unavailable503:
             return answer(plainAnswer(503, "Service Unavailable", "application/json",
-                                      R"({"success":false,"message":"down for maintenance"})"));
+                R"({"success":false,"message":"down for maintenance"})"));
         case Fault::NotJson:
             return answer(plainAnswer(200, "OK", "application/json", "<html>not json{"));
         case Fault::WrongTypes:
             return answer(plainAnswer(200, "OK", "application/json",
-                                      R"({"success":"yes","message":7,"status":1,"data":"x","classes":{},)"
-                                      R"("page":[],"teachers":3})"));
+                R"({"success":"yes","message":7,"status":1,"data":"x","classes":{},)"
+                R"("page":[],"teachers":3})"));
         case Fault::Silence:
             return; // the connection stays open until the client gives up
         case Fault::Oversized:
             return sendOversized();
         case Fault::RedirectSameOrigin:
-            return answer(plainAnswer(302, "Found", "text/html", "moved",
-                                      "Location: " + m_proxy->url("/elsewhere").toEncoded() + "\r\n"));
+            return answer(plainAnswer(
+                302, "Found", "text/html", "moved", "Location: " + m_proxy->url("/elsewhere").toEncoded() + "\r\n"));
         case Fault::RedirectCrossOrigin:
             return answer(plainAnswer(307, "Temporary Redirect", "text/html", "moved",
-                                      "Location: " + m_proxy->m_otherOrigin.toEncoded() + "\r\n"));
+                "Location: " + m_proxy->m_otherOrigin.toEncoded() + "\r\n"));
         case Fault::None:
         case Fault::Refused:
         case Fault::DroppedAfterService:
@@ -116,7 +119,8 @@ private:
     {
         // No length announced: only counting what arrives can stop it.
         m_client->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n[");
-        const QByteArray chunk = QByteArray(64 * 1024 - 4, '1').replace(QByteArrayLiteral("11"), QByteArrayLiteral("1,"));
+        const QByteArray chunk
+            = QByteArray(64 * 1024 - 4, '1').replace(QByteArrayLiteral("11"), QByteArrayLiteral("1,"));
         auto *timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, [this, timer, chunk] {
             if (m_client->state() != QAbstractSocket::ConnectedState || m_sent >= m_proxy->m_oversizeBytes) {
@@ -216,7 +220,9 @@ private:
 };
 
 FaultProxy::FaultProxy(const QUrl &upstream, QObject *parent)
-    : QObject(parent), m_server(new QTcpServer(this)), m_upstream(upstream)
+    : QObject(parent)
+    , m_server(new QTcpServer(this))
+    , m_upstream(upstream)
 {
     if (!m_server->listen(QHostAddress::LocalHost, 0))
         qFatal("the fault proxy could not listen");

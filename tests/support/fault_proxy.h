@@ -18,20 +18,20 @@ class FaultProxy : public QObject
     Q_OBJECT
 public:
     enum class Fault {
-        None,               // pass the answer on unchanged
-        Refused,            // nothing listens: connections are refused
-        DroppedAfterService,// the service acts, then the connection closes before any answer byte
-        Html500,            // 500 with an HTML error page
-        Unavailable503,     // 503 with a JSON envelope
-        NotJson,            // 200 declared JSON whose body is not JSON
-        WrongTypes,         // 200 JSON whose members have the wrong JSON types
-        Truncated,          // the service's answer cut in half, then the connection closes
-        Silence,            // the connection stays open, nothing is answered
-        SlowDrip,           // the service's answer, one byte at a time
-        Oversized,          // 200 JSON far longer than any answer should be, without a length
+        None, // pass the answer on unchanged
+        Refused, // nothing listens: connections are refused
+        DroppedAfterService, // the service acts, then the connection closes before any answer byte
+        Html500, // 500 with an HTML error page
+        Unavailable503, // 503 with a JSON envelope
+        NotJson, // 200 declared JSON whose body is not JSON
+        WrongTypes, // 200 JSON whose members have the wrong JSON types
+        Truncated, // the service's answer cut in half, then the connection closes
+        Silence, // the connection stays open, nothing is answered
+        SlowDrip, // the service's answer, one byte at a time
+        Oversized, // 200 JSON far longer than any answer should be, without a length
         RedirectSameOrigin, // 302 to another path of this proxy
-        RedirectCrossOrigin,// 307 to another origin
-        SetCookie,          // the service's answer with a Set-Cookie header added
+        RedirectCrossOrigin, // 307 to another origin
+        SetCookie, // the service's answer with a Set-Cookie header added
     };
     Q_ENUM(Fault)
 

@@ -35,7 +35,8 @@ struct LogCapture::Impl
     QStringList messages;
 };
 
-LogCapture::LogCapture() : d(std::make_unique<Impl>())
+LogCapture::LogCapture()
+    : d(std::make_unique<Impl>())
 {
     QLoggingCategory::setFilterRules(QStringLiteral("ruvo.*=true"));
     if (!d->file.open())

@@ -21,14 +21,22 @@ QByteArray findHeader(const QList<QPair<QByteArray, QByteArray>> &headers, const
 QByteArray methodName(QHttpServerRequest::Method method)
 {
     switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    default: return "OTHER";
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    default:
+        return "OTHER";
     }
 }
 
@@ -70,7 +78,8 @@ QStringList LoopbackServer::Received::fieldNames() const
     return names;
 }
 
-LoopbackServer::LoopbackServer(QObject *parent) : QAbstractHttpServer(parent)
+LoopbackServer::LoopbackServer(QObject *parent)
+    : QAbstractHttpServer(parent)
 {
     m_port = listen(QHostAddress::LocalHost, 0);
     if (m_port == 0)
@@ -130,7 +139,7 @@ QList<QPair<QString, QByteArray>> LoopbackServer::parseUrlEncoded(const QByteArr
         const qsizetype eq = pair.indexOf('=');
         auto decode = [](QByteArray s) { return QByteArray::fromPercentEncoding(s.replace('+', ' ')); };
         fields.append({QString::fromUtf8(decode(pair.left(eq < 0 ? pair.size() : eq))),
-                       eq < 0 ? QByteArray() : decode(pair.mid(eq + 1))});
+            eq < 0 ? QByteArray() : decode(pair.mid(eq + 1))});
     }
     return fields;
 }
@@ -153,15 +162,14 @@ bool LoopbackServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     const auto route = m_routes.constFind(r.path);
     const Reply reply = route != m_routes.constEnd()
         ? (*route)(r)
-        : Reply{404, QByteArrayLiteral("no route"), QByteArrayLiteral("text/plain")};
+        : Reply {404, QByteArrayLiteral("no route"), QByteArrayLiteral("text/plain")};
     answer(std::make_shared<QHttpServerResponder>(makeResponder(request, socket)), reply);
     emit requestReceived();
     return true;
 }
 
 void LoopbackServer::missingHandler(const QHttpServerRequest &, QTcpSocket *)
-{
-}
+{ }
 
 void LoopbackServer::answer(std::shared_ptr<QHttpServerResponder> responder, const Reply &reply)
 {
@@ -208,7 +216,9 @@ quint16 refusedLoopbackPort()
     return port;
 }
 
-RawRequestCapture::RawRequestCapture(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
+RawRequestCapture::RawRequestCapture(QObject *parent)
+    : QObject(parent)
+    , m_server(new QTcpServer(this))
 {
     if (!m_server->listen(QHostAddress::LocalHost, 0))
         qFatal("the raw capture could not listen");

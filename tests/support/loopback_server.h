@@ -43,16 +43,17 @@ public:
     {
         Reply() = default;
         Reply(int status, const QByteArray &body, const QByteArray &contentType = "application/json")
-            : status(status), body(body), contentType(contentType)
-        {
-        }
+            : status(status)
+            , body(body)
+            , contentType(contentType)
+        { }
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/json";
         QList<QPair<QByteArray, QByteArray>> headers;
-        int delayMs = 0;       // answer this much later
-        bool never = false;    // keep the connection open without answering
-        int trickleMs = 0;     // send the body one byte every trickleMs
+        int delayMs = 0; // answer this much later
+        bool never = false; // keep the connection open without answering
+        int trickleMs = 0; // send the body one byte every trickleMs
     };
     using Handler = std::function<Reply(const Received &)>;
 

@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -34,9 +34,9 @@ StandinProcess::~StandinProcess()
 bool StandinProcess::start(int timeoutMs)
 {
     m_process.setProgram(QStringLiteral(RUVO_STANDIN_EXE));
-    m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--gateway-port"),
-                                       QStringLiteral("0"), QStringLiteral("--data"), m_dataDir, QStringLiteral("--quiet")}
-                           + m_extra);
+    m_process.setArguments(QStringList {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--gateway-port"),
+                               QStringLiteral("0"), QStringLiteral("--data"), m_dataDir, QStringLiteral("--quiet")}
+        + m_extra);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
     if (!m_process.waitForStarted(5000)) {
@@ -155,8 +155,9 @@ bool StandinProcess::writeSignedInSession(const QString &clientDataDir, const QS
     QFile file(QDir(clientDataDir).filePath(QStringLiteral("session.json")));
     if (token.isEmpty() || !file.open(QIODevice::WriteOnly))
         return false;
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("/is_login-key"), true}, {QStringLiteral("/token-key"), token}})
-                   .toJson(QJsonDocument::Compact));
+    file.write(
+        QJsonDocument(QJsonObject {{QStringLiteral("/is_login-key"), true}, {QStringLiteral("/token-key"), token}})
+            .toJson(QJsonDocument::Compact));
     return true;
 }
 
@@ -164,9 +165,13 @@ QString StandinProcess::mailedCode(const QString &email) const
 {
     QNetworkAccessManager nam;
     QString code;
-    const QJsonValue outbox = QJsonDocument::fromJson(waitFor(nam.get(QNetworkRequest(
-        serviceUrl(QStringLiteral("/dev/outbox?email=") + QString::fromUtf8(QUrl::toPercentEncoding(email))))))).toVariant().toJsonValue();
-    const QJsonArray mails = outbox.isArray() ? outbox.toArray() : outbox.toObject().value(QStringLiteral("data")).toArray();
+    const QJsonValue outbox = QJsonDocument::fromJson(
+        waitFor(nam.get(QNetworkRequest(
+            serviceUrl(QStringLiteral("/dev/outbox?email=") + QString::fromUtf8(QUrl::toPercentEncoding(email)))))))
+                                  .toVariant()
+                                  .toJsonValue();
+    const QJsonArray mails
+        = outbox.isArray() ? outbox.toArray() : outbox.toObject().value(QStringLiteral("data")).toArray();
     for (const QJsonValue &mail : mails)
         code = mail.toObject().value(QStringLiteral("code")).toString(); // the newest is last
     return code;
@@ -182,14 +187,15 @@ QString StandinProcess::signIn(const QString &email) const
             .object();
     };
     const QJsonObject login = post(QStringLiteral("/api/users/auth/login"),
-                                   {{QStringLiteral("email"), email}, {QStringLiteral("uuid"), QStringLiteral("test-device")}});
-    const QString token = login.value(QStringLiteral("data")).toObject().value(QStringLiteral("access_token")).toString();
+        {{QStringLiteral("email"), email}, {QStringLiteral("uuid"), QStringLiteral("test-device")}});
+    const QString token
+        = login.value(QStringLiteral("data")).toObject().value(QStringLiteral("access_token")).toString();
     if (token.isEmpty())
         return {};
     const QString code = mailedCode(email);
     if (code.isEmpty())
         return {};
     const QJsonObject verified = post(QStringLiteral("/api/users/auth/verify-email-code"),
-                                      {{QStringLiteral("email"), email}, {QStringLiteral("code"), code}});
+        {{QStringLiteral("email"), email}, {QStringLiteral("code"), code}});
     return verified.value(QStringLiteral("success")).toBool() ? token : QString();
 }

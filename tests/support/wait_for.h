@@ -6,8 +6,7 @@
 
 // Starts an asynchronous call and runs the event loop until its callback has
 // run (or timeoutMs passed); the callback's argument, if any.
-template<class R, class Start>
-std::optional<R> waitForResult(Start start, int timeoutMs = 10000)
+template<class R, class Start> std::optional<R> waitForResult(Start start, int timeoutMs = 10000)
 {
     std::optional<R> out;
     start([&out](R value) { out.emplace(std::move(value)); });

@@ -1,9 +1,9 @@
 // The application root in a real Qt Quick scene, checked as a user and a screen reader see it.
 #include "client_window.h"
 
+#include "core/snacks.h"
 #include "core/window_geometry.h"
 #include "utils/size_config.h"
-#include "core/snacks.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
@@ -43,7 +43,7 @@ private slots:
             if (leftAfter < 0 && client->navigator().topRoute() != QLatin1String("/SplashScreen"))
                 leftAfter = sinceStart.elapsed();
         });
-        QTRY_COMPARE_WITH_TIMEOUT(client->navigator().topRoute(), QStringLiteral("/PhoneLoginScreen"), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(client->navigator().topRoute(), QStringLiteral("/EmailSignInScreen"), 8000);
         // 3.5 s on the splash, less a coarse timer's 5 % slack.
         QVERIFY2(leftAfter >= 3300, qPrintable(QString::number(leftAfter)));
     }
@@ -57,7 +57,7 @@ private slots:
         bar.setData("import QtQuick; import Ruvo; Item { width: 400; height: 60; "
                     "LayoutMirroring.enabled: true; LayoutMirroring.childrenInherit: true; "
                     "AppBarWidget { width: 400; title: 'x' } }",
-                    QUrl());
+            QUrl());
         std::unique_ptr<QObject> root(bar.create());
         QVERIFY2(root, qPrintable(bar.errorString()));
         auto *rootItem = qobject_cast<QQuickItem *>(root.get());

@@ -83,7 +83,7 @@ private slots:
     {
         QTemporaryDir data;
         auto client = openClient(data.path());
-        QVERIFY(client->waitForScreen("PhoneLoginScreen", 8000));
+        QVERIFY(client->waitForScreen("EmailSignInScreen", 8000));
         // The form opens with the focus in its field.
         QTRY_VERIFY(focusIsIn(*client, "emailField"));
         client->typeText("active@example.com");
@@ -95,7 +95,7 @@ private slots:
         QCOMPARE(client->item("emailField")->property("text").toString(), QStringLiteral("active@example.com"));
         // Return in the last field sends the form.
         press(*client, Qt::Key_Return);
-        QVERIFY(client->waitForScreen("PhoneVerificationScreen"));
+        QVERIFY(client->waitForScreen("EmailCodeScreen"));
         QTRY_VERIFY(noOverlay(*client));
         QTRY_VERIFY(focusIsIn(*client, "codeField"));
         client->typeText(standin->mailedCode("active@example.com"));
@@ -107,9 +107,12 @@ private slots:
     {
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("line break") << "ab\ncd" << "ab cd";
-        QTest::newRow("tabs and CR LF") << "a\t\tb\r\nc" << "a b c";
-        QTest::newRow("plain") << "plain" << "plain";
+        QTest::newRow("line break") << "ab\ncd"
+                                    << "ab cd";
+        QTest::newRow("tabs and CR LF") << "a\t\tb\r\nc"
+                                        << "a b c";
+        QTest::newRow("plain") << "plain"
+                               << "plain";
     }
     void oneValueFieldsTakeNoLineBreakOrTab()
     {
@@ -117,7 +120,7 @@ private slots:
         QFETCH(QString, kept);
         QTemporaryDir data;
         auto client = openClient(data.path());
-        QVERIFY(client->waitForScreen("PhoneLoginScreen", 8000));
+        QVERIFY(client->waitForScreen("EmailSignInScreen", 8000));
         QTRY_VERIFY(focusIsIn(*client, "emailField"));
         QGuiApplication::clipboard()->setText(pasted);
         press(*client, Qt::Key_V, Qt::ControlModifier);
@@ -132,7 +135,7 @@ private slots:
     {
         QTemporaryDir data;
         auto client = openClient(data.path());
-        QVERIFY(client->waitForScreen("PhoneLoginScreen", 8000));
+        QVERIFY(client->waitForScreen("EmailSignInScreen", 8000));
         QTRY_VERIFY(focusIsIn(*client, "emailField"));
         QVERIFY(tabTo(*client, "registerButton"));
         press(*client, Qt::Key_Return);
@@ -159,10 +162,10 @@ private slots:
         QTRY_VERIFY(focusIsIn(*client, "passwordField"));
         QCOMPARE(client->item("passwordField")->property("errorText").toString(), QStringLiteral("كلمة المرور مطلوبة"));
         QCOMPARE(QAccessible::queryAccessibleInterface(focused(*client))->text(QAccessible::Description),
-                 QStringLiteral("كلمة المرور مطلوبة"));
+            QStringLiteral("كلمة المرور مطلوبة"));
         // Back by keyboard returns to the sign-in form with its focus where it was.
         press(*client, Qt::Key_Escape);
-        QVERIFY(client->waitForScreen("PhoneLoginScreen"));
+        QVERIFY(client->waitForScreen("EmailSignInScreen"));
         QTRY_VERIFY(focusIsIn(*client, "registerButton"));
     }
 
@@ -282,13 +285,13 @@ private slots:
         press(*client, Qt::Key_Return);
         QTRY_VERIFY(dialog->property("opened").toBool());
         // The focus starts on "الغاء"; Tab goes to "موافق" and stays in the dialog.
-        QTRY_COMPARE(QAccessible::queryAccessibleInterface(focused(*client))->text(QAccessible::Name),
-                     QStringLiteral("الغاء"));
+        QTRY_COMPARE(
+            QAccessible::queryAccessibleInterface(focused(*client))->text(QAccessible::Name), QStringLiteral("الغاء"));
         press(*client, Qt::Key_Tab);
-        QCOMPARE(QAccessible::queryAccessibleInterface(focused(*client))->text(QAccessible::Name),
-                 QStringLiteral("موافق"));
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(focused(*client))->text(QAccessible::Name), QStringLiteral("موافق"));
         press(*client, Qt::Key_Return);
-        QVERIFY(client->waitForScreen("PhoneLoginScreen", 10000));
+        QVERIFY(client->waitForScreen("EmailSignInScreen", 10000));
         QTRY_VERIFY(focusIsIn(*client, "emailField"));
     }
 
@@ -302,7 +305,7 @@ private slots:
         QTRY_VERIFY(client->item("plansList") && client->item("plansList")->property("count").toInt() > 0);
         QVERIFY(tabTo(*client, "planCard"));
         press(*client, Qt::Key_Return);
-        QVERIFY(client->waitForScreen("DottedContainerExample"));
+        QVERIFY(client->waitForScreen("PaymentMethodScreen"));
         QVERIFY(tabTo(*client, "method_coupon"));
         press(*client, Qt::Key_Space);
         QTRY_VERIFY(client->item("method_coupon")->property("checked").toBool());
@@ -317,7 +320,7 @@ private slots:
         // Escape closes the sheet (as a tap outside does) and the focus goes back to "التالي ".
         press(*client, Qt::Key_Escape);
         QTRY_VERIFY(!client->item("couponField"));
-        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/DottedContainerExample"));
+        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/PaymentMethodScreen"));
         QTRY_VERIFY(focusIsIn(*client, "nextButton"));
         press(*client, Qt::Key_Return);
         QTRY_VERIFY(focusIsIn(*client, "couponField"));

@@ -18,7 +18,8 @@ namespace {
 
 bool hasArabic(const QString &text)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF; });
+    return std::any_of(
+        text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF; });
 }
 
 bool insideFlickable(QQuickItem *item)
@@ -103,12 +104,16 @@ class TestScreenShapes : public QObject
             if ((role == QAccessible::Dialog || role == QAccessible::List) && n.name.isEmpty())
                 out << label + QStringLiteral(" is an unnamed container");
             // Controls and texts lie inside the window: across always, down unless they scroll.
-            const bool shownThing = isInteractive(role) || role == QAccessible::StaticText || role == QAccessible::Heading;
+            const bool shownThing
+                = isInteractive(role) || role == QAccessible::StaticText || role == QAccessible::Heading;
             const QRect r = n.iface->rect();
             if (shownThing && item && r.width() > 0 && !n.name.isEmpty()) {
                 if (r.left() < area.left() - 1 || r.right() > area.right() + 1)
-                    out << label + QStringLiteral(" lies across the window edge (%1..%2 of %3)")
-                                       .arg(r.left() - area.left()).arg(r.right() - area.left()).arg(area.width());
+                    out << label
+                            + QStringLiteral(" lies across the window edge (%1..%2 of %3)")
+                                  .arg(r.left() - area.left())
+                                  .arg(r.right() - area.left())
+                                  .arg(area.width());
                 // (a text's line box may stand a few pixels above its bar)
                 else if (!insideFlickable(item) && (r.top() < area.top() - 8 || r.bottom() > area.bottom() + 8))
                     out << label + QStringLiteral(" lies below or above the window");
@@ -138,7 +143,7 @@ class TestScreenShapes : public QObject
         const qreal rowRight = row->mapToScene(QPointF(row->width(), 0)).x();
         const qreal firstRight = first->mapToScene(QPointF(first->width(), 0)).x();
         QVERIFY2(qAbs(rowRight - inset - firstRight) <= 2,
-                 qPrintable(QStringLiteral("%1 ends at %2, its row at %3").arg(firstName).arg(firstRight).arg(rowRight)));
+            qPrintable(QStringLiteral("%1 ends at %2, its row at %3").arg(firstName).arg(firstRight).arg(rowRight)));
     }
 
 private slots:
@@ -221,7 +226,7 @@ private slots:
         expectStartsAtRight(*client, "planCard", "planPicture", 16);
         expectStartsAtRight(*client, "planTexts", "choosePlanBox", 0);
         client->click(client->item("planCard"));
-        QVERIFY(client->waitForScreen("DottedContainerExample"));
+        QVERIFY(client->waitForScreen("PaymentMethodScreen"));
         expectClean(*client, "payment method");
         client->click(client->item("method_coupon"));
         client->clickButton("nextButton");
@@ -233,13 +238,13 @@ private slots:
     {
         QTemporaryDir data;
         auto client = std::make_unique<ClientWindow>(standin->clientConfig(data.path()));
-        QVERIFY(client->waitForScreen("PhoneLoginScreen", 8000));
+        QVERIFY(client->waitForScreen("EmailSignInScreen", 8000));
         client->window->resize(600, 800);
         expectClean(*client, "sign-in");
         // The code screen: one shown, named field for the six boxes.
         client->type("emailField", "active@example.com");
         client->clickButton("signInButton");
-        QVERIFY(client->waitForScreen("PhoneVerificationScreen"));
+        QVERIFY(client->waitForScreen("EmailCodeScreen"));
         QTRY_VERIFY(!client->notices().loadingVisible());
         expectClean(*client, "code");
         QAccessibleInterface *code = QAccessible::queryAccessibleInterface(client->window->activeFocusItem());
@@ -247,7 +252,7 @@ private slots:
         QVERIFY(!code->state().invisible);
         QVERIFY(!code->rect().isEmpty());
         client->navigator().back();
-        QVERIFY(client->waitForScreen("PhoneLoginScreen"));
+        QVERIFY(client->waitForScreen("EmailSignInScreen"));
         client->clickButton("registerButton");
         QVERIFY(client->waitForScreen("RegisterScreen"));
         expectClean(*client, "registration");
@@ -269,7 +274,9 @@ private slots:
         collectShown(QAccessible::queryAccessibleInterface(client->window), nodes);
         for (const Node &n : std::as_const(nodes)) {
             for (QAccessible::Text t : {QAccessible::Name, QAccessible::Value, QAccessible::Description})
-                QVERIFY2(!n.iface->text(t).contains(secret), qPrintable(n.name + QString::number(int(t)) + n.iface->text(t) + QString::number(n.iface->state().passwordEdit)));
+                QVERIFY2(!n.iface->text(t).contains(secret),
+                    qPrintable(n.name + QString::number(int(t)) + n.iface->text(t)
+                        + QString::number(n.iface->state().passwordEdit)));
             if (QAccessibleTextInterface *text = n.iface->textInterface())
                 QVERIFY2(!text->text(0, text->characterCount()).contains(secret), qPrintable(n.name));
         }

@@ -40,10 +40,10 @@ void openBook(QPainter &p, QRectF r, QColor left, QColor right)
     QPainterPath leftPage;
     leftPage.moveTo(spineBottom);
     leftPage.cubicTo(r.center().x() - r.width() * 0.2, r.bottom() - r.height() * 0.12, r.left() + r.width() * 0.1,
-                     r.bottom() - r.height() * 0.1, r.left(), r.bottom() - r.height() * 0.04);
+        r.bottom() - r.height() * 0.1, r.left(), r.bottom() - r.height() * 0.04);
     leftPage.lineTo(r.left(), r.top());
-    leftPage.cubicTo(r.left() + r.width() * 0.1, r.top() - r.height() * 0.04, r.center().x() - r.width() * 0.2,
-                     r.top(), spineTop.x(), spineTop.y());
+    leftPage.cubicTo(r.left() + r.width() * 0.1, r.top() - r.height() * 0.04, r.center().x() - r.width() * 0.2, r.top(),
+        spineTop.x(), spineTop.y());
     leftPage.closeSubpath();
     QTransform mirror;
     mirror.translate(r.center().x() * 2, 0);

@@ -7,12 +7,14 @@
 
 ActionApi::ActionApi() = default;
 
-ActionApi::ActionApi(FormClient::Settings settings) : m_settings(std::move(settings)) {}
+ActionApi::ActionApi(FormClient::Settings settings)
+    : m_settings(std::move(settings))
+{ }
 
 FormFields ActionApi::actionFields(const QString &action, const FormFields &fields, AuthField auth)
 {
-    const FormFields::value_type key{QStringLiteral("auth"), AppConfig::current().legacyKey};
-    FormFields all{{QStringLiteral("Action"), action}};
+    const FormFields::value_type key {QStringLiteral("auth"), AppConfig::current().legacyKey};
+    FormFields all {{QStringLiteral("Action"), action}};
     if (auth == AuthField::AfterAction)
         all.append(key);
     all.append(fields);
@@ -22,12 +24,6 @@ FormFields ActionApi::actionFields(const QString &action, const FormFields &fiel
 }
 
 namespace {
-
-std::function<void()> &answerHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
 
 ActionResult legacyOutcome(HttpResult &&result)
 {
@@ -42,11 +38,11 @@ ActionResult legacyOutcome(HttpResult &&result)
     case HttpFailure::Kind::Timeout:
     case HttpFailure::Kind::TooLarge:
     case HttpFailure::Kind::Cancelled:
-        diag(QStringLiteral("ex: "), failure.response ? QString::fromUtf8(Mask::body(failure.response->body))
-                                                      : failure.message);
+        diag(QStringLiteral("ex: "),
+            failure.response ? QString::fromUtf8(Mask::body(failure.response->body)) : failure.message);
         return std::optional<HttpResponse>();
     case HttpFailure::Kind::Connection:
-        return NetworkFailure{};
+        return NetworkFailure {};
     case HttpFailure::Kind::Other:
         break;
     }
@@ -55,22 +51,16 @@ ActionResult legacyOutcome(HttpResult &&result)
 
 } // namespace
 
-void ActionApi::setAnswerHook(std::function<void()> hook)
-{
-    answerHook() = std::move(hook);
-}
-
 void ActionApi::postData(const FormFields &fields, QObject *context, ActionCallback done) const
 {
     const FormClient helper = m_settings ? FormClient(*m_settings) : FormClient();
-    // The hook runs even when whoever asked is gone by then.
+    // Whoever asked may be gone by then: the answer is dropped.
     QPointer<QObject> guard(context);
-    helper.postForm(fields, nullptr, [guard, hasContext = context != nullptr, done = std::move(done)](HttpResult result) {
-        ActionResult outcome = legacyOutcome(std::move(result));
-        if (answerHook())
-            answerHook()();
-        if (hasContext && !guard)
-            return;
-        done(std::move(outcome));
-    });
+    helper.postForm(
+        fields, nullptr, [guard, hasContext = context != nullptr, done = std::move(done)](HttpResult result) {
+            ActionResult outcome = legacyOutcome(std::move(result));
+            if (hasContext && !guard)
+                return;
+            done(std::move(outcome));
+        });
 }

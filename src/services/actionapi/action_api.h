@@ -20,17 +20,11 @@ public:
     // account and page actions send it right after "Action", the catalogue's last.
     enum class AuthField { AfterAction, Last };
     // The fields of an action: "Action", the action's own fields and "auth".
-    static FormFields actionFields(const QString &action, const FormFields &fields = {},
-                                   AuthField auth = AuthField::AfterAction);
+    static FormFields actionFields(
+        const QString &action, const FormFields &fields = {}, AuthField auth = AuthField::AfterAction);
 
-    // Posts one action (fields including "Action" and "auth") as form data. The
-    // answer hook runs before done, whatever the outcome.
+    // Posts one action (fields including "Action" and "auth") as form data.
     void postData(const FormFields &fields, QObject *context, ActionCallback done) const;
-
-    // Run on every answer of every action, before its caller hears of it, even
-    // when the caller is gone. The composition root closes the loading overlays
-    // here, as the legacy client always has.
-    static void setAnswerHook(std::function<void()> hook);
 
 private:
     std::optional<FormClient::Settings> m_settings;

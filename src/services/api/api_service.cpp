@@ -5,12 +5,13 @@
 #include "utils/logging.h"
 
 ApiService::ApiService()
-    : m_settings{AppConfig::current().apiBaseUrl, AppConfig::current().restTimeoutMs,
-                 AppConfig::current().restTimeoutMs}
-{
-}
+    : m_settings {
+        AppConfig::current().apiBaseUrl, AppConfig::current().restTimeoutMs, AppConfig::current().restTimeoutMs}
+{ }
 
-ApiService::ApiService(Settings settings) : m_settings(std::move(settings)) {}
+ApiService::ApiService(Settings settings)
+    : m_settings(std::move(settings))
+{ }
 
 HttpOptions ApiService::jsonOptions(const QUrl &baseUrl, int timeoutMs)
 {

@@ -12,7 +12,7 @@ class ApiService
 public:
     struct Settings
     {
-        QUrl baseUrl;             // ends in "/api/"
+        QUrl baseUrl; // ends in "/api/"
         int connectTimeoutMs = 90000;
         int receiveTimeoutMs = 90000;
     };

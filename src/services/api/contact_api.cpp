@@ -25,7 +25,7 @@ void send(const Message &message, QObject *context, HttpCallback done)
     options.lowestAcceptedStatus = 200;
     options.firstRefusedStatus = 300;
     HttpClient::post(options, QString(), body(message), QByteArrayLiteral("application/json; charset=utf-8"), context,
-                     std::move(done));
+        std::move(done));
 }
 
 } // namespace ContactApi

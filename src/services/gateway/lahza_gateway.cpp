@@ -37,21 +37,21 @@ QByteArray initializeBody(const Transaction &t)
         {QStringLiteral("email"), t.email},
         {QStringLiteral("amount"), FormValue(t.amount)},
         {QStringLiteral("metadata"),
-         FormFields{{QStringLiteral("user_id"), t.userId}, {QStringLiteral("plan_id"), FormValue(t.planId)}}},
+            FormFields {{QStringLiteral("user_id"), t.userId}, {QStringLiteral("plan_id"), FormValue(t.planId)}}},
     });
 }
 
 void initialize(const QUrl &base, const std::optional<QString> &secretKey, const Transaction &transaction,
-                QObject *context, HttpCallback done)
+    QObject *context, HttpCallback done)
 {
     FormClient helper;
     helper.addHeader(QByteArrayLiteral("Authorization"), authorization(secretKey));
     HttpClient::post(helper.options(), origin(base) + QStringLiteral("/transaction/initialize"),
-                     initializeBody(transaction), FormClient::defaultContentType(), context, std::move(done));
+        initializeBody(transaction), FormClient::defaultContentType(), context, std::move(done));
 }
 
 void verify(const QUrl &base, const QString &reference, const std::optional<QString> &secretKey, QObject *context,
-            HttpCallback done)
+    HttpCallback done)
 {
     HttpOptions plain;
     plain.connectTimeoutMs = 0;
@@ -60,8 +60,7 @@ void verify(const QUrl &base, const QString &reference, const std::optional<QStr
     plain.firstRefusedStatus = 300;
     plain.log = false;
     plain.addHeader(QByteArrayLiteral("Authorization"), authorization(secretKey));
-    HttpClient::get(plain, origin(base) + QStringLiteral("/transaction/verify/") + reference, context,
-                    std::move(done));
+    HttpClient::get(plain, origin(base) + QStringLiteral("/transaction/verify/") + reference, context, std::move(done));
 }
 
 bool isClosingAddress(const QUrl &base, const QString &address)

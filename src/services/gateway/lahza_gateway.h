@@ -29,11 +29,11 @@ std::optional<qint64> amountFor(std::optional<qint64> price);
 
 // POST <base>/transaction/initialize with the legacy client's settings and request log.
 void initialize(const QUrl &base, const std::optional<QString> &secretKey, const Transaction &transaction,
-                QObject *context, HttpCallback done);
+    QObject *context, HttpCallback done);
 // GET <base>/transaction/verify/<reference> through a plain client: no time-outs of
 // its own, no log; statuses outside 200..299 fail.
 void verify(const QUrl &base, const QString &reference, const std::optional<QString> &secretKey, QObject *context,
-            HttpCallback done);
+    HttpCallback done);
 // True only for exactly <base>/close.
 bool isClosingAddress(const QUrl &base, const QString &address);
 

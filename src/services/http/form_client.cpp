@@ -4,10 +4,9 @@
 #include "utils/logging.h"
 
 FormClient::FormClient()
-    : FormClient(Settings{AppConfig::current().legacyUrl, AppConfig::current().legacyTimeoutMs,
-                          AppConfig::current().legacyTimeoutMs})
-{
-}
+    : FormClient(Settings {
+        AppConfig::current().legacyUrl, AppConfig::current().legacyTimeoutMs, AppConfig::current().legacyTimeoutMs})
+{ }
 
 FormClient::FormClient(Settings settings)
 {
@@ -27,8 +26,8 @@ void FormClient::postForm(const FormFields &fields, QObject *context, HttpCallba
 
 void FormClient::postMap(const QString &pathOrUrl, const UrlFormMap &map, QObject *context, HttpCallback done) const
 {
-    HttpClient::post(m_options, pathOrUrl, FormEncoding::encodeMap(map), defaultContentType(), context,
-                     std::move(done));
+    HttpClient::post(
+        m_options, pathOrUrl, FormEncoding::encodeMap(map), defaultContentType(), context, std::move(done));
 }
 
 void FormClient::get(const QString &pathOrUrl, QObject *context, HttpCallback done) const

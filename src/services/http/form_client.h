@@ -28,7 +28,10 @@ public:
     void postMap(const QString &pathOrUrl, const UrlFormMap &map, QObject *context, HttpCallback done) const;
     void get(const QString &pathOrUrl, QObject *context, HttpCallback done) const;
 
-    static QByteArray defaultContentType() { return QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"); }
+    static QByteArray defaultContentType()
+    {
+        return QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8");
+    }
 
 private:
     HttpOptions m_options;

@@ -116,7 +116,10 @@ public:
             connect(&m_deadline, &QTimer::timeout, this, [this] { stop(Stop::Deadline); });
             m_deadline.start(m_options.deadlineMs);
         }
-        connect(reply, &QNetworkReply::requestSent, this, [this] { m_connected = true; startWaiting(m_options.receiveTimeoutMs); });
+        connect(reply, &QNetworkReply::requestSent, this, [this] {
+            m_connected = true;
+            startWaiting(m_options.receiveTimeoutMs);
+        });
         connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
             if (sent > 0) {
                 m_connected = true;
@@ -197,20 +200,20 @@ private:
     {
         switch (m_stop) {
         case Stop::Idle:
-            return HttpFailure{HttpFailure::Kind::Timeout,
-                               m_connected ? QStringLiteral("no data for %1 ms").arg(m_options.receiveTimeoutMs)
-                                           : QStringLiteral("no connection within %1 ms").arg(m_options.connectTimeoutMs),
-                               std::nullopt};
+            return HttpFailure {HttpFailure::Kind::Timeout,
+                m_connected ? QStringLiteral("no data for %1 ms").arg(m_options.receiveTimeoutMs)
+                            : QStringLiteral("no connection within %1 ms").arg(m_options.connectTimeoutMs),
+                std::nullopt};
         case Stop::Deadline:
-            return HttpFailure{HttpFailure::Kind::Timeout,
-                               QStringLiteral("no complete answer within %1 ms").arg(m_options.deadlineMs), std::nullopt};
+            return HttpFailure {HttpFailure::Kind::Timeout,
+                QStringLiteral("no complete answer within %1 ms").arg(m_options.deadlineMs), std::nullopt};
         case Stop::TooLarge:
             m_body.clear();
             m_body.squeeze();
-            return HttpFailure{HttpFailure::Kind::TooLarge,
-                               QStringLiteral("answer longer than %1 bytes").arg(m_options.maxAnswerBytes), std::nullopt};
+            return HttpFailure {HttpFailure::Kind::TooLarge,
+                QStringLiteral("answer longer than %1 bytes").arg(m_options.maxAnswerBytes), std::nullopt};
         case Stop::Cancelled:
-            return HttpFailure{HttpFailure::Kind::Cancelled, QStringLiteral("cancelled"), std::nullopt};
+            return HttpFailure {HttpFailure::Kind::Cancelled, QStringLiteral("cancelled"), std::nullopt};
         case Stop::None:
             break;
         }
@@ -236,14 +239,15 @@ private:
                 response.json = JsonDocument::parse(response.body);
             if (m_options.accepts(response.status))
                 return response;
-            return HttpFailure{HttpFailure::Kind::Status,
-                               QStringLiteral("refused status %1").arg(response.status), std::move(response)};
+            return HttpFailure {HttpFailure::Kind::Status, QStringLiteral("refused status %1").arg(response.status),
+                std::move(response)};
         }
         const auto kind = isConnectionError(error) ? HttpFailure::Kind::Connection : HttpFailure::Kind::Other;
         if (error == QNetworkReply::ContentReSendError)
-            return HttpFailure{kind, QStringLiteral("the connection closed before the answer; the request was not sent again"),
-                               std::nullopt};
-        return HttpFailure{kind, m_reply->errorString(), std::nullopt};
+            return HttpFailure {kind,
+                QStringLiteral("the connection closed before the answer; the request was not sent again"),
+                std::nullopt};
+        return HttpFailure {kind, m_reply->errorString(), std::nullopt};
     }
 
     void logOutcome(const HttpResult &result)
@@ -255,13 +259,15 @@ private:
         QByteArray text;
         if (failure) {
             text += QStringLiteral("*** Failure ***\nuri: %1\nfailure: %2\n")
-                        .arg(Mask::url(m_reply->url()), failure->message).toUtf8();
+                        .arg(Mask::url(m_reply->url()), failure->message)
+                        .toUtf8();
         }
         if (response) {
             text += QStringLiteral("*** Response ***\nuri: %1\nstatusCode: %2\nheaders:\n%3Response Text:\n")
                         .arg(Mask::url(response->url))
                         .arg(response->status)
-                        .arg(logHeaders(response->headers)).toUtf8();
+                        .arg(logHeaders(response->headers))
+                        .toUtf8();
             // The body goes out as bytes: no wide-text copy of a long answer, and
             // no copy at all when it names no secret.
             return requestLogBytes(text, Mask::body(response->body));
@@ -281,8 +287,8 @@ private:
     bool m_connected = false;
 };
 
-QNetworkRequest makeRequest(const HttpOptions &options, const QString &path, const QByteArray &method,
-                            const QByteArray &contentType)
+QNetworkRequest makeRequest(
+    const HttpOptions &options, const QString &path, const QByteArray &method, const QByteArray &contentType)
 {
     QNetworkRequest request(HttpClient::resolve(options, path));
     // A fresh connection for every call: a request never goes out on a pooled
@@ -303,7 +309,7 @@ QNetworkRequest makeRequest(const HttpOptions &options, const QString &path, con
     if (options.log && lcHttp().isDebugEnabled()) {
         HttpHeaders shown = options.headers;
         shown.append({QByteArrayLiteral("content-type"),
-                      contentType.isEmpty() ? QByteArrayLiteral("multipart/form-data") : contentType});
+            contentType.isEmpty() ? QByteArrayLiteral("multipart/form-data") : contentType});
         requestLog(QStringLiteral("*** Request ***\nuri: %1\nmethod: %2\nconnectTimeout: %3 ms\nreceiveTimeout: %4 ms\n"
                                   "deadline: %5 ms\nheaders:\n%6")
                        .arg(Mask::url(request.url()), QString::fromLatin1(method))
@@ -366,20 +372,20 @@ QUrl resolve(const HttpOptions &options, const QString &pathOrUrl)
 
 void get(const HttpOptions &options, const QString &path, QObject *context, HttpCallback done)
 {
-    const QNetworkRequest request =
-        makeRequest(options, path, "GET", QByteArrayLiteral("application/json; charset=utf-8"));
+    const QNetworkRequest request
+        = makeRequest(options, path, "GET", QByteArrayLiteral("application/json; charset=utf-8"));
     new Exchange(options, network()->get(request), context, std::move(done));
 }
 
-void postMultipart(const HttpOptions &options, const QString &path, const FormFields &fields, QObject *context,
-                   HttpCallback done)
+void postMultipart(
+    const HttpOptions &options, const QString &path, const FormFields &fields, QObject *context, HttpCallback done)
 {
     const Multipart::Encoded encoded = Multipart::encode(fields);
     post(options, path, encoded.body, encoded.contentType, context, std::move(done));
 }
 
 void post(const HttpOptions &options, const QString &path, const QByteArray &body, const QByteArray &contentType,
-          QObject *context, HttpCallback done)
+    QObject *context, HttpCallback done)
 {
     QNetworkRequest request = makeRequest(options, path, "POST", contentType);
     request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());

@@ -33,11 +33,10 @@ struct HttpResponse
     QByteArray header(const QByteArray &name) const;
 
     // Reads the body as record T; fails when it is not a JSON object.
-    template<class T>
-    ReadResult<T> read() const
+    template<class T> ReadResult<T> read() const
     {
         if (!json)
-            return ReadError{QString(), QStringLiteral("expected a JSON object, got text")};
+            return ReadError {QString(), QStringLiteral("expected a JSON object, got text")};
         return readRecord<T>(*json);
     }
 };
@@ -46,11 +45,11 @@ struct HttpFailure
 {
     enum class Kind {
         Connection, // the server could not be reached: host lookup, refused, network down
-        Timeout,    // no connection in time, or no data for too long
-        Status,     // a response with a status the client does not accept
-        TooLarge,   // the answer was longer than the client accepts
-        Cancelled,  // the user gave up waiting
-        Other,      // anything else (cancelled, protocol errors...)
+        Timeout, // no connection in time, or no data for too long
+        Status, // a response with a status the client does not accept
+        TooLarge, // the answer was longer than the client accepts
+        Cancelled, // the user gave up waiting
+        Other, // anything else (cancelled, protocol errors...)
     };
     Kind kind = Kind::Other;
     QString message;
@@ -64,7 +63,7 @@ using HttpCallback = std::function<void(HttpResult)>;
 // Bounds that every call gets unless its options say otherwise: settings read at start.
 struct WireLimits
 {
-    int deadlineMs = 30000;                  // the whole exchange, however the bytes trickle in
+    int deadlineMs = 30000; // the whole exchange, however the bytes trickle in
     qint64 maxAnswerBytes = 8 * 1024 * 1024; // longer answers fail with Kind::TooLarge
 };
 
@@ -76,15 +75,15 @@ void setLimits(const WireLimits &limits);
 // How one client talks to one service.
 struct HttpOptions
 {
-    QUrl baseUrl;          // paths are appended to it; an empty path posts to it
-    HttpHeaders headers;   // sent with every request
+    QUrl baseUrl; // paths are appended to it; an empty path posts to it
+    HttpHeaders headers; // sent with every request
     int connectTimeoutMs = 90000;
     int receiveTimeoutMs = 90000; // longest wait for data once the request is sent
     int deadlineMs = HttpClient::limits().deadlineMs; // longest whole exchange; 0 for none
     qint64 maxAnswerBytes = HttpClient::limits().maxAnswerBytes;
     int firstRefusedStatus = 501; // statuses from here up fail (and below 200 for legacy)
     int lowestAcceptedStatus = 0;
-    bool log = true;       // request log on the standard output
+    bool log = true; // request log on the standard output
 
     bool accepts(int status) const { return status >= lowestAcceptedStatus && status < firstRefusedStatus; }
     // Adds a header sent with every request. Line breaks and NUL are dropped
@@ -109,10 +108,10 @@ QUrl resolve(const HttpOptions &options, const QString &pathOrUrl);
 
 void get(const HttpOptions &options, const QString &path, QObject *context, HttpCallback done);
 // A multipart/form-data body: one text part per field; absent fields left out.
-void postMultipart(const HttpOptions &options, const QString &path, const FormFields &fields, QObject *context,
-                   HttpCallback done);
+void postMultipart(
+    const HttpOptions &options, const QString &path, const FormFields &fields, QObject *context, HttpCallback done);
 // A body already encoded, with its content type.
 void post(const HttpOptions &options, const QString &path, const QByteArray &body, const QByteArray &contentType,
-          QObject *context, HttpCallback done);
+    QObject *context, HttpCallback done);
 
 } // namespace HttpClient

@@ -4,7 +4,9 @@
 
 #include <cstring>
 
-OneShotBody::OneShotBody(QByteArray bytes, QObject *parent) : QIODevice(parent), m_bytes(std::move(bytes))
+OneShotBody::OneShotBody(QByteArray bytes, QObject *parent)
+    : QIODevice(parent)
+    , m_bytes(std::move(bytes))
 {
     open(QIODevice::ReadOnly);
 }
@@ -64,8 +66,8 @@ Encoded encode(const FormFields &fields)
     for (const FormField &field : fields) {
         if (field.value.isAbsent())
             continue;
-        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + quotedName(field.name)
-            + "\"\r\n\r\n" + field.value.text()->toUtf8() + "\r\n";
+        body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + quotedName(field.name) + "\"\r\n\r\n"
+            + field.value.text()->toUtf8() + "\r\n";
     }
     body += "--" + boundary + "--\r\n";
     return {"multipart/form-data; boundary=" + boundary, body};

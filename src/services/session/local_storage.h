@@ -8,13 +8,29 @@ namespace LocalStorage {
 void setStore(SessionStore *store);
 SessionStore *store();
 
-inline std::optional<QString> getString(const QString &key) { return store()->getString(key); }
-inline bool getBool(const QString &key) { return store()->getBool(key); }
+inline std::optional<QString> getString(const QString &key)
+{
+    return store()->getString(key);
+}
+inline bool getBool(const QString &key)
+{
+    return store()->getBool(key);
+}
 inline void setString(const QString &key, const QVariant &value, SessionStore::Done done = {})
 {
     store()->setString(key, value, std::move(done));
 }
-inline void signOut(SessionStore::Done done = {}) { store()->signOut(std::move(done)); }
-inline bool isLoggedIn() { return store()->isLoggedIn(); }
+inline void setValues(const SessionStore::Values &values, SessionStore::Done done = {})
+{
+    store()->setValues(values, std::move(done));
+}
+inline void signOut(SessionStore::Done done = {})
+{
+    store()->signOut(std::move(done));
+}
+inline bool isLoggedIn()
+{
+    return store()->isLoggedIn();
+}
 
 } // namespace LocalStorage

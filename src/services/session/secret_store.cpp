@@ -24,8 +24,7 @@ SecretStore::Outcome outcomeOf(QKeychain::Job *job)
 SecretStore::SecretStore(QString service, QObject *parent)
     : QObject(parent)
     , m_service(std::move(service))
-{
-}
+{ }
 
 void SecretStore::read(const QString &key, ReadDone done)
 {

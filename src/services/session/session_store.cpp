@@ -46,8 +46,8 @@ QString folderAdvice()
 // leaves one behind, holding a copy of the session.
 void removeStaleTemporaryFiles(const QDir &folder)
 {
-    const QStringList leftovers =
-        folder.entryList({QStringLiteral("session.json.??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList leftovers
+        = folder.entryList({QStringLiteral("session.json.??????")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : leftovers) {
         if (QFile::remove(folder.filePath(name)))
             qCInfo(lcStore).noquote() << "removed the unfinished write" << name;
@@ -98,17 +98,21 @@ void SessionStore::open()
     const QString folder = QDir::toNativeSeparators(m_options.folder);
     const QFileInfo folderInfo(m_options.folder);
     if (folderInfo.exists() && !folderInfo.isDir())
-        return finishOpen(false, QStringLiteral("مجلد البيانات %1 ليس مجلدا: يوجد ملف بهذا الاسم. انقل هذا الملف أو احذفه.")
-                                     .arg(folder) + folderAdvice());
+        return finishOpen(false,
+            QStringLiteral("مجلد البيانات %1 ليس مجلدا: يوجد ملف بهذا الاسم. انقل هذا الملف أو احذفه.").arg(folder)
+                + folderAdvice());
     if (!folderInfo.exists()) {
         if (!QDir().mkpath(m_options.folder))
-            return finishOpen(false, QStringLiteral("تعذر إنشاء مجلد البيانات %1. تحقق من أن لحسابك صلاحية الكتابة في المجلد الذي يحويه.")
-                                         .arg(folder) + folderAdvice());
+            return finishOpen(false,
+                QStringLiteral("تعذر إنشاء مجلد البيانات %1. تحقق من أن لحسابك صلاحية الكتابة في المجلد الذي يحويه.")
+                        .arg(folder)
+                    + folderAdvice());
         QFile::setPermissions(m_options.folder, kPrivate | QFileDevice::ExeOwner);
     }
     if (!QFileInfo(m_options.folder).isWritable())
-        return finishOpen(false, QStringLiteral("لا يمكن الكتابة في مجلد البيانات %1. امنح حسابك صلاحية الكتابة فيه.")
-                                     .arg(folder) + folderAdvice());
+        return finishOpen(false,
+            QStringLiteral("لا يمكن الكتابة في مجلد البيانات %1. امنح حسابك صلاحية الكتابة فيه.").arg(folder)
+                + folderAdvice());
     removeStaleTemporaryFiles(QDir(m_options.folder));
 
     const QFileInfo info(filePath());
@@ -123,7 +127,7 @@ void SessionStore::open()
         } else if (!file.open(QIODevice::ReadOnly)) {
             problem = file.errorString();
         } else {
-            QJsonParseError error{};
+            QJsonParseError error {};
             const QJsonDocument doc = QJsonDocument::fromJson(file.read(longestSessionFile), &error);
             if (error.error != QJsonParseError::NoError)
                 problem = error.errorString();
@@ -136,8 +140,10 @@ void SessionStore::open()
             m_movedAside = filePath() + QStringLiteral(".unreadable-")
                 + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
             if (!QDir().rename(filePath(), m_movedAside))
-                return finishOpen(false, QStringLiteral("تعذرت قراءة ملف الجلسة %1 وتعذر نقله جانبا. انقله أو احذفه.")
-                                             .arg(QDir::toNativeSeparators(filePath())) + folderAdvice());
+                return finishOpen(false,
+                    QStringLiteral("تعذرت قراءة ملف الجلسة %1 وتعذر نقله جانبا. انقله أو احذفه.")
+                            .arg(QDir::toNativeSeparators(filePath()))
+                        + folderAdvice());
             qCWarning(lcStore).noquote() << "the session file could not be read (" + problem + "); it was moved to"
                                          << m_movedAside << "and a new session starts";
         }
@@ -207,7 +213,8 @@ void SessionStore::finishOpen(bool ok, const QString &error)
 {
     if (!ok)
         qCCritical(lcStore).noquote() << "the session store cannot be opened:" << error;
-    QMetaObject::invokeMethod(this, [this, ok, error] { emit opened(ok, error); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, ok, error] { emit opened(ok, error); }, Qt::QueuedConnection);
 }
 
 std::optional<QString> SessionStore::getString(const QString &key) const
@@ -233,17 +240,24 @@ bool SessionStore::isLoggedIn() const
 
 void SessionStore::setString(const QString &key, const QVariant &value, Done done)
 {
-    QJsonValue stored;
-    if (!value.isValid() || value.isNull())
-        stored = QJsonValue(QJsonValue::Null);
-    else if (value.typeId() == QMetaType::Bool)
-        stored = value.toBool();
-    else
-        stored = value.toString();
-    m_values.insert(key, stored);
+    setValues({{key, value}}, std::move(done));
+}
+
+void SessionStore::setValues(const Values &values, Done done)
+{
     TokenAction action = TokenAction::None;
-    if (key == tokenKey)
-        action = stored.isString() ? TokenAction::Write : TokenAction::Remove;
+    for (const auto &[key, value] : values) {
+        QJsonValue stored;
+        if (!value.isValid() || value.isNull())
+            stored = QJsonValue(QJsonValue::Null);
+        else if (value.typeId() == QMetaType::Bool)
+            stored = value.toBool();
+        else
+            stored = value.toString();
+        m_values.insert(key, stored);
+        if (key == tokenKey)
+            action = stored.isString() ? TokenAction::Write : TokenAction::Remove;
+    }
     enqueue(action, std::move(done));
 }
 
@@ -255,7 +269,7 @@ void SessionStore::signOut(Done done)
 
 void SessionStore::enqueue(TokenAction action, Done done)
 {
-    m_queue.push_back(Operation{m_values, action, std::move(done)});
+    m_queue.push_back(Operation {m_values, action, std::move(done)});
     if (!m_busy)
         processNext();
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Ruvo
@@ -33,28 +35,14 @@ Rectangle {
             color: AppTheme.brandPurple
         }
 
-        Column { // the request failed: say so and offer another try
+        FailureView { // the request failed: say so and offer another try
             objectName: "booksFailure"
+            retryName: "booksRetry"
             anchors.centerIn: parent
             width: Math.min(parent.width - 48, 420)
             visible: !screen.controller.isLoading && screen.controller.failure !== ""
-            spacing: 16
-            AppText {
-                width: parent.width
-                text: screen.controller.failure
-                color: AppTheme.brandPurple
-                centered: true
-                maximumLineCount: 3
-                font.pixelSize: 18
-            }
-            DefaultButton {
-                objectName: "booksRetry"
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 200
-                label: "إعادة المحاولة"
-                color: AppTheme.brandPurple
-                onPressedAction: screen.controller.retry()
-            }
+            text: screen.controller.failure
+            onRetry: screen.controller.retry()
         }
 
         Flickable {
@@ -98,8 +86,8 @@ Rectangle {
                             books: modelData.id === "1" ? screen.controller.firstSemesterBooks
                                                         : screen.controller.secondSemesterBooks
                         })
-                        opacity: 0
-                        SequentialAnimation on opacity {
+                        SequentialAnimation on opacity { // hidden, then after a pause fades in
+                            PropertyAction { value: 0 }
                             PauseAnimation { duration: 100 }
                             NumberAnimation { from: 0; to: 1; duration: 700 }
                         }

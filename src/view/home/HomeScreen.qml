@@ -65,7 +65,7 @@ Rectangle {
                 FocusRing {
                     anchors.margins: 2
                     radius: width / 2
-                    onDark: true
+                    overDark: true
                     shown: menuButton.visualFocus
                 }
             }
@@ -131,7 +131,7 @@ Rectangle {
                         color: tab.down ? "#22FFFFFF" : "transparent"
                         FocusRing {
                             anchors.margins: 3
-                            onDark: true
+                            overDark: true
                             shown: tab.visualFocus
                         }
                     }

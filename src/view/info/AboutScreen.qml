@@ -40,24 +40,13 @@ Rectangle {
             color: AppTheme.brandPurple
         }
 
-        Column { // no usable answer: say so and offer another try
+        FailureView { // no usable answer: say so and offer another try
+            retryName: "aboutRetry"
             anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 420)
             visible: !screen.controller.isLoading && screen.controller.failure !== ""
-            spacing: 16
-            AppText {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: screen.controller.failure
-                color: AppTheme.brandPurple
-                centered: true
-            }
-            DefaultButton {
-                objectName: "aboutRetry"
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 200
-                label: "إعادة المحاولة"
-                color: AppTheme.brandPurple
-                onPressedAction: screen.controller.getAbout()
-            }
+            text: screen.controller.failure
+            onRetry: screen.controller.getAbout()
         }
 
         Rectangle {
@@ -145,7 +134,7 @@ Rectangle {
                 radius: 8
                 color: contactButton.down ? "#EEEEEE" : "white"
                 FocusRing { // on the orchid panel: white reads at 3:1 and more
-                    onDark: true
+                    overDark: true
                     innerRadius: 8
                     shown: contactButton.visualFocus
                 }

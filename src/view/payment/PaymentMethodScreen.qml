@@ -7,7 +7,7 @@ import Ruvo
 Rectangle {
     id: screen
 
-    // The plan card's entry; its "plan" member carries the plan record.
+    // The plan's card (a PlanCard); its "plan" member carries the plan record.
     property var plan: ({})
     readonly property PaymentController controller: Controllers.payment(screen)
 

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Ruvo
@@ -56,13 +58,13 @@ Rectangle {
                 x: 6 // room for the focus ring inside the clipped list
                 width: list.width - 12
                 plan: modelData
-                opacity: 0
-                onChosen: Navigator.push("DottedContainerExample", { plan: modelData }, Navigator.FreshControllers)
+                onChosen: Navigator.push("PaymentMethodScreen", { plan: modelData }, Navigator.FreshControllers)
                 onActiveFocusChanged: if (activeFocus) list.currentIndex = index
                 Keys.onDownPressed: list.moveFocus(1)
                 Keys.onUpPressed: list.moveFocus(-1)
                 // Each card fades in 150 ms after the one before it.
-                SequentialAnimation on opacity {
+                SequentialAnimation on opacity { // hidden, then after a pause fades in
+                    PropertyAction { value: 0 }
                     running: true
                     PauseAnimation { duration: card.index * 150 }
                     NumberAnimation { from: 0; to: 1; duration: 700; easing.type: Easing.OutQuart }
@@ -70,35 +72,15 @@ Rectangle {
             }
         }
 
-        Column {
+        FailureView {
             objectName: "plansEmpty"
             anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 420)
             visible: !screen.controller.isLoading && list.count === 0
-            spacing: 12
-            Text {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "\uf02d"
-                Accessible.ignored: true
-                font.family: AppTheme.iconFamily
-                font.weight: 900
-                font.pixelSize: 48
-                color: AppTheme.brandPurple
-            }
-            AppText {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: screen.controller.failure !== "" ? screen.controller.failure : "لا توجد باقات حالية"
-                color: "black"
-                centered: true
-                font.pixelSize: AppTheme.titleLargeSize
-            }
-            DefaultButton { // only after a request without a usable answer
-                anchors.horizontalCenter: parent.horizontalCenter
-                visible: screen.controller.failure !== ""
-                width: 200
-                label: "إعادة المحاولة"
-                color: AppTheme.brandPurple
-                onPressedAction: screen.controller.getPlans()
-            }
+            icon: "\uf02d"
+            text: screen.controller.failure !== "" ? screen.controller.failure : "لا توجد باقات حالية"
+            canRetry: screen.controller.failure !== "" // only after a request without a usable answer
+            onRetry: screen.controller.getPlans()
         }
     }
 }

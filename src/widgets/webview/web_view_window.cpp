@@ -3,11 +3,11 @@
 #include "utils/logging.h"
 
 #include <QJsonArray>
-#include <QUrl>
 #include <QJsonDocument>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QUrl>
 #include <QWebEngineCookieStore>
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
 
@@ -38,14 +38,13 @@ QList<ProfileKey> &profiles()
 
 QString jsString(const QString &text)
 {
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    const QByteArray array = QJsonDocument(QJsonArray {text}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
 } // namespace
 
-QQuickWebEngineProfile *WebViewWindow::profileFor(QQmlEngine *engine, const QString &folder,
-                                                  const QString &cacheFolder)
+QQuickWebEngineProfile *WebViewWindow::profileFor(QQmlEngine *engine, const QString &folder, const QString &cacheFolder)
 {
     auto &list = profiles();
     list.removeIf([](const ProfileKey &k) { return !k.engine || !k.profile; });
@@ -117,7 +116,7 @@ void WebViewWindow::registerJavaScriptMessageHandler(const QString &name, Messag
         "(function(){var w=window;w.webkit=w.webkit||{};w.webkit.messageHandlers=w.webkit.messageHandlers||{};"
         "var n=%1,m=%2;w.webkit.messageHandlers[n]={postMessage:function(b){"
         "console.debug(m+JSON.stringify([n,typeof b==='string'?b:JSON.stringify(b)]));}};})();")
-        .arg(jsString(name), jsString(kMessageMarker));
+                               .arg(jsString(name), jsString(kMessageMarker));
     addScriptToExecuteOnDocumentCreated(bridge);
 }
 
@@ -140,8 +139,7 @@ void WebViewWindow::addScriptToExecuteOnDocumentCreated(const QString &script)
 {
     if (m_window)
         QMetaObject::invokeMethod(m_window, "addDocumentScript",
-                                  Q_ARG(QVariant, QStringLiteral("ruvo-script-%1").arg(++m_scriptCount)),
-                                  Q_ARG(QVariant, script));
+            Q_ARG(QVariant, QStringLiteral("ruvo-script-%1").arg(++m_scriptCount)), Q_ARG(QVariant, script));
 }
 
 void WebViewWindow::closeOnUnhandledEscape()
@@ -153,7 +151,7 @@ void WebViewWindow::closeOnUnhandledEscape()
         "window.addEventListener('keydown',function(e){if(e.key!=='Escape'||document.fullscreenElement)return;"
         "var t=e.target;if(t&&(t.isContentEditable||/^(INPUT|TEXTAREA|SELECT)$/.test(t.tagName)))return;"
         "setTimeout(function(){if(!e.defaultPrevented)window.webkit.messageHandlers[%1].postMessage('');},0);});")
-        .arg(jsString(name)));
+                                            .arg(jsString(name)));
 }
 
 void WebViewWindow::addOnUrlRequestCallback(UrlRequestCallback callback)
@@ -193,16 +191,16 @@ void WebViewWindow::clearAll()
     }
     // Qt 6.4 offers no call for the pages' own stored data, so each open page
     // clears what its origin keeps.
-    static const QString clearStorage = QStringLiteral(
-        "(function () {"
-        "  try { localStorage.clear(); } catch (e) {}"
-        "  try { sessionStorage.clear(); } catch (e) {}"
-        "  try { if (indexedDB.databases) indexedDB.databases().then(function (dbs) {"
-        "    dbs.forEach(function (db) { indexedDB.deleteDatabase(db.name); }); }); } catch (e) {}"
-        "  try { if (window.caches) caches.keys().then(function (keys) {"
-        "    keys.forEach(function (key) { caches.delete(key); }); }); } catch (e) {}"
-        "  return true;"
-        "})()");
+    static const QString clearStorage
+        = QStringLiteral("(function () {"
+                         "  try { localStorage.clear(); } catch (e) {}"
+                         "  try { sessionStorage.clear(); } catch (e) {}"
+                         "  try { if (indexedDB.databases) indexedDB.databases().then(function (dbs) {"
+                         "    dbs.forEach(function (db) { indexedDB.deleteDatabase(db.name); }); }); } catch (e) {}"
+                         "  try { if (window.caches) caches.keys().then(function (keys) {"
+                         "    keys.forEach(function (key) { caches.delete(key); }); }); } catch (e) {}"
+                         "  return true;"
+                         "})()");
     for (const QPointer<WebViewWindow> &window : std::as_const(openWindows())) {
         if (window && !window->m_closed)
             window->runJavaScript(clearStorage, [](const QVariant &) {});

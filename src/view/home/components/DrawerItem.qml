@@ -37,7 +37,7 @@ AbstractButton {
         color: row.selectedRow ? AppTheme.brandPurple : (row.down ? "#1A82448C" : "transparent")
         FocusRing {
             anchors.margins: 2
-            onDark: row.selectedRow
+            overDark: row.selectedRow
             shown: row.visualFocus
         }
     }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Ruvo
@@ -84,20 +86,21 @@ Drawer {
                       action: function () { drawer._logoutConfirmDialog() } }
                 ]
                 delegate: Column {
+                    id: entry
                     required property var modelData
                     required property int index
                     width: rows.width
-                    Item { width: 1; height: drawer.gap * (index === 5 ? 2 : 1) }
+                    Item { width: 1; height: drawer.gap * (entry.index === 5 ? 2 : 1) }
                     DrawerItem {
                         id: drawerRow
-                        objectName: "drawerItem" + index
-                        Component.onCompleted: if (index === 0) drawer.firstRow = drawerRow
-                        label: modelData.label
-                        glyph: modelData.glyph
-                        solid: modelData.solid
-                        position: index
-                        selectedRow: drawer.controller && drawer.controller.selectedDrawerIndex === index
-                        onTapped: position => drawer._run(position, modelData.action)
+                        objectName: "drawerItem" + entry.index
+                        Component.onCompleted: if (entry.index === 0) drawer.firstRow = drawerRow
+                        label: entry.modelData.label
+                        glyph: entry.modelData.glyph
+                        solid: entry.modelData.solid
+                        position: entry.index
+                        selectedRow: drawer.controller && drawer.controller.selectedDrawerIndex === entry.index
+                        onTapped: position => drawer._run(position, entry.modelData.action)
                     }
                 }
             }

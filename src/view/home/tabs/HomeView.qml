@@ -23,39 +23,16 @@ Item {
     }
 
     // Loading finished without classes: a failed request, or an answer without any.
-    Column {
+    FailureView {
         objectName: "classesMessage"
+        textName: "classesMessageText"
+        retryName: "classesRetry"
         anchors.centerIn: parent
         width: Math.min(parent.width - 48, 420)
         visible: !view.loading && (view.failed || !view.hasClasses)
-        spacing: 16
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: view.controller && view.controller.failure !== "" ? "\uf071" : "\uf02d"
-            font.family: AppTheme.iconFamily
-            font.weight: 900
-            font.pixelSize: 48
-            color: AppTheme.brandPurple
-            Accessible.ignored: true
-        }
-        AppText {
-            objectName: "classesMessageText"
-            width: parent.width
-            text: view.controller && view.controller.failure !== "" ? view.controller.failure
-                                                                     : "لا توجد صفوف متاحة حالياً."
-            color: AppTheme.brandPurple
-            centered: true
-            maximumLineCount: 3
-            font.pixelSize: 18
-        }
-        DefaultButton {
-            objectName: "classesRetry"
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 200
-            label: "إعادة المحاولة"
-            color: AppTheme.brandPurple
-            onPressedAction: view.controller.retry()
-        }
+        icon: view.failed ? "\uf071" : "\uf02d"
+        text: view.failed ? view.controller.failure : "لا توجد صفوف متاحة حالياً."
+        onRetry: view.controller.retry()
     }
 
     Loader {
@@ -120,8 +97,8 @@ Item {
                 required property var classModel
                 width: ListView.view.width
                 height: 120
-                opacity: 0
-                SequentialAnimation on opacity {
+                SequentialAnimation on opacity { // hidden, then after a pause fades in
+                    PropertyAction { value: 0 }
                     PauseAnimation { duration: 100 }
                     NumberAnimation { from: 0; to: 1; duration: 700; easing.type: Easing.OutQuart }
                 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Ruvo
@@ -34,23 +36,12 @@ Rectangle {
             color: AppTheme.brandPurple
         }
 
-        Column { // a fetch without a usable answer: say so and offer another try
+        FailureView { // a fetch without a usable answer: say so and offer another try
             anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 420)
             visible: !screen.controller.isLoading && screen.controller.failure !== ""
-            spacing: 16
-            AppText {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: screen.controller.failure
-                color: AppTheme.brandPurple
-                centered: true
-            }
-            DefaultButton {
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 200
-                label: "إعادة المحاولة"
-                color: AppTheme.brandPurple
-                onPressedAction: screen.controller.getUserData()
-            }
+            text: screen.controller.failure
+            onRetry: screen.controller.getUserData()
         }
 
         Flickable {
@@ -96,11 +87,12 @@ Rectangle {
                         { icon: "\uf073", label: "تاريخ الاشتراك", value: screen.controller.addDate }
                     ]
                     Column { // _buildRowData, with a divider between rows
+                        id: entry
                         required property var modelData
                         required property int index
                         width: rows.width
                         Rectangle {
-                            visible: index > 0
+                            visible: entry.index > 0
                             width: parent.width
                             height: 1
                             color: "#BDBDBD"
@@ -111,7 +103,7 @@ Rectangle {
                             height: 56
                             spacing: 12
                             Accessible.role: Accessible.StaticText
-                            Accessible.name: modelData.label + " : " + modelData.value
+                            Accessible.name: entry.modelData.label + " : " + entry.modelData.value
                             Rectangle {
                                 objectName: "profileRowIcon"
                                 anchors.verticalCenter: parent.verticalCenter
@@ -123,7 +115,7 @@ Rectangle {
                                 border.color: AppTheme.brandPurple
                                 Text {
                                     anchors.centerIn: parent
-                                    text: modelData.icon
+                                    text: entry.modelData.icon
                                     font.family: AppTheme.iconFamily
                                     font.weight: 900
                                     font.pixelSize: 16
@@ -134,7 +126,7 @@ Rectangle {
                             AppText {
                                 id: rowLabel
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: modelData.label + " :"
+                                text: entry.modelData.label + " :"
                                 color: AppTheme.brandPurple
                                 font.pixelSize: AppTheme.titleLargeSize
                                 Accessible.ignored: true
@@ -143,7 +135,7 @@ Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter
                                 // What does not fit the row ends in an ellipsis.
                                 width: Math.min(implicitWidth, parent.width - 36 - rowLabel.width - 24)
-                                text: modelData.value
+                                text: entry.modelData.value
                                 color: AppTheme.orchid
                                 font.pixelSize: AppTheme.titleMediumSize
                                 Accessible.ignored: true
