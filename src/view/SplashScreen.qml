@@ -30,7 +30,8 @@ Rectangle {
             height: screen.height * 0.3
             source: "qrc:/Ruvo/assets/images/ruvopurelogo.png"
             fillMode: Image.PreserveAspectFit
-            sourceSize: Qt.size(width, height) // decoded at the size shown
+            sourceSize.width: width // decoded at the size shown
+            sourceSize.height: height
             Accessible.role: Accessible.Graphic
             Accessible.name: "RUVO"
         }

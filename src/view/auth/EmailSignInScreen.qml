@@ -47,7 +47,8 @@ Rectangle {
                 height: SizeConfig.screenHeight * 0.18
                 source: "qrc:/Ruvo/assets/images/ruvopurelogo.png"
                 fillMode: Image.PreserveAspectFit
-                sourceSize: Qt.size(width, height) // decoded at the size shown
+                sourceSize.width: width // decoded at the size shown
+                sourceSize.height: height
                 Accessible.ignored: true
             }
             AppTextFormField {

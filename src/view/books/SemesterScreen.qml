@@ -65,7 +65,8 @@ Rectangle {
                     height: Math.min(220, width * 0.45)
                     source: "qrc:/Ruvo/assets/images/ruvopurelogo.png"
                     fillMode: Image.PreserveAspectFit
-                    sourceSize: Qt.size(width, height) // decoded at the size shown
+                    sourceSize.width: width // decoded at the size shown
+                    sourceSize.height: height
                     Accessible.ignored: true
                 }
 
