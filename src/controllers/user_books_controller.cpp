@@ -16,7 +16,7 @@ QVariantList UserBooksController::semesterList() const
 {
     QVariantList out;
     for (const SchoolClass &s : m_semesters)
-        out.append(ClassListModel::toVariant(s));
+        out.append(QVariant::fromValue(ClassCard::from(s)));
     return out;
 }
 

@@ -10,6 +10,7 @@ class UserBooksController : public Controller
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the registry")
+    // The two semesters, each a ClassCard.
     Q_PROPERTY(QVariantList semesters READ semesterList CONSTANT)
     Q_PROPERTY(BookListModel *firstSemesterBooks READ firstSemesterBooks CONSTANT)
     Q_PROPERTY(BookListModel *secondSemesterBooks READ secondSemesterBooks CONSTANT)

@@ -18,15 +18,9 @@ void ClassListModel::clear()
     emit countChanged();
 }
 
-QVariantMap ClassListModel::toVariant(const SchoolClass &c)
+ClassCard ClassListModel::get(int row) const
 {
-    return {{QStringLiteral("id"), c.id ? QVariant(*c.id) : QVariant()},
-        {QStringLiteral("title"), c.title.value_or(QString())}, {QStringLiteral("hasId"), c.id.has_value()}};
-}
-
-QVariantMap ClassListModel::get(int row) const
-{
-    return row >= 0 && row < m_items.size() ? toVariant(m_items.at(row)) : QVariantMap();
+    return row >= 0 && row < m_items.size() ? ClassCard::from(m_items.at(row)) : ClassCard();
 }
 
 int ClassListModel::rowCount(const QModelIndex &parent) const
@@ -38,7 +32,7 @@ QVariant ClassListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_items.size())
         return {};
-    return role == ClassRole ? toVariant(m_items.at(index.row())) : QVariant();
+    return role == ClassRole ? QVariant::fromValue(ClassCard::from(m_items.at(index.row()))) : QVariant();
 }
 
 QHash<int, QByteArray> ClassListModel::roleNames() const

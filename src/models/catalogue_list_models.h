@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue_models.h"
+#include "class_card.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
@@ -20,14 +21,12 @@ public:
     void clear();
     const QList<SchoolClass> &items() const { return m_items; }
     int count() const { return int(m_items.size()); }
-    // The class at row as QML passes it on: {id, title, hasId}.
-    Q_INVOKABLE QVariantMap get(int row) const;
+    // The class at row as QML passes it on.
+    Q_INVOKABLE ClassCard get(int row) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-    static QVariantMap toVariant(const SchoolClass &c);
 
 signals:
     void countChanged();

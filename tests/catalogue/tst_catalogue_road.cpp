@@ -5,6 +5,7 @@
 #include "standin_process.h"
 #include "test_probe.h"
 
+#include "models/class_card.h"
 #include "services/session/local_storage.h"
 #include "utils/fonts.h"
 #include "utils/functions.h"
@@ -395,8 +396,8 @@ private slots:
 
         // A class without id: nothing to ask for; both semesters show the empty state.
         const int before = legacyRequests();
-        scene->navigator().push(QStringLiteral("SemesterScreen"), {{"classModel", QVariantMap {{"title", "بلا رقم"}}}},
-            Navigator::FreshControllers);
+        scene->navigator().push(QStringLiteral("SemesterScreen"),
+            {{"classModel", QVariant::fromValue(ClassCard {std::nullopt, "بلا رقم"})}}, Navigator::FreshControllers);
         QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
         QTRY_VERIFY(scene->item(QStringLiteral("semesterCard1")));
         scene->tap(scene->item(QStringLiteral("semesterCard1")));

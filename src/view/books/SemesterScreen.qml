@@ -9,6 +9,7 @@ import Ruvo
 Rectangle {
     id: screen
 
+    // The class (a ClassCard); one without id has no books to ask for.
     property var classModel: ({})
     readonly property UserBooksController controller: Controllers.userBooks()
 
@@ -16,7 +17,7 @@ Rectangle {
     Accessible.role: Accessible.Pane
     Accessible.name: bar.title
 
-    Component.onCompleted: controller.getLoginUserBooks(classModel ? classModel.id : undefined)
+    Component.onCompleted: controller.getLoginUserBooks(classModel && classModel.hasId ? classModel.id : undefined)
 
     AppBarWidget {
         id: bar
