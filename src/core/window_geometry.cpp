@@ -41,7 +41,7 @@ void WindowGeometry::setWindow(QQuickWindow *window)
     });
 }
 
-QString WindowGeometry::file() const
+QString WindowGeometry::file()
 {
     const QString folder = AppConfig::current().dataDir;
     return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("window.ini"));
@@ -73,9 +73,7 @@ QRect WindowGeometry::firstPlace(const QSize &designed, const QRect &available)
 
 void WindowGeometry::placeFirstTime(QWindow *window)
 {
-    const QString path = AppConfig::current().dataDir.isEmpty()
-        ? QString()
-        : QDir(AppConfig::current().dataDir).filePath(QStringLiteral("window.ini"));
+    const QString path = file();
     if (!window
         || (!path.isEmpty() && QSettings(path, QSettings::IniFormat).contains(QStringLiteral("window/geometry"))))
         return;

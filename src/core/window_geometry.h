@@ -29,7 +29,8 @@ public:
     static QRect firstPlace(const QSize &designed, const QRect &available);
     // Places the main window so when no place was saved yet (called once, at start).
     static void placeFirstTime(QWindow *window);
-    QString file() const;
+    // "window.ini" in the data folder; empty when there is none.
+    static QString file();
 
 signals:
     void windowChanged();
