@@ -92,6 +92,7 @@ ApplicationWindow {
             model: Navigator
             delegate: Loader {
                 id: screenLoader
+                required property int screenId
                 required property string kind
                 required property url source
                 required property var screenProperties
@@ -118,7 +119,11 @@ ApplicationWindow {
                 }
                 Component.onCompleted: setSource(source, screenProperties)
                 onIsTopChanged: if (isTop) Qt.callLater(window.restoreFocus)
-                onLoaded: if (isTop) Qt.callLater(window.restoreFocus)
+                onLoaded: {
+                    Navigator.screenLoaded(screenId, item)
+                    if (isTop)
+                        Qt.callLater(window.restoreFocus)
+                }
             }
         }
     }

@@ -139,11 +139,9 @@ void ControllerRegistry::screensRemoved(const QList<int> &screenIds)
         if (entry.controller && !entry.permanent && screenIds.contains(entry.owner))
             entry.leaving = true;
     }
-    // After the frame in which the screens went, so their last bindings still resolve.
-    QTimer::singleShot(0, this, [this, screenIds] { cleanUp(screenIds); });
 }
 
-void ControllerRegistry::cleanUp(const QList<int> &screenIds)
+void ControllerRegistry::screensGone(const QList<int> &screenIds)
 {
     QList<QPointer<Controller>> closing;
     for (auto it = m_entries.begin(); it != m_entries.end();) {

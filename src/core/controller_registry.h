@@ -48,8 +48,11 @@ public:
 
     // Called by the navigator when screens leave the stack. The entries they own
     // count as removed at once, so the incoming screen's registrations take
-    // effect; the controllers are closed after the frame.
+    // effect; their controllers stay until screensGone().
     void screensRemoved(const QList<int> &screenIds);
+    // Called by the navigator once the screens' items are gone: closes the
+    // controllers they owned.
+    void screensGone(const QList<int> &screenIds);
 
     static void setInstance(ControllerRegistry *registry);
     static ControllerRegistry *instance();
@@ -67,7 +70,6 @@ private:
 
     Controller *make(const QByteArray &type, Entry &entry);
     void retire(Entry &entry);
-    void cleanUp(const QList<int> &screenIds);
 
     void releaseOwnedBy(QObject *ownerItem);
 

@@ -6,6 +6,9 @@
 
 #include <QJSEngine>
 #include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
 
 Navigator::Navigator(ControllerRegistry *registry, Notices *notices, QObject *parent)
     : QAbstractListModel(parent)
@@ -89,6 +92,36 @@ void Navigator::removeScreens(int first, int count)
         ids.append(m_stack.takeAt(first).id);
     endRemoveRows();
     m_registry->screensRemoved(ids);
+    closeControllersWhenGone(ids);
+}
+
+void Navigator::screenLoaded(int screenId, QObject *item)
+{
+    if (item && std::any_of(m_stack.cbegin(), m_stack.cend(), [&](const Screen &s) { return s.id == screenId; }))
+        m_screenItems.insert(screenId, item);
+}
+
+void Navigator::closeControllersWhenGone(const QList<int> &screenIds)
+{
+    // After the frame in which the screen or its item went, so their last
+    // bindings still resolve.
+    QPointer<ControllerRegistry> registry = m_registry;
+    const auto closeLater = [registry](QList<int> ids) {
+        QTimer::singleShot(0, registry, [registry, ids] {
+            if (registry)
+                registry->screensGone(ids);
+        });
+    };
+    QList<int> withoutItem;
+    for (int id : screenIds) {
+        const QPointer<QObject> item = m_screenItems.take(id);
+        if (item)
+            connect(item, &QObject::destroyed, m_registry, [closeLater, id] { closeLater({id}); });
+        else
+            withoutItem.append(id);
+    }
+    if (!withoutItem.isEmpty())
+        closeLater(withoutItem);
 }
 
 void Navigator::addScreen(const QString &kind, const QVariantMap &properties, Controllers controllers)

@@ -3,6 +3,7 @@
 #include "core/app_singleton.h"
 #include <QAbstractListModel>
 #include <QHash>
+#include <QPointer>
 #include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -44,6 +45,10 @@ public:
     Q_INVOKABLE void replaceAll(
         const QString &kind, const QVariantMap &properties = {}, Navigator::Controllers controllers = KeepControllers);
     Q_INVOKABLE void back();
+    // The window reports each screen's item once made; the controllers of a
+    // screen that leaves are closed only after its item is gone, so that its
+    // bindings never see them go.
+    Q_INVOKABLE void screenLoaded(int screenId, QObject *item);
 
     int depth() const { return int(m_stack.size()); }
     QString topRoute() const;
@@ -69,10 +74,12 @@ private:
     void removeScreens(int first, int count);
     void addScreen(const QString &kind, const QVariantMap &properties, Controllers controllers);
     void topChanged(int previousTopRow);
+    void closeControllersWhenGone(const QList<int> &screenIds);
 
     ControllerRegistry *m_registry;
     Notices *m_notices;
     QList<Screen> m_stack;
+    QHash<int, QPointer<QObject>> m_screenItems;
     QHash<QString, QUrl> m_sources;
     std::function<void()> m_registrationSet;
     int m_nextId = 1;

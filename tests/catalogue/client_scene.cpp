@@ -1,6 +1,7 @@
 #include "client_scene.h"
 
 #include "app/qml_engine.h"
+#include "test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 ClientScene::ClientScene(const AppConfig &config)
     : m_context(std::make_unique<AppContext>(config))
 {
+    failOnQmlErrors();
     QSignalSpy opened(m_context.get(), &AppContext::storeOpened);
     m_context->openStore();
     if (!opened.wait(5000) || !opened.constFirst().constFirst().toBool())

@@ -1,8 +1,8 @@
 #!/bin/bash
 # Runs qmllint over the QML module and fails on any warning that the known
-# list does not hold. A known line is "<file relative to src>: <message> | <the
-# source line, trimmed>", without line and column, so that it holds while the
-# file changes around it.
+# list does not hold, and on any listed one that no longer occurs. A known
+# line is "<file relative to src>: <message> | <the source line, trimmed>",
+# without line and column, so that it holds while the file changes around it.
 # usage: qmllint_check.sh QMLLINT SRC_DIR BUILD_SRC_DIR QT_QML_DIR KNOWN_FILE QML_FILE...
 set -u
 qmllint=$1 src=$2 build=$3 imports=$4 known=$5
@@ -35,6 +35,14 @@ total=$(printf '%s\n' "$warnings" | grep -c -v '^$')
 if [ -n "$unknown" ]; then
   echo "qmllint: warnings not listed in $known:"
   printf '%s\n' "$unknown"
+  exit 1
+fi
+# A listed warning that no longer occurs is taken out of the list, so that it
+# cannot hide a new one of the same text.
+stale=$(printf '%s\n' "$listed" | grep -vxF -f <(printf '%s\n' "$warnings" | grep -v '^$'))
+if [ -n "$stale" ]; then
+  echo "qmllint: listed in $known but no longer reported (remove them):"
+  printf '%s\n' "$stale"
   exit 1
 fi
 echo "qmllint: $total warning(s), all listed in $known"

@@ -25,6 +25,7 @@ QQuickItem *findItem(QQuickItem *root, const std::function<bool(QQuickItem *)> &
 
 ClientWindow::ClientWindow(const AppConfig &settings)
 {
+    failOnQmlErrors();
     static const bool fonts = loadPackagedFonts();
     Q_UNUSED(fonts);
     QAccessible::setActive(true);

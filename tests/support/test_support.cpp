@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -36,3 +37,10 @@ void TestApp::open()
 }
 
 TestApp::~TestApp() = default;
+
+void failOnQmlErrors()
+{
+    QTest::failOnWarning(
+        QRegularExpression(QStringLiteral("^qrc:/Ruvo/.*(TypeError|ReferenceError|Cannot assign|Cannot instantiate|is "
+                                          "not a function|Unable to assign)")));
+}

@@ -212,7 +212,10 @@ private slots:
         expectClean(*client, "class books");
 
         for (const char *screen : {"PrivacyScreen", "AboutScreen", "ProfileScreen"}) {
-            client->navigator().push(QString::fromLatin1(screen), {{"showAppBar", true}});
+            // About and the profile are also home tabs, where they hide their own bar.
+            const bool tab = qstrcmp(screen, "PrivacyScreen") != 0;
+            client->navigator().push(
+                QString::fromLatin1(screen), tab ? QVariantMap {{"showAppBar", true}} : QVariantMap {});
             QVERIFY(client->waitForScreen(QString::fromLatin1(screen)));
             QTRY_VERIFY(!client->notices().loadingVisible());
             QTest::qWait(300);

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Ruvo
@@ -53,73 +55,74 @@ Rectangle {
             }
         }
 
-        Loader {
+        // Both shapes are declared; only the one that fits is shown and given
+        // the books. The models follow the screen's state, not visibility: a
+        // screen pushed on top hides this one, and its cards must stay.
+        Item {
+            id: booksLayout
             objectName: "booksLayout"
             anchors.fill: parent
-            active: screen.hasBooks
-            sourceComponent: screen.landscape ? landscapeGrid : portraitGrid
-        }
-    }
+            visible: screen.hasBooks
 
-    Component {
-        id: landscapeGrid
-        GridView {
-            id: grid
-            objectName: "booksGrid"
-            readonly property real mainSpacing: 20
-            readonly property real crossSpacing: 16
-            anchors.fill: parent
-            anchors.leftMargin: 24 - crossSpacing / 2
-            anchors.rightMargin: 24 - crossSpacing / 2
-            anchors.topMargin: 24 - mainSpacing / 2
-            model: screen.books
-            cellWidth: width / 4
-            cellHeight: cellWidth - crossSpacing + mainSpacing // square cards
-            boundsBehavior: Flickable.DragAndOvershootBounds
-            clip: true
-            reuseItems: true
-            ScrollBar.vertical: ScrollBar {}
-            delegate: Item {
-                required property var book
-                width: grid.cellWidth
-                height: grid.cellHeight
-                BookItem {
-                    objectName: "bookCard"
-                    x: grid.crossSpacing / 2
-                    y: grid.mainSpacing / 2
-                    width: parent.width - grid.crossSpacing
-                    height: parent.height - grid.mainSpacing
-                    book: parent.book
+            GridView {
+                id: landscapeGrid
+                objectName: "booksGrid"
+                readonly property real mainSpacing: 20
+                readonly property real crossSpacing: 16
+                anchors.fill: parent
+                anchors.leftMargin: 24 - crossSpacing / 2
+                anchors.rightMargin: 24 - crossSpacing / 2
+                anchors.topMargin: 24 - mainSpacing / 2
+                visible: screen.landscape
+                model: screen.hasBooks && screen.landscape ? screen.books : null
+                cellWidth: width / 4
+                cellHeight: cellWidth - crossSpacing + mainSpacing // square cards
+                boundsBehavior: Flickable.DragAndOvershootBounds
+                clip: true
+                reuseItems: true
+                ScrollBar.vertical: ScrollBar {}
+                delegate: Item {
+                    id: landscapeCell
+                    required property var book
+                    width: landscapeGrid.cellWidth
+                    height: landscapeGrid.cellHeight
+                    BookItem {
+                        objectName: "bookCard"
+                        x: landscapeGrid.crossSpacing / 2
+                        y: landscapeGrid.mainSpacing / 2
+                        width: parent.width - landscapeGrid.crossSpacing
+                        height: parent.height - landscapeGrid.mainSpacing
+                        book: landscapeCell.book
+                    }
                 }
             }
-        }
-    }
 
-    Component {
-        id: portraitGrid
-        GridView {
-            id: grid
-            objectName: "booksGrid"
-            readonly property real spacing: 10
-            anchors.fill: parent
-            anchors.margins: 16 - spacing / 2
-            model: screen.books
-            cellWidth: width / 2
-            cellHeight: (cellWidth - spacing) / 0.85 + spacing
-            clip: true
-            ScrollBar.vertical: ScrollBar {}
-            delegate: Item {
-                required property var book
-                required property int index
-                width: grid.cellWidth
-                height: grid.cellHeight
-                PortraitBookItem {
-                    objectName: "bookCard"
-                    x: grid.spacing / 2
-                    width: parent.width - grid.spacing
-                    height: parent.height - grid.spacing
-                    book: parent.book
-                    delayMs: 60 * (parent.index % 6)
+            GridView {
+                id: portraitGrid
+                objectName: "booksGrid"
+                readonly property real spacing: 10
+                anchors.fill: parent
+                anchors.margins: 16 - spacing / 2
+                visible: !screen.landscape
+                model: screen.hasBooks && !screen.landscape ? screen.books : null
+                cellWidth: width / 2
+                cellHeight: (cellWidth - spacing) / 0.85 + spacing
+                clip: true
+                ScrollBar.vertical: ScrollBar {}
+                delegate: Item {
+                    id: portraitCell
+                    required property var book
+                    required property int index
+                    width: portraitGrid.cellWidth
+                    height: portraitGrid.cellHeight
+                    PortraitBookItem {
+                        objectName: "bookCard"
+                        x: portraitGrid.spacing / 2
+                        width: parent.width - portraitGrid.spacing
+                        height: parent.height - portraitGrid.spacing
+                        book: portraitCell.book
+                        delayMs: 60 * (portraitCell.index % 6)
+                    }
                 }
             }
         }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import Ruvo
 
 // The signed-in user's main screen: app bar, four tabs in the bottom bar (only
@@ -91,75 +90,19 @@ Rectangle {
         width: parent.width
         sourceComponent: [homeTab, contactTab, aboutTab, profileTab][screen.selectedTab]
     }
-    Component { id: homeTab; HomeView { controller: screen.classesController } }
+    // HomeView finds the controller this screen registered when it was made.
+    Component { id: homeTab; HomeView {} }
     Component { id: contactTab; ContactUsView { showAppBar: false } }
     Component { id: aboutTab; AboutScreen { showAppBar: false } }
     Component { id: profileTab; ProfileScreen { showAppBar: false } }
 
-    Rectangle {
+    HomeTabBar {
         id: bottomBar
-        objectName: "bottomBar"
         anchors.bottom: parent.bottom
         width: parent.width
-        height: 64
-        color: AppTheme.brandPurple
-        Accessible.role: Accessible.PageTabList
-        Accessible.name: "الأقسام"
-
-        RowLayout {
-            anchors.fill: parent
-            spacing: 0
-            Repeater {
-                model: screen.tabs
-                delegate: TabButton {
-                    id: tab
-                    required property var modelData
-                    required property int index
-                    readonly property bool selected: screen.selectedTab === index
-                    readonly property color tint: selected ? AppTheme.peach : AppTheme.lightPink
-                    objectName: "tab" + index
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    focusPolicy: Qt.StrongFocus
-                    Accessible.role: Accessible.PageTab
-                    Accessible.name: modelData.label
-                    Accessible.selected: selected
-                    checkable: false
-                    onClicked: screen.selectTab(index)
-                    Accessible.onPressAction: screen.selectTab(index)
-                    background: Rectangle {
-                        color: tab.down ? "#22FFFFFF" : "transparent"
-                        FocusRing {
-                            anchors.margins: 3
-                            overDark: true
-                            shown: tab.visualFocus
-                        }
-                    }
-                    contentItem: Column {
-                        spacing: 2
-                        topPadding: 6
-                        Text {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: tab.modelData.glyph
-                            font.family: AppTheme.iconFamily
-                            font.weight: tab.modelData.solid ? 900 : Font.Normal
-                            font.pixelSize: 22
-                            color: tab.tint
-                            Accessible.ignored: true
-                        }
-                        Text {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: tab.modelData.label
-                            font.family: AppTheme.fontFamily
-                            font.pixelSize: 13
-                            font.weight: tab.selected ? 700 : 400
-                            color: tab.tint
-                            Accessible.ignored: true
-                        }
-                    }
-                }
-            }
-        }
+        tabs: screen.tabs
+        currentIndex: screen.selectedTab
+        onTabChosen: (index) => screen.selectTab(index)
     }
 
     MainDrawer {

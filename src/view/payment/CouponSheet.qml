@@ -9,14 +9,14 @@ import Ruvo
 Dialog {
     id: sheet
 
-    property var controller
+    property PaymentController controller: null
     // The sheet's accessible name (it draws no title).
     title: "الكوبون"
     header: null
     footer: null
     focus: true
     onOpened: {
-        const field = contentItem.item ? contentItem.item.field : null
+        const field = formLoader.item ? formLoader.item.field : null
         if (field)
             field.focusInput(Qt.TabFocusReason)
     }
@@ -45,61 +45,19 @@ Dialog {
     }
 
     contentItem: Loader {
+        id: formLoader
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true
-        active: sheet.visible // the content (and its controller) is made each time the sheet is built
-        sourceComponent: Item {
-            id: content
-            readonly property CheckCouponsController couponsController: Controllers.checkCoupons(content)
-            readonly property Item field: couponField
-
-            DragHandler { // dragging the sheet down closes it
-                target: null
-                yAxis.enabled: true
-                xAxis.enabled: false
-                onActiveChanged: if (!active && centroid.scenePosition.y - centroid.scenePressPosition.y > 60) sheet.close()
-            }
-
-            Rectangle { // the drag handle
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: 8
-                width: 40
-                height: 4
-                radius: 2
-                color: "#9E9E9E"
-            }
-
-            Column {
-                anchors.centerIn: parent
-                spacing: 16
-
-                AppTextFormField {
-                    id: couponField
-                    objectName: "couponField"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: sheet.parent.width * 0.4
-                    label: "الكوبون"
-                    requiredMessage: "الكوبون مطلوب"
-                    keyboardType: FieldChecks.PlainText
-                    validate: true
-                    submitOnReturn: true
-                    onAccepted: applyButton.clicked()
-                    Component.onCompleted: text = sheet.controller.couponText
-                    onTextChanged: sheet.controller.couponText = text
-                }
-                DefaultButton {
-                    id: applyButton
-                    objectName: "applyCouponButton"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: 260
-                    height: 40
-                    implicitHeight: 40
-                    label: "تنفيذ"
-                    color: AppTheme.primary
-                    // A blank coupon text gets a toast and keeps the sheet open.
-                    onPressedAction: if (sheet.controller.submitCoupon()) sheet.close()
-                }
-            }
-        }
+        active: sheet.visible // the form (and its controller) is made each time the sheet opens
+        sourceComponent: Component { CouponForm {} }
+    }
+    // The loader makes the form outside this file's scope; these hand it the
+    // payment controller and the width, and let it close the sheet.
+    Binding { target: formLoader.item; property: "payment"; value: sheet.controller }
+    Binding { target: formLoader.item; property: "fieldWidth"; value: sheet.parent ? sheet.parent.width * 0.4 : 0 }
+    Connections {
+        target: formLoader.item
+        ignoreUnknownSignals: true
+        function onCloseRequested() { sheet.close() }
     }
 }

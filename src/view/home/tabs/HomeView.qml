@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Ruvo
@@ -35,28 +37,29 @@ Item {
         onRetry: view.controller.retry()
     }
 
-    Loader {
-        id: layoutLoader
+    // Both shapes are declared; only the one that fits is shown and given the
+    // classes, so the other has no cards. Clips the scrolling cards 10 px from
+    // the edges: room enough for a card's focus ring, which the views would clip.
+    Item {
+        id: layoutArea
         objectName: "classesLayout"
-        // Clips the scrolling cards 10 px from the edges: room enough for a
-        // card's focus ring, which the lists themselves would clip.
         readonly property real inset: 10
         anchors.fill: parent
         anchors.margins: inset
         clip: true
-        active: !view.loading && !view.failed && view.hasClasses
-        sourceComponent: view.landscape ? gridComponent : listComponent
-    }
+        // Its views take the classes by this state, not by visibility: a
+        // screen pushed on top hides this one, and the cards must stay.
+        readonly property bool shown: !view.loading && !view.failed && view.hasClasses
+        visible: shown
 
-    Component {
-        id: gridComponent
         GridView {
             id: grid
             objectName: "classesGrid"
             readonly property real spacing: 28
             anchors.fill: parent
-            anchors.margins: spacing / 2 - layoutLoader.inset
-            model: view.controller.classes
+            anchors.margins: spacing / 2 - layoutArea.inset
+            visible: view.landscape
+            model: layoutArea.shown && view.landscape ? view.controller.classes : null
             cellWidth: width / 3
             cellHeight: (cellWidth - spacing) / 2 + spacing
             boundsBehavior: Flickable.DragAndOvershootBounds
@@ -64,6 +67,7 @@ Item {
             reuseItems: true
             ScrollBar.vertical: ScrollBar {}
             delegate: Item {
+                id: cell
                 required property int index
                 required property var classModel
                 width: grid.cellWidth
@@ -72,30 +76,28 @@ Item {
                     objectName: "classCard"
                     anchors.fill: parent
                     anchors.margins: grid.spacing / 2
-                    position: parent.index
-                    classModel: parent.classModel
+                    position: cell.index
+                    classModel: cell.classModel
                 }
             }
         }
-    }
 
-    Component {
-        id: listComponent
         ListView {
             id: list
             objectName: "classesList"
             anchors.fill: parent
-            anchors.margins: 16 - layoutLoader.inset
+            anchors.margins: 16 - layoutArea.inset
             spacing: 16
-            model: view.controller.classes
-            // Clipped by the loader instead, so the focus ring beside a card shows.
+            visible: !view.landscape
+            model: layoutArea.shown && !view.landscape ? view.controller.classes : null
+            // Clipped by the area instead, so the focus ring beside a card shows.
             clip: false
             ScrollBar.vertical: ScrollBar {}
             delegate: Item {
                 id: row
                 required property int index
                 required property var classModel
-                width: ListView.view.width
+                width: list.width
                 height: 120
                 SequentialAnimation on opacity { // hidden, then after a pause fades in
                     PropertyAction { value: 0 }
