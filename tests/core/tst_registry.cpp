@@ -3,6 +3,7 @@
 #include "core/navigator.h"
 #include "core/notices.h"
 
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -123,6 +124,27 @@ private slots:
         QVERIFY(owned.isNull() || g_log.events.contains(QStringLiteral("first:close")));
         QCOMPARE(registry->find<SecondController>(), global);
         QVERIFY(!g_log.events.contains(QStringLiteral("second:close")));
+    }
+
+    void aLeavingScreensControllerIsClosedOnlyAfterTheScreensItemIsGone()
+    {
+        navigator->registerScreen(QStringLiteral("A"), QUrl(QStringLiteral("qrc:/a.qml")));
+        navigator->registerScreen(QStringLiteral("B"), QUrl(QStringLiteral("qrc:/b.qml")));
+        navigator->replaceAll(QStringLiteral("A"));
+        navigator->push(QStringLiteral("B"));
+        auto *screenItem = new QObject; // what the window made for B
+        navigator->screenLoaded(navigator->topScreenId(), screenItem);
+        QPointer<FirstController> owned = registry->put(new FirstController);
+
+        navigator->back();
+        QVERIFY(!registry->isRegistered<FirstController>());
+        settle(); // the item is still there: its bindings may still read the controller
+        QVERIFY(!owned.isNull());
+        QVERIFY(!g_log.events.contains(QStringLiteral("first:close")));
+
+        delete screenItem;
+        QTRY_VERIFY(owned.isNull());
+        QVERIFY(g_log.events.contains(QStringLiteral("first:close")));
     }
 
     void permanentControllerOutlivesItsScreen()
