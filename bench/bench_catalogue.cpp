@@ -16,6 +16,7 @@
 #include "controllers/classes_controller.h"
 #include "controllers/user_books_controller.h"
 #include "loopback_server.h"
+#include "models/class_card.h"
 #include "utils/fonts.h"
 #include "widgets/image_cache.h"
 
@@ -245,7 +246,8 @@ int main(int argc, char *argv[])
     for (int run = 0; run < runs; ++run) {
         semesterEmpty.append(emptyScreenFrame(engine, window));
         coverRequests = 0; // the first run starts with empty caches; later ones have the covers
-        nav.push(QStringLiteral("SemesterScreen"), {{"classModel", QVariantMap {{"id", "1"}, {"title", "الصف 1"}}}},
+        nav.push(QStringLiteral("SemesterScreen"),
+            {{"classModel", QVariant::fromValue(ClassCard {QStringLiteral("1"), QStringLiteral("الصف 1")})}},
             Navigator::FreshControllers);
         auto *books = registry.find<UserBooksController>();
         QElapsedTimer answered;
@@ -329,7 +331,8 @@ int main(int argc, char *argv[])
         const int warmUp = std::min(10, cycles);
         qint64 afterWarmUp = 0;
         for (int i = 1; i <= cycles; ++i) {
-            nav.push(QStringLiteral("SemesterScreen"), {{"classModel", QVariantMap {{"id", "1"}, {"title", "الصف 1"}}}},
+            nav.push(QStringLiteral("SemesterScreen"),
+                {{"classModel", QVariant::fromValue(ClassCard {QStringLiteral("1"), QStringLiteral("الصف 1")})}},
                 Navigator::FreshControllers);
             auto *books = registry.find<UserBooksController>();
             (void)QTest::qWaitFor([&] { return books && !books->isLoading(); }, 10000);

@@ -10,19 +10,19 @@ Rectangle {
     id: screen
 
     // The class (a ClassCard); one without id has no books to ask for.
-    property var classModel: ({})
+    property classCard classModel
     readonly property UserBooksController controller: Controllers.userBooks()
 
     color: AppTheme.background
     Accessible.role: Accessible.Pane
     Accessible.name: bar.title
 
-    Component.onCompleted: controller.getLoginUserBooks(classModel && classModel.hasId ? classModel.id : undefined)
+    Component.onCompleted: controller.getLoginUserBooks(classModel.hasId ? classModel.id : undefined)
 
     AppBarWidget {
         id: bar
         width: parent.width
-        title: screen.classModel && screen.classModel.title ? screen.classModel.title : ""
+        title: screen.classModel.title
     }
 
     Item {

@@ -8,8 +8,8 @@ AbstractButton {
     id: card
 
     property int position: 0
-    property var classModel: ({})
-    readonly property string title: classModel && classModel.title ? classModel.title : ""
+    property classCard classModel
+    readonly property string title: classModel.title
 
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button

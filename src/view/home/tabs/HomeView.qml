@@ -69,7 +69,7 @@ Item {
             delegate: Item {
                 id: cell
                 required property int index
-                required property var classModel
+                required property classCard classModel
                 width: grid.cellWidth
                 height: grid.cellHeight
                 ClassItem {
@@ -96,7 +96,7 @@ Item {
             delegate: Item {
                 id: row
                 required property int index
-                required property var classModel
+                required property classCard classModel
                 width: list.width
                 height: 120
                 SequentialAnimation on opacity { // hidden, then after a pause fades in
