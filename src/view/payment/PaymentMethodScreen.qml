@@ -9,15 +9,15 @@ import Ruvo
 Rectangle {
     id: screen
 
-    // The plan's card (a PlanCard); its "plan" member carries the plan record.
-    property var plan: ({})
+    // The plan's card; its "plan" member carries the plan record.
+    property planCard plan
     readonly property PaymentController controller: Controllers.payment(screen)
 
     color: AppTheme.background
     Accessible.role: Accessible.Pane
     Accessible.name: bar.title
 
-    Component.onCompleted: controller.setPlan(plan ? plan.plan : undefined)
+    Component.onCompleted: controller.setPlan(plan.plan)
 
     function showCouponSheet() { couponSheet.open() }
 

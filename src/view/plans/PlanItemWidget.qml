@@ -7,7 +7,7 @@ import Ruvo
 AbstractButton {
     id: card
 
-    required property var plan
+    required property planCard plan
     signal chosen
 
     readonly property string priceLabel: "₪ " + plan.price

@@ -53,7 +53,7 @@ Rectangle {
             delegate: PlanItemWidget {
                 id: card
                 objectName: "planCard"
-                required property var modelData
+                required property planCard modelData
                 required property int index
                 x: 6 // room for the focus ring inside the clipped list
                 width: list.width - 12
