@@ -21,11 +21,8 @@ if [ -z "${RUVO_API_BASE_URL:-}" ] && [ -x "$standin" ]; then
   standin_pid=$!
   trap 'kill $standin_pid 2>/dev/null; rm -f "$out"' EXIT
   for _ in $(seq 200); do grep -q '^# ready' "$out" && break; sleep 0.05; done
-  # Lines NAME='value': read as data, never run.
-  while IFS= read -r line; do
-    value="${line#*=}"; value="${value#\'}"; value="${value%\'}"
-    export "${line%%=*}=$value"
-  done < <(grep "^RUVO_[A-Z0-9_]*='[^']*'$" "$out")
+  . "$root/scripts/standin-settings.sh"
+  export_standin_settings "$out"
   cat <<EOT
 Stand-in service at $RUVO_API_BASE_URL
 Demo accounts (sign in with the address, then the six-character code):

@@ -54,11 +54,8 @@ appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/@APP_ID@.met
 standin_pid=$!
 for _ in $(seq 300); do grep -q '^# ready' "$work/standin.out" && break; sleep 0.1; done
 grep -q '^# ready' "$work/standin.out" || { cat "$work/standin.out"; fail "the stand-in did not start"; }
-# Lines NAME='value': read as data, never run.
-while IFS= read -r line; do
-  value="${line#*=}"; value="${value#\'}"; value="${value%\'}"
-  export "${line%%=*}=$value"
-done < <(grep "^RUVO_[A-Z0-9_]*='[^']*'$" "$work/standin.out")
+. "@PROJECT_SOURCE_DIR@/scripts/standin-settings.sh"
+export_standin_settings "$work/standin.out"
 export QT_QPA_PLATFORM=offscreen RUVO_DATA_DIR="$work/client" QT_LOGGING_RULES="ruvo.nav.info=true"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$work/runtime}"
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR"

@@ -5,7 +5,7 @@ B="${RUVO_BUILD_DIR:-$(cd "$(dirname "$0")/../.." && pwd)/build}"
 D=$(mktemp -d); export XDG_RUNTIME_DIR=$D/rt; mkdir -p $XDG_RUNTIME_DIR; chmod 700 $XDG_RUNTIME_DIR
 $B/standin/ruvo-standin --port 0 --gateway-port 0 --data $D/standin > $D/standin.out 2>&1 &
 for i in $(seq 1 50); do grep -q '^RUVO_API_BASE_URL=' $D/standin.out && break; sleep 0.2; done
-eval "$(grep '^RUVO_[A-Z0-9_]*=' $D/standin.out | sed 's/^/export /')"
+. "$(dirname "$0")/../../scripts/standin-settings.sh" && export_standin_settings $D/standin.out
 export RUVO_DATA_DIR=$D/client RUVO_SECRET_STORE=file QTWEBENGINE_DISABLE_SANDBOX=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 $B/src/ruvo > $D/client.log 2>&1 &
 sleep 7
