@@ -38,8 +38,10 @@ Item {
     }
 
     // Both shapes are declared; only the one that fits is shown and given the
-    // classes, so the other has no cards. Clips the scrolling cards 10 px from
-    // the edges: room enough for a card's focus ring, which the views would clip.
+    // classes, so the other has no cards. The views follow "shown", not
+    // visibility: a screen pushed on top hides this one, and its cards stay.
+    // The area clips the scrolling cards 10 px from the edges: room enough for
+    // a card's focus ring, which the views themselves would clip.
     Item {
         id: layoutArea
         objectName: "classesLayout"
@@ -47,8 +49,6 @@ Item {
         anchors.fill: parent
         anchors.margins: inset
         clip: true
-        // Its views take the classes by this state, not by visibility: a
-        // screen pushed on top hides this one, and the cards must stay.
         readonly property bool shown: !view.loading && !view.failed && view.hasClasses
         visible: shown
 
