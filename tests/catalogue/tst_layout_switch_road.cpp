@@ -12,6 +12,7 @@
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
@@ -108,6 +109,19 @@ class TestLayoutSwitchRoad : public QObject
         tap(arrows.constFirst());
         return true;
     }
+    // Gives the card the focus and turns the window, which takes the card's
+    // shape away: the focus must land on something shown.
+    void turnWithTheFocusOn(QQuickItem *card, const QSize &size)
+    {
+        QPointer<QQuickItem> focused = card;
+        focused->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(focused->hasActiveFocus());
+        resizeTo(size);
+        QTRY_VERIFY(!focused || !focused->isVisible());
+        QQuickItem *focus = scene->window()->activeFocusItem();
+        QVERIFY(focus);
+        QVERIFY2(focus->isVisible(), focus->metaObject()->className());
+    }
     // The home screen with the class list in the layout that fits the window.
     void verifyHomeShowsClasses(bool landscape)
     {
@@ -188,6 +202,28 @@ private slots:
         resizeTo(landscapeSize);
         CHECKED(verifyHomeShowsClasses(true));
         QCOMPARE(classCards().size(), 7);
+    }
+
+    // Turning the window takes the focused card away with its shape: the focus
+    // stays on something shown, on the home tab and on a class's books.
+    void focusStaysOnShownItemsWhenTheWindowTurns()
+    {
+        CHECKED(startAtHome());
+        CHECKED(verifyHomeShowsClasses(true));
+        CHECKED(turnWithTheFocusOn(cardAt(0), portraitSize));
+        CHECKED(verifyHomeShowsClasses(false));
+
+        QTRY_COMPARE_WITH_TIMEOUT(cardAt(0)->parentItem()->opacity(), 1.0, 30000);
+        tap(cardAt(0));
+        QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
+        QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("semesterCard0")), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->item(QStringLiteral("semesterCard0"))->opacity(), 1.0, 30000);
+        resizeTo(landscapeSize);
+        tap(scene->item(QStringLiteral("semesterCard0")));
+        QVERIFY(scene->waitForScreen(QStringLiteral("ClassBooksScreen")));
+        QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("bookCard")), 30000);
+        CHECKED(turnWithTheFocusOn(scene->item(QStringLiteral("bookCard")), portraitSize));
+        QTRY_VERIFY(scene->item(QStringLiteral("bookCard")));
     }
 
     // The same cycle over and over without waiting for animations or answers:

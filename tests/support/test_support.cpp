@@ -40,7 +40,9 @@ TestApp::~TestApp() = default;
 
 void failOnQmlErrors()
 {
-    QTest::failOnWarning(
-        QRegularExpression(QStringLiteral("^qrc:/Ruvo/.*(TypeError|ReferenceError|Cannot assign|Cannot instantiate|is "
-                                          "not a function|Unable to assign)")));
+    // Every warning of the client's QML counts, but an image that could not be
+    // fetched: the tests serve missing covers on purpose.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^qrc:/Ruvo/(?!.*QML Image: Error transferring)")));
+    // What Qt prints without the file's name: a type it cannot make, a binding loop.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^QQmlComponent: |Binding loop detected")));
 }

@@ -24,7 +24,8 @@ private:
 // Demo settings with the given data folder.
 AppConfig testConfig(const QString &dataDir);
 
-// Fails the running test on any script error of the client's QML (a binding
-// that reads a member of null, an unknown name or property, a component that
-// cannot be made), which Qt only prints as a warning.
+// Fails the running test on any warning of the client's QML (a binding that
+// reads a member of null, an unknown name or property, a required property
+// left unset, a component that cannot be made, a binding loop), which Qt only
+// prints.
 void failOnQmlErrors();

@@ -64,6 +64,13 @@ Rectangle {
             anchors.fill: parent
             visible: screen.hasBooks
 
+            // A grid hidden while it holds the focus (the window turned) hands
+            // it to the layout, so keys and screen readers never sit on a hidden view.
+            function keepFocusVisible(grid: Item) {
+                if (!grid.visible && grid.activeFocus && visible)
+                    forceActiveFocus()
+            }
+
             GridView {
                 id: landscapeGrid
                 objectName: "booksGrid"
@@ -75,6 +82,7 @@ Rectangle {
                 anchors.topMargin: 24 - mainSpacing / 2
                 visible: screen.landscape
                 model: screen.hasBooks && screen.landscape ? screen.books : null
+                onVisibleChanged: booksLayout.keepFocusVisible(landscapeGrid)
                 cellWidth: width / 4
                 cellHeight: cellWidth - crossSpacing + mainSpacing // square cards
                 boundsBehavior: Flickable.DragAndOvershootBounds
@@ -105,6 +113,7 @@ Rectangle {
                 anchors.margins: 16 - spacing / 2
                 visible: !screen.landscape
                 model: screen.hasBooks && !screen.landscape ? screen.books : null
+                onVisibleChanged: booksLayout.keepFocusVisible(portraitGrid)
                 cellWidth: width / 2
                 cellHeight: (cellWidth - spacing) / 0.85 + spacing
                 clip: true

@@ -52,6 +52,13 @@ Item {
         readonly property bool shown: !view.loading && !view.failed && view.hasClasses
         visible: shown
 
+        // A shape hidden while it holds the focus (the window turned) hands
+        // it to the area, so keys and screen readers never sit on a hidden view.
+        function keepFocusVisible(shape: Item) {
+            if (!shape.visible && shape.activeFocus && visible)
+                forceActiveFocus()
+        }
+
         GridView {
             id: grid
             objectName: "classesGrid"
@@ -60,6 +67,8 @@ Item {
             anchors.margins: spacing / 2 - layoutArea.inset
             visible: view.landscape
             model: layoutArea.shown && view.landscape ? view.controller.classes : null
+            // Turning the window takes the focused card away with its shape.
+            onVisibleChanged: layoutArea.keepFocusVisible(grid)
             cellWidth: width / 3
             cellHeight: (cellWidth - spacing) / 2 + spacing
             boundsBehavior: Flickable.DragAndOvershootBounds
@@ -90,6 +99,7 @@ Item {
             spacing: 16
             visible: !view.landscape
             model: layoutArea.shown && !view.landscape ? view.controller.classes : null
+            onVisibleChanged: layoutArea.keepFocusVisible(list)
             // Clipped by the area instead, so the focus ring beside a card shows.
             clip: false
             ScrollBar.vertical: ScrollBar {}
