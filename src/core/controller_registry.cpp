@@ -119,15 +119,7 @@ void ControllerRegistry::releaseOwnedBy(QObject *ownerItem)
             ++it;
         }
     }
-    // After the frame, as for screens.
-    QTimer::singleShot(0, this, [closing] {
-        for (const QPointer<Controller> &controller : closing) {
-            if (controller) {
-                controller->onClose();
-                controller->deleteLater();
-            }
-        }
-    });
+    closeAfterTheFrame(closing);
 }
 
 void ControllerRegistry::screensRemoved(const QList<int> &screenIds)
@@ -161,11 +153,20 @@ void ControllerRegistry::screensGone(const QList<int> &screenIds)
             ++it;
         }
     }
-    for (const QPointer<Controller> &controller : std::as_const(closing)) {
-        if (!controller)
-            continue;
-        qCDebug(lcNav) << "closing" << controller->metaObject()->className();
-        controller->onClose();
-        controller->deleteLater();
-    }
+    closeAfterTheFrame(closing);
+}
+
+void ControllerRegistry::closeAfterTheFrame(const QList<QPointer<Controller>> &closing)
+{
+    // After the frame in which their screen or view went, so that its last
+    // bindings still resolve.
+    QTimer::singleShot(0, this, [closing] {
+        for (const QPointer<Controller> &controller : closing) {
+            if (!controller)
+                continue;
+            qCDebug(lcNav) << "closing" << controller->metaObject()->className();
+            controller->onClose();
+            controller->deleteLater();
+        }
+    });
 }

@@ -51,7 +51,7 @@ public:
     // effect; their controllers stay until screensGone().
     void screensRemoved(const QList<int> &screenIds);
     // Called by the navigator once the screens' items are gone: closes the
-    // controllers they owned.
+    // controllers they owned, after the frame.
     void screensGone(const QList<int> &screenIds);
 
     static void setInstance(ControllerRegistry *registry);
@@ -72,6 +72,7 @@ private:
     void retire(Entry &entry);
 
     void releaseOwnedBy(QObject *ownerItem);
+    void closeAfterTheFrame(const QList<QPointer<Controller>> &closing);
 
     QHash<QByteArray, Entry> m_entries;
     QHash<QByteArray, Factory> m_makers;

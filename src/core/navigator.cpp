@@ -6,7 +6,6 @@
 
 #include <QJSEngine>
 #include <QPointer>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -103,25 +102,18 @@ void Navigator::screenLoaded(int screenId, QObject *item)
 
 void Navigator::closeControllersWhenGone(const QList<int> &screenIds)
 {
-    // After the frame in which the screen or its item went, so their last
-    // bindings still resolve.
-    QPointer<ControllerRegistry> registry = m_registry;
-    const auto closeLater = [registry](QList<int> ids) {
-        QTimer::singleShot(0, registry, [registry, ids] {
-            if (registry)
-                registry->screensGone(ids);
-        });
-    };
     QList<int> withoutItem;
     for (int id : screenIds) {
         const QPointer<QObject> item = m_screenItems.take(id);
-        if (item)
-            connect(item, &QObject::destroyed, m_registry, [closeLater, id] { closeLater({id}); });
-        else
+        if (item) {
+            ControllerRegistry *registry = m_registry;
+            connect(item, &QObject::destroyed, registry, [registry, id] { registry->screensGone({id}); });
+        } else {
             withoutItem.append(id);
+        }
     }
     if (!withoutItem.isEmpty())
-        closeLater(withoutItem);
+        m_registry->screensGone(withoutItem);
 }
 
 void Navigator::addScreen(const QString &kind, const QVariantMap &properties, Controllers controllers)
