@@ -7,9 +7,12 @@
 #include "services/http/http_client.h"
 #include "services/session/local_storage.h"
 
+#include <QNetworkInformation>
+
 AppContext::AppContext(const AppConfig &config, QObject *parent)
     : QObject(parent)
     , m_store(SessionStore::Options {config.dataDir, !config.secretsInFile})
+    , m_payments(config.dataDir)
     , m_navigator(&m_registry, &m_notices)
 {
     AppConfig::setCurrent(config);
@@ -19,6 +22,7 @@ AppContext::AppContext(const AppConfig &config, QObject *parent)
     ScreenControllers::setInstance(&m_controllers);
     Notices::setInstance(&m_notices);
     Navigator::setInstance(&m_navigator);
+    PaymentSettler::setInstance(&m_settler);
     registerScreens(m_navigator);
     m_navigator.setRegistrationSet([this] { ControllerTable::applyRegistrationSet(m_registry); });
     ControllerTable::addScreenMakers(m_registry);
@@ -32,6 +36,11 @@ AppContext::~AppContext()
 
 void AppContext::openStore()
 {
+    // The session's folder is made by the session store; the payments file lives beside it.
+    connect(&m_store, &SessionStore::opened, this, [this](bool ok) {
+        if (ok)
+            m_payments.open();
+    });
     m_store.open();
 }
 
@@ -41,7 +50,21 @@ void AppContext::startUi()
     m_registry.put(new SplashController);
     ControllerTable::applyRegistrationSet(m_registry);
     m_navigator.replaceAll(QStringLiteral("SplashScreen"));
+    // A payment left in progress by an earlier run is settled now, beside the start-up check.
+    m_settler.settle();
+    watchConnection();
     if (!m_store.movedAsideFile().isEmpty())
         Snacks::error(
             QStringLiteral("تعذرت قراءة بيانات الجلسة المحفوظة، فبدأت جلسة جديدة. يرجى تسجيل الدخول من جديد."));
+}
+
+void AppContext::watchConnection()
+{
+    if (!QNetworkInformation::load(QNetworkInformation::Feature::Reachability))
+        return; // no backend: the back-off retries cover it
+    connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, &m_settler,
+        [this](QNetworkInformation::Reachability reachability) {
+            if (reachability == QNetworkInformation::Reachability::Online)
+                m_settler.settle();
+        });
 }

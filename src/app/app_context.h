@@ -4,6 +4,8 @@
 #include "core/controller_registry.h"
 #include "core/navigator.h"
 #include "core/notices.h"
+#include "payments/payment_settler.h"
+#include "payments/pending_payment_store.h"
 #include "services/session/session_store.h"
 #include "utils/app_config.h"
 
@@ -25,6 +27,7 @@ public:
     void startUi();
 
     SessionStore &store() { return m_store; }
+    PaymentSettler &settler() { return m_settler; }
     ControllerRegistry &registry() { return m_registry; }
     Notices &notices() { return m_notices; }
     Navigator &navigator() { return m_navigator; }
@@ -34,7 +37,12 @@ signals:
     void storeOpened(bool ok, const QString &error);
 
 private:
+    // Settles payments in progress when the connection comes back, where the platform tells.
+    void watchConnection();
+
     SessionStore m_store;
+    PendingPaymentStore m_payments;
+    PaymentSettler m_settler {&m_payments};
     ControllerRegistry m_registry;
     ScreenControllers m_controllers {&m_registry};
     Notices m_notices {nullptr};

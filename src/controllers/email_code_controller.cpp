@@ -1,5 +1,7 @@
 #include "email_code_controller.h"
 
+#include "payments/payment_settler.h"
+
 #include "api_answer.h"
 #include "auth_controller.h"
 #include "core/controller_registry.h"
@@ -50,6 +52,7 @@ void EmailCodeController::verifyCode()
             // The response that opened the screen decides, not this one.
             const bool active
                 = m_userResponse.data && m_userResponse.data->user && m_userResponse.data->user->isActive();
+            PaymentSettler::instance()->noteAccountActive(active);
             LocalStorage::setValues(
                 {{SessionStore::isLoginKey, true},
                     {SessionStore::userDataKey, user ? QString::fromUtf8(user->toJson()) : QStringLiteral("null")}},

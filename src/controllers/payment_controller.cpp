@@ -5,7 +5,9 @@
 #include "core/navigator.h"
 #include "core/notices.h"
 #include "core/snacks.h"
+#include "models/account_models.h"
 #include "models/coupon_models.h"
+#include "payments/payment_settler.h"
 #include "services/api/api_service.h"
 #include "services/gateway/lahza_gateway.h"
 #include "services/session/local_storage.h"
@@ -20,16 +22,31 @@
 
 namespace {
 
-const QColor kGreen(0xFF4CAF50);
-
 QString messageOr(const std::optional<QString> &message, const QString &fallback)
 {
     return message && !message->isEmpty() ? *message : fallback;
 }
 
-// users/auth/pay for every method. done(true) once the service recorded it.
+// After a coupon or TeleLink request whose answer was lost: an account that is
+// active now was subscribed by it.
+void checkAccountAfterLostAnswer(const QString &type)
+{
+    ApiService().get(QStringLiteral("users/auth/profile"), Notices::instance(), [type](const HttpResult &result) {
+        auto answer = ApiAnswer::read<ProfileResponse>(result, "profile");
+        const auto *profile = std::get_if<ProfileResponse>(&answer);
+        if (!profile || !profile->data || !profile->data->isActive() || PaymentSettler::instance()->accountActive()) {
+            qCInfo(lcApp).noquote() << type << "request: the account does not show it was recorded";
+            return;
+        }
+        PaymentSettler::instance()->noteAccountActive(true);
+        Snacks::success(QStringLiteral("تم الاشتراك بنجاح"));
+        Navigator::instance()->replaceAll(QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);
+    });
+}
+
+// users/auth/pay for the coupon and TeleLink.
 void recordSubscription(qint64 planId, const QString &type, const QString &code, const QString &payDetails,
-    QPointer<PaymentController> screen, std::function<void()> done = {})
+    QPointer<PaymentController> screen)
 {
     Notices *notices = Notices::instance();
     const auto overlay = LoadingOverlay::show();
@@ -44,14 +61,19 @@ void recordSubscription(qint64 planId, const QString &type, const QString &code,
     // when the payment screen has gone meanwhile.
     ApiService().post(QStringLiteral("users/auth/pay"), fields, notices, [=](const HttpResult &result) {
         auto answer = ApiAnswer::read<CouponResponse>(result, "pay");
-        if (const QString *problem = std::get_if<QString>(&answer)) {
-            Snacks::error(*problem);
+        if (std::get_if<QString>(&answer)) {
+            // The request went out and no usable answer came back: the service
+            // may have recorded it. It is not sent again; the account tells.
+            Snacks::error(QStringLiteral("لم يصل رد الخادم، فلا نعرف بعد إن كان طلبك قد سُجِّل. لا ترسله مرة "
+                                         "أخرى الآن: سنتحقق من حالة اشتراكك."));
+            checkAccountAfterLostAnswer(type);
         } else {
             const CouponResponse &response = std::get<CouponResponse>(answer);
             if (response.success != true) {
                 Snacks::error(
                     messageOr(response.message, QStringLiteral("تعذر إتمام الاشتراك، يرجى المحاولة مرة أخرى")));
             } else if (type == QLatin1String("visa") || type == QLatin1String("coupon")) {
+                PaymentSettler::instance()->noteAccountActive(true);
                 Snacks::success(QStringLiteral("تم الاشتراك بنجاح"));
                 Navigator::instance()->replaceAll(QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);
             } else if (screen) {
@@ -60,8 +82,6 @@ void recordSubscription(qint64 planId, const QString &type, const QString &code,
             }
         }
         overlay->close();
-        if (done)
-            done();
     });
 }
 
@@ -70,6 +90,12 @@ void recordSubscription(qint64 planId, const QString &type, const QString &code,
 PaymentController::PaymentController(QObject *parent)
     : Controller(parent)
 { }
+
+void PaymentController::onInit()
+{
+    fetchLahzaSettings();
+    PaymentSettler::instance()->settle();
+}
 
 void PaymentController::setPlan(const QVariant &plan)
 {
@@ -107,6 +133,7 @@ void PaymentController::fetchLahzaSettings()
             return;
         }
         m_keys = std::move(response.data);
+        PaymentSettler::instance()->setKeys(m_keys);
     });
 }
 
@@ -145,8 +172,48 @@ struct GatewayStatus
 };
 } // namespace
 
+bool PaymentController::earlierPaymentInTheWay(QQuickWindow *mainWindow)
+{
+    PaymentSettler *settler = PaymentSettler::instance();
+    const QList<PendingPayment> earlier = settler->unsettled();
+    if (earlier.isEmpty())
+        return false;
+    if (settler->waiting()) {
+        // Paid and not yet recorded: the screen shows it; no second charge.
+        Snacks::error(QStringLiteral("لديك دفعة قيد التأكيد، فلا حاجة للدفع مرة أخرى"));
+        return true;
+    }
+    for (const PendingPayment &p : earlier) {
+        if (WebViewWindow *open = settler->windowFor(p.reference)) {
+            // Its page may still take the money: that window, not a new charge.
+            open->window()->raise();
+            open->window()->requestActivate();
+            return true;
+        }
+    }
+    // Ask the gateway about the earlier ones first; start only once none is left.
+    if (!m_checkingEarlier) {
+        m_checkingEarlier = true;
+        const QPointer<QQuickWindow> window(mainWindow);
+        settler->afterSettling([self = QPointer<PaymentController>(this), window] {
+            if (!self)
+                return;
+            self->m_checkingEarlier = false;
+            PaymentSettler *settler = PaymentSettler::instance();
+            if (settler->unsettled().isEmpty())
+                self->startCardPayment(window);
+            else if (!settler->waiting())
+                Snacks::error(QStringLiteral(
+                    "تعذر التحقق من عملية دفع سابقة، فلم تبدأ عملية جديدة. يرجى المحاولة بعد قليل."));
+        });
+    }
+    return true;
+}
+
 void PaymentController::startCardPayment(QQuickWindow *mainWindow)
 {
+    if (earlierPaymentInTheWay(mainWindow))
+        return;
     LahzaGateway::Transaction transaction;
     transaction.email = LocalStorage::getString(SessionStore::emailKey).value_or(QString());
     transaction.userId = LocalStorage::getString(SessionStore::idKey).value_or(QString());
@@ -159,10 +226,9 @@ void PaymentController::startCardPayment(QQuickWindow *mainWindow)
     transaction.amount = *amount;
     transaction.planId = planId();
     const QPointer<QQuickWindow> window(mainWindow);
-    const qint64 plan = planId();
     const std::optional<LahzaData> keys = m_keys;
     LahzaGateway::initialize(AppConfig::current().gatewayBase, keys ? keys->secretKey : std::nullopt, transaction, this,
-        [this, window, plan, keys](const HttpResult &result) {
+        [this, window, transaction](const HttpResult &result) {
             if (const auto *failure = std::get_if<HttpFailure>(&result)) {
                 const int status = failure->response ? failure->response->status : 0;
                 // Only the gateway refusing the credentials ends the session;
@@ -187,12 +253,28 @@ void PaymentController::startCardPayment(QQuickWindow *mainWindow)
             if (!answer.data || !answer.data->authorizationUrl || !answer.data->reference)
                 return cardInitialisationInterrupted(
                     HttpFailure {HttpFailure::Kind::Other, QStringLiteral("no payment page or reference"), {}});
-            QQmlEngine *engine = window ? qmlEngine(window.data()) : nullptr;
-            if (!engine)
-                engine = qmlEngine(this);
-            if (!launchWebView(engine, window, *answer.data->authorizationUrl, *answer.data->reference, plan, keys))
-                cardInitialisationInterrupted(HttpFailure {
-                    HttpFailure::Kind::Other, QStringLiteral("the payment window could not be opened"), {}});
+            PendingPayment pending;
+            pending.reference = *answer.data->reference;
+            pending.planId = transaction.planId;
+            pending.amount = transaction.amount;
+            pending.account = PaymentSettler::currentAccount();
+            const QString url = *answer.data->authorizationUrl;
+            // The page opens only once the reference is on disk, so that money
+            // taken on it can be found again whatever happens next.
+            PaymentSettler::instance()->begin(pending, [this, window, url, reference = pending.reference](bool kept) {
+                if (!kept) {
+                    PaymentSettler::instance()->store().remove(reference);
+                    Snacks::error(QStringLiteral("تعذر حفظ بيانات الدفع على هذا الجهاز، فلم تُفتح صفحة الدفع. تحقق "
+                                                 "من مساحة القرص ومجلد البيانات، ثم حاول مرة أخرى."));
+                    return;
+                }
+                QQmlEngine *engine = window ? qmlEngine(window.data()) : nullptr;
+                if (!engine)
+                    engine = qmlEngine(this);
+                if (!launchWebView(engine, window, url, reference))
+                    cardInitialisationInterrupted(HttpFailure {
+                        HttpFailure::Kind::Other, QStringLiteral("the payment window could not be opened"), {}});
+            });
         });
 }
 
@@ -213,8 +295,8 @@ void PaymentController::cardInitialisationFailed(const QString &reason)
     Navigator::instance()->replaceAll(QStringLiteral("EmailSignInScreen"));
 }
 
-WebViewWindow *PaymentController::launchWebView(QQmlEngine *engine, QQuickWindow *mainWindow, const QString &url,
-    const QString &reference, qint64 planId, const std::optional<LahzaData> &keys)
+WebViewWindow *PaymentController::launchWebView(
+    QQmlEngine *engine, QQuickWindow *mainWindow, const QString &url, const QString &reference)
 {
     // Configured as the book window is, then watched for the closing address.
     WebViewWindow *window = WebViewFactory::createConfigured(engine, mainWindow);
@@ -222,43 +304,11 @@ WebViewWindow *PaymentController::launchWebView(QQmlEngine *engine, QQuickWindow
         return nullptr;
 
     const QUrl base = AppConfig::current().gatewayBase;
-    const std::optional<QString> secret = keys ? keys->secretKey : std::nullopt;
-    const QPointer<QQuickWindow> main(mainWindow);
-    window->addOnUrlRequestCallback([base, reference, planId, secret, main](const QString &address) {
-        if (!LahzaGateway::isClosingAddress(base, address))
-            return;
-        LahzaGateway::verify(base, reference, secret, Notices::instance(), [planId, main](const HttpResult &result) {
-            // The outcome's notice shows in the main window: bring it forward
-            // (the payment window stays open behind it).
-            if (main) {
-                main->raise();
-                main->requestActivate();
-            }
-            const HttpResponse *response = std::get_if<HttpResponse>(&result);
-            std::optional<LahzaVerifyResponse> answer;
-            if (response) {
-                auto read = response->read<LahzaVerifyResponse>();
-                if (auto *value = std::get_if<LahzaVerifyResponse>(&read); value && value->status)
-                    answer = *value;
-            }
-            if (!answer) {
-                // No usable answer: nothing is recorded, and the user is told to check back.
-                qCWarning(lcApp) << "payment verification brought no usable answer";
-                Snacks::error(QStringLiteral("تعذر التحقق من عملية الدفع، يرجى المحاولة لاحقا أو التواصل معنا"));
-                return;
-            }
-            if (!answer->paid()) {
-                WebViewWindow::clearAll();
-                Snacks::error(QStringLiteral("عملية الدفع غير مقبولة، برجاء تحقق من البيانات المدخلة"));
-                return;
-            }
-            const QString details = JsonText::write(response->body).value_or(QString());
-            recordSubscription(planId, QStringLiteral("visa"), QString(), details, nullptr, [] {
-                WebViewWindow::clearAll();
-                Notices::instance()->showToast(QStringLiteral("تم الدفع بنجاح"), kGreen);
-            });
-        });
+    window->addOnUrlRequestCallback([base, reference](const QString &address) {
+        if (LahzaGateway::isClosingAddress(base, address))
+            PaymentSettler::instance()->closingAddressReached(reference);
     });
+    PaymentSettler::instance()->watchWindow(reference, window, mainWindow);
     QObject::connect(window, &WebViewWindow::closed, [] { diag(QString(), QStringLiteral("on close")); });
     window->launch(url);
     return window;

@@ -27,7 +27,8 @@ public:
     explicit PaymentController(QObject *parent = nullptr);
 
     // Starts fetching the key pair (the loading overlay covers the window meanwhile).
-    void onInit() override { fetchLahzaSettings(); }
+    // Payments in progress are settled first, so that none is offered twice.
+    void onInit() override;
 
     // The plan the screen was opened for, as the plans screen hands it over.
     Q_INVOKABLE void setPlan(const QVariant &plan);
@@ -54,8 +55,8 @@ public:
     // The card flow: initialise a transaction at the gateway, then open the payment window.
     void startCardPayment(QQuickWindow *mainWindow);
     // Opens the payment window on the gateway's page.
-    static WebViewWindow *launchWebView(QQmlEngine *engine, QQuickWindow *mainWindow, const QString &url,
-        const QString &reference, qint64 planId, const std::optional<LahzaData> &keys);
+    static WebViewWindow *launchWebView(
+        QQmlEngine *engine, QQuickWindow *mainWindow, const QString &url, const QString &reference);
 
 signals:
     void couponSheetRequested();
@@ -63,6 +64,9 @@ signals:
 
 private:
     friend struct TestProbe;
+    // True when an earlier card payment of the account must end first (and
+    // says so, raises its window, or settles it and then starts this one).
+    bool earlierPaymentInTheWay(QQuickWindow *mainWindow);
     void cardInitialisationFailed(const QString &reason);
     void cardInitialisationInterrupted(const HttpFailure &failure);
 
@@ -70,6 +74,7 @@ private:
     QString m_chosenKey = QStringLiteral("visa");
     QString m_couponText;
     std::optional<LahzaData> m_keys;
+    bool m_checkingEarlier = false;
 };
 
 // A screen controller without data of its own, bound to the coupon sheet.

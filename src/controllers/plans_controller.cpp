@@ -3,6 +3,7 @@
 #include "api_answer.h"
 #include "core/snacks.h"
 #include "payment_controller.h"
+#include "payments/payment_settler.h"
 #include "utils/functions.h"
 
 #include <QColor>
@@ -24,6 +25,12 @@ const QList<PlansController::PlanColors> &PlansController::planColors()
         {QStringLiteral("#9c70b3"), QStringLiteral("#4e5aaa")},
     };
     return colors;
+}
+
+void PlansController::onInit()
+{
+    getPlans();
+    PaymentSettler::instance()->settle();
 }
 
 void PlansController::getPlans()

@@ -22,7 +22,8 @@ public:
 
     explicit PlansController(QObject *parent = nullptr);
 
-    void onInit() override { getPlans(); }
+    // Payments in progress are settled too: a paid one shows instead of the plans.
+    void onInit() override;
     Q_INVOKABLE void getPlans();
 
     const QList<Plan> &plans() const { return m_plans; }

@@ -4,6 +4,7 @@
 #include "core/navigator.h"
 #include "core/snacks.h"
 #include "models/account_models.h"
+#include "payments/payment_settler.h"
 #include "services/api/api_service.h"
 #include "services/session/local_storage.h"
 
@@ -66,7 +67,8 @@ void SplashController::serviceFailed(const HttpResponse &response)
 
 void SplashController::checkUserActive()
 {
-    ApiService().get(QStringLiteral("users/auth/profile"), this, [this](const HttpResult &result) {
+    const int recordedBefore = PaymentSettler::instance()->recordedCount();
+    ApiService().get(QStringLiteral("users/auth/profile"), this, [this, recordedBefore](const HttpResult &result) {
         if (const auto *response = std::get_if<HttpResponse>(&result); response && response->status != 200) {
             if (response->status >= 500)
                 return serviceFailed(*response);
@@ -85,7 +87,10 @@ void SplashController::checkUserActive()
         diag(QStringLiteral("_userData==> "),
             (user && user->active ? QString::number(*user->active) : QString()) + QStringLiteral(", ")
                 + Mask::personal(user ? user->username.value_or(QString()) : QString()));
-        const bool active = user && user->isActive();
+        // A payment recorded while this answer was on its way has made the account active.
+        const bool active
+            = (user && user->isActive()) || PaymentSettler::instance()->recordedCount() != recordedBefore;
+        PaymentSettler::instance()->noteAccountActive(active);
         Navigator::instance()->replaceAll(
             active ? QStringLiteral("HomeScreen") : QStringLiteral("PlansScreen"), {}, Navigator::FreshControllers);
     });

@@ -25,7 +25,7 @@ QJsonObject FaultTable::toJson() const
     for (auto it = m_faults.cbegin(); it != m_faults.cend(); ++it) {
         o.insert(it.key(),
             QJsonObject {
-                {"count", it->remaining}, {"status", it->status}, {"delay", it->delayMs}, {"close", it->close}});
+                {"count", it->remaining}, {"status", it->status}, {"delay", it->delayMs}, {"close", it->close}, {"process", it->process}});
     }
     return o;
 }

@@ -13,6 +13,7 @@ struct Fault
     QByteArray body;
     int delayMs = 0;
     bool close = false;
+    bool process = false; // with close: the route runs first, then its answer is dropped
 };
 
 class FaultTable

@@ -125,8 +125,14 @@ void StandinServer::handle(HttpConnection *connection, const ParsedRequest &requ
 
     Fault fault;
     const bool faulty = m_faults && m_faults->take(path, fault);
+    if (faulty && fault.close && fault.process) {
+        // The request takes effect; only its answer is lost on the way.
+        Dispatched d = dispatch(request);
+        m_stats->count(path, d.route ? d.route->name : QString(), true);
+    }
     if (faulty && fault.close) {
-        m_stats->count(path, QStringLiteral("(fault)"), true);
+        if (!fault.process)
+            m_stats->count(path, QStringLiteral("(fault)"), true);
         logLine(method, request.head.url.path(QUrl::FullyEncoded), 0);
         QPointer<HttpConnection> target(connection);
         QTimer::singleShot(fault.delayMs, this, [target] {

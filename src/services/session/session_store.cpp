@@ -1,5 +1,6 @@
 #include "session_store.h"
 
+#include "private_file.h"
 #include "utils/logging.h"
 
 #include <QDateTime>
@@ -7,30 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
 const auto kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-// Runs on the writer thread: temporary file, then rename, so a crash leaves the
-// old or the new file, never a broken one.
-QString writeAtomically(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    file.setPermissions(kPrivate);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return file.errorString();
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
-}
 
 // Longer files are not a session of ours: they are moved aside unread.
 constexpr qint64 longestSessionFile = 1024 * 1024;
@@ -40,18 +23,6 @@ constexpr qint64 longestSessionFile = 1024 * 1024;
 QString folderAdvice()
 {
     return QStringLiteral(" يمكنك أيضا اختيار مجلد آخر بضبط المتغير RUVO_DATA_DIR، ثم أعد تشغيل البرنامج.");
-}
-
-// QSaveFile writes "session.json.XXXXXX" and renames it; a kill in between
-// leaves one behind, holding a copy of the session.
-void removeStaleTemporaryFiles(const QDir &folder)
-{
-    const QStringList leftovers
-        = folder.entryList({QStringLiteral("session.json.??????")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : leftovers) {
-        if (QFile::remove(folder.filePath(name)))
-            qCInfo(lcStore).noquote() << "removed the unfinished write" << name;
-    }
 }
 
 // Written beside the session keys while the token is in the keychain: whether
@@ -82,7 +53,7 @@ SessionStore::~SessionStore()
     // Writes still queued at quit: the state of the last call is the one in
     // memory, so it is written once, now, on this thread.
     if (m_busy || !m_queue.empty()) {
-        const QString error = writeAtomically(filePath(), fileBytes(m_values));
+        const QString error = PrivateFile::writeAtomically(filePath(), fileBytes(m_values));
         if (!error.isEmpty())
             qCWarning(lcStore).noquote() << "the session could not be saved at quit:" << error;
     }
@@ -113,7 +84,7 @@ void SessionStore::open()
         return finishOpen(false,
             QStringLiteral("لا يمكن الكتابة في مجلد البيانات %1. امنح حسابك صلاحية الكتابة فيه.").arg(folder)
                 + folderAdvice());
-    removeStaleTemporaryFiles(QDir(m_options.folder));
+    PrivateFile::removeUnfinishedWrites(QDir(m_options.folder), QStringLiteral("session.json"));
 
     const QFileInfo info(filePath());
     if (info.exists() || info.isSymLink()) {
@@ -310,7 +281,7 @@ QByteArray SessionStore::fileBytes(const QJsonObject &snapshot) const
 void SessionStore::writeFile(Operation op)
 {
     const QByteArray bytes = fileBytes(op.snapshot);
-    QtConcurrent::run(&m_writer, writeAtomically, filePath(), bytes)
+    QtConcurrent::run(&m_writer, &PrivateFile::writeAtomically, filePath(), bytes)
         .then(this, [this, done = std::move(op.done)](const QString &error) {
             if (!error.isEmpty())
                 qCWarning(lcStore).noquote() << "the session could not be saved:" << error;

@@ -36,8 +36,24 @@ Rectangle {
         title: "اختار طريقة الدفع"
     }
 
+    Flickable {
+        anchors.top: bar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        visible: PaymentSettler.waiting
+        contentHeight: pendingPayment.height + 48
+        clip: true
+        PendingPaymentPanel {
+            id: pendingPayment
+            y: 24
+            x: (parent.width - width) / 2
+            width: Math.min(parent.width - 48, 560)
+        }
+    }
+
     ColumnLayout {
         id: body
+        visible: !PaymentSettler.waiting
         anchors.top: bar.bottom
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter

@@ -26,8 +26,21 @@ Rectangle {
 
         LoadingWidget {
             anchors.centerIn: parent
-            visible: screen.controller.isLoading
+            visible: screen.controller.isLoading && !PaymentSettler.waiting
             color: AppTheme.brandPurple
+        }
+
+        Flickable {
+            anchors.fill: parent
+            visible: PaymentSettler.waiting
+            contentHeight: pendingPayment.height + 48
+            clip: true
+            PendingPaymentPanel {
+                id: pendingPayment
+                y: 24
+                x: (parent.width - width) / 2
+                width: Math.min(parent.width - 48, 560)
+            }
         }
 
         ListView {
@@ -38,7 +51,7 @@ Rectangle {
             anchors.rightMargin: anchors.leftMargin
             topMargin: 24
             bottomMargin: 24
-            visible: !screen.controller.isLoading && count > 0
+            visible: !screen.controller.isLoading && count > 0 && !PaymentSettler.waiting
             model: screen.controller.plans
             clip: true
             ScrollBar.vertical: ScrollBar {}
@@ -76,7 +89,7 @@ Rectangle {
             objectName: "plansEmpty"
             anchors.centerIn: parent
             width: Math.min(parent.width - 48, 420)
-            visible: !screen.controller.isLoading && list.count === 0
+            visible: !screen.controller.isLoading && list.count === 0 && !PaymentSettler.waiting
             icon: "\uf02d"
             text: screen.controller.failure !== "" ? screen.controller.failure : "لا توجد باقات حالية"
             canRetry: screen.controller.failure !== "" // only after a request without a usable answer

@@ -1,0 +1,425 @@
+#include "payment_settler.h"
+
+#include "controllers/api_answer.h"
+#include "core/loading_overlay.h"
+#include "core/navigator.h"
+#include "core/notices.h"
+#include "core/snacks.h"
+#include "models/account_models.h"
+#include "models/coupon_models.h"
+#include "services/api/api_service.h"
+#include "services/gateway/lahza_gateway.h"
+#include "services/session/local_storage.h"
+#include "utils/app_config.h"
+#include "utils/json_text.h"
+#include "utils/logging.h"
+#include "widgets/webview/web_view_window.h"
+
+#include <QColor>
+#include <QCryptographicHash>
+#include <QQuickWindow>
+
+namespace {
+
+const QString kDeclined = QStringLiteral("عملية الدفع غير مقبولة، برجاء تحقق من البيانات المدخلة");
+const QString kNotVerified = QStringLiteral("تعذر التحقق من عملية الدفع، يرجى المحاولة لاحقا أو التواصل معنا");
+const QString kTakenNotRecorded
+    = QStringLiteral("تم استلام دفعتك، وسيُفعَّل اشتراكك تلقائيا فور تأكيدها. لا حاجة للدفع مرة أخرى.");
+
+// The reference is a secret of the gateway's: logs show a short digest of it,
+// enough to match the lines of one payment, never any of its characters.
+QString tag(const QString &reference)
+{
+    return QStringLiteral("payment #")
+        + QString::fromLatin1(
+            QCryptographicHash::hash(reference.toUtf8(), QCryptographicHash::Sha256).toHex().left(8));
+}
+
+// The gateway's own words for a transaction that took no money, or no longer can.
+bool isUnpaidStatus(const QString &status)
+{
+    static const QStringList unpaid {QStringLiteral("failed"), QStringLiteral("abandoned"),
+        QStringLiteral("declined"), QStringLiteral("expired"), QStringLiteral("reversed")};
+    return unpaid.contains(status);
+}
+
+// The one member of a refusal that tells "no such transaction" from other trouble.
+struct GatewayRefusal
+{
+    std::optional<bool> status;
+    static GatewayRefusal fromJson(JsonReader &r) { return {r.boolean("status")}; }
+};
+
+} // namespace
+
+PaymentSettler::PaymentSettler(PendingPaymentStore *store, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+{
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &PaymentSettler::settle);
+    connect(m_store, &PendingPaymentStore::changed, this, &PaymentSettler::changed);
+}
+
+int PaymentSettler::backOffMs(int attempt)
+{
+    // 2 s, 4 s, 8 s ... up to five minutes between tries.
+    return int(std::min<qint64>(2000LL << std::min(attempt, 8), 5 * 60 * 1000));
+}
+
+QString PaymentSettler::currentAccount()
+{
+    if (!LocalStorage::store() || !LocalStorage::getBool(SessionStore::isLoginKey))
+        return {};
+    const QString id = LocalStorage::getString(SessionStore::idKey).value_or(QString());
+    return id.isEmpty() ? LocalStorage::getString(SessionStore::emailKey).value_or(QString()) : id;
+}
+
+QList<PendingPayment> PaymentSettler::unsettled() const
+{
+    return m_store->forAccount(currentAccount());
+}
+
+std::optional<PendingPayment> PaymentSettler::waitingPayment() const
+{
+    for (const PendingPayment &p : unsettled()) {
+        if (p.state != PendingPayment::State::Started)
+            return p;
+    }
+    return std::nullopt;
+}
+
+QString PaymentSettler::amountText() const
+{
+    const auto payment = waitingPayment();
+    if (!payment)
+        return {};
+    const qint64 whole = payment->amount / 100;
+    const qint64 cents = payment->amount % 100;
+    return QStringLiteral("₪ ") + QString::number(whole)
+        + (cents ? QStringLiteral(".%1").arg(cents, 2, 10, QLatin1Char('0')) : QString());
+}
+
+QString PaymentSettler::detail() const
+{
+    const auto payment = waitingPayment();
+    if (!payment)
+        return {};
+    if (payment->state == PendingPayment::State::Refused)
+        return QStringLiteral("تم استلام المبلغ، لكن الخادم لم يسجل اشتراكك: «%1». يرجى التواصل معنا لإتمامه، ولا "
+                              "تدفع مرة أخرى.")
+            .arg(payment->refusal);
+    return QStringLiteral("تم استلام المبلغ وسيُفعَّل اشتراكك تلقائيا فور تأكيده من الخادم. لا حاجة للدفع مرة أخرى.");
+}
+
+QStringList PaymentSettler::contacts() const
+{
+    const AppConfig &config = AppConfig::current();
+    QStringList lines;
+    for (const QString &value :
+        {config.supportPhone1, config.supportPhone2, config.contactEmail1, config.contactEmail2}) {
+        if (!value.isEmpty())
+            lines.append(value);
+    }
+    return lines;
+}
+
+void PaymentSettler::setKeys(const std::optional<LahzaData> &keys)
+{
+    if (keys && keys->secretKey)
+        m_keys = keys;
+}
+
+void PaymentSettler::begin(PendingPayment payment, std::function<void(bool)> done)
+{
+    payment.accountWasActive = m_accountActive;
+    if (!payment.createdAt.isValid())
+        payment.createdAt = QDateTime::currentDateTimeUtc();
+    qCInfo(lcApp).noquote() << tag(payment.reference) << "started: kept on disk until it is settled";
+    m_store->put(payment, std::move(done));
+}
+
+void PaymentSettler::watchWindow(const QString &reference, WebViewWindow *window, QQuickWindow *mainWindow)
+{
+    m_mainWindow = mainWindow;
+    m_windows.insert(reference, window);
+    connect(window, &WebViewWindow::closed, this, [this, reference] {
+        m_windows.remove(reference);
+        if (m_store->find(reference))
+            settle();
+    });
+}
+
+WebViewWindow *PaymentSettler::windowFor(const QString &reference) const
+{
+    return m_windows.value(reference);
+}
+
+void PaymentSettler::closingAddressReached(const QString &reference)
+{
+    m_watched.insert(reference);
+    if (m_store->find(reference))
+        return settle();
+    // Settled already: each load of the closing address still says the outcome.
+    withKeys([this, reference](bool) {
+        PendingPayment gone;
+        gone.reference = reference;
+        verify(gone);
+    });
+}
+
+void PaymentSettler::retry()
+{
+    m_userAsked = true;
+    settle();
+}
+
+void PaymentSettler::settle()
+{
+    if (m_busy) {
+        m_again = true;
+        return;
+    }
+    startRound();
+}
+
+void PaymentSettler::afterSettling(std::function<void()> done)
+{
+    m_afterRound.push_back(std::move(done));
+    if (!m_busy)
+        settle();
+}
+
+void PaymentSettler::startRound()
+{
+    m_retry.stop();
+    m_retryLater = false;
+    m_queue.clear();
+    for (const PendingPayment &p : unsettled()) {
+        // An unpaid transaction whose page is still open may yet be paid there.
+        const bool pageOpen = m_windows.value(p.reference) && !m_watched.contains(p.reference);
+        if (!(p.state == PendingPayment::State::Started && pageOpen))
+            m_queue.append(p.reference);
+    }
+    if (m_queue.isEmpty())
+        return finishRound();
+    m_busy = true;
+    emit changed();
+    withKeys([this](bool ok) {
+        if (!ok) {
+            m_retryLater = true;
+            m_queue.clear();
+        }
+        settleNext();
+    });
+}
+
+void PaymentSettler::settleNext()
+{
+    while (!m_queue.isEmpty()) {
+        const std::optional<PendingPayment> payment = m_store->find(m_queue.takeFirst());
+        if (payment)
+            return verify(*payment);
+    }
+    finishRound();
+}
+
+void PaymentSettler::finishRound()
+{
+    const bool wasBusy = m_busy;
+    m_busy = false;
+    if (m_again) {
+        m_again = false;
+        return startRound();
+    }
+    m_userAsked = false;
+    if (m_retryLater)
+        scheduleRetry();
+    else
+        m_attempt = 0;
+    auto callbacks = std::exchange(m_afterRound, {});
+    for (auto &callback : callbacks)
+        callback();
+    if (wasBusy)
+        emit changed();
+}
+
+void PaymentSettler::scheduleRetry()
+{
+    const int delay = backOffMs(m_attempt++);
+    qCInfo(lcApp).noquote() << "payments in progress: next try in" << delay / 1000 << "s";
+    m_retry.start(delay);
+}
+
+void PaymentSettler::withKeys(std::function<void(bool)> next)
+{
+    if (m_keys)
+        return next(true);
+    ApiService().get(QStringLiteral("admins/settings"), this, [this, next](const HttpResult &result) {
+        auto answer = ApiAnswer::read<LahzaSettingsResponse>(result, "settings");
+        if (auto *settings = std::get_if<LahzaSettingsResponse>(&answer); settings && settings->success == true)
+            setKeys(settings->data);
+        if (!m_keys)
+            qCWarning(lcApp) << "payments in progress: the gateway's key could not be fetched";
+        next(m_keys.has_value());
+    });
+}
+
+void PaymentSettler::verify(const PendingPayment &payment)
+{
+    qCInfo(lcApp).noquote() << tag(payment.reference) << "verification sent";
+    const std::optional<QString> secret = m_keys ? m_keys->secretKey : std::nullopt;
+    LahzaGateway::verify(AppConfig::current().gatewayBase, payment.reference, secret, this,
+        [this, payment](const HttpResult &result) {
+            const HttpResponse *response = std::get_if<HttpResponse>(&result);
+            if (const auto *failure = std::get_if<HttpFailure>(&result); failure && failure->response) {
+                // "No such transaction" is an answer too: it was never paid.
+                auto refusal = failure->response->read<GatewayRefusal>();
+                if (auto *r = std::get_if<GatewayRefusal>(&refusal);
+                    r && r->status == false && failure->response->status == 404)
+                    return verified(payment, Verdict::NotPaid, {});
+            }
+            if (!response)
+                return verified(payment, Verdict::Unknown, {});
+            auto read = response->read<LahzaVerifyResponse>();
+            const auto *answer = std::get_if<LahzaVerifyResponse>(&read);
+            if (!answer || answer->status != true || !answer->data || !answer->data->status)
+                return verified(payment, Verdict::Unknown, {});
+            const QString status = *answer->data->status;
+            if (status == QLatin1String("success"))
+                return verified(payment, Verdict::Paid, response->body);
+            if (!isUnpaidStatus(status))
+                return verified(payment, Verdict::Unknown, {});
+            const bool pageOpen = m_windows.value(payment.reference) && !m_watched.contains(payment.reference);
+            verified(payment, status == QLatin1String("abandoned") && pageOpen ? Verdict::StillOpen : Verdict::NotPaid,
+                {});
+        });
+}
+
+void PaymentSettler::verified(const PendingPayment &payment, Verdict verdict, const QByteArray &details)
+{
+    const bool onRecord = m_store->find(payment.reference).has_value();
+    const bool shown = shownToUser(payment.reference);
+    if (shown) {
+        // The outcome's notice shows in the main window: bring it forward
+        // (the payment window stays open behind it).
+        if (m_mainWindow) {
+            m_mainWindow->raise();
+            m_mainWindow->requestActivate();
+        }
+    }
+    m_watched.remove(payment.reference);
+    switch (verdict) {
+    case Verdict::Paid:
+        if (!onRecord) {
+            qCInfo(lcApp).noquote() << tag(payment.reference) << "paid and recorded already";
+            break;
+        }
+        return record(payment, details);
+    case Verdict::NotPaid:
+        if (shown) {
+            WebViewWindow::clearAll();
+            Snacks::error(kDeclined);
+        }
+        if (onRecord)
+            forget(payment, QStringLiteral("the gateway says it was not paid"));
+        break;
+    case Verdict::StillOpen:
+        qCInfo(lcApp).noquote() << tag(payment.reference) << "not paid yet; its page is still open";
+        break;
+    case Verdict::Unknown:
+        qCWarning(lcApp).noquote() << tag(payment.reference) << "verification brought no usable answer";
+        if (shown)
+            Snacks::error(kNotVerified);
+        if (onRecord)
+            m_retryLater = true;
+        break;
+    }
+    if (m_busy)
+        settleNext();
+}
+
+void PaymentSettler::record(PendingPayment payment, const QByteArray &details)
+{
+    const bool shown = shownToUser(payment.reference);
+    if (payment.state == PendingPayment::State::Started) {
+        payment.state = PendingPayment::State::Paid;
+        m_store->put(payment);
+    }
+    std::shared_ptr<LoadingOverlay> overlay;
+    if (shown)
+        overlay = LoadingOverlay::show();
+    const FormFields fields {
+        {QStringLiteral("plan_id"), FormValue(payment.planId)},
+        {QStringLiteral("code"), QString()},
+        {QStringLiteral("payment_details"), JsonText::write(details).value_or(QString())},
+        {QStringLiteral("type"), payment.method},
+    };
+    diag(QStringLiteral("payBody=> "), QStringLiteral("plan_id: %1, type: %2").arg(payment.planId).arg(payment.method));
+    qCInfo(lcApp).noquote() << tag(payment.reference) << "paid; recording it with the service";
+    ApiService().post(QStringLiteral("users/auth/pay"), fields, this, [=, this](const HttpResult &result) {
+        if (overlay)
+            overlay->close();
+        auto answer = ApiAnswer::read<CouponResponse>(result, "pay");
+        const CouponResponse *response = std::get_if<CouponResponse>(&answer);
+        if (!response) {
+            // Sent, but no answer came back: the service may or may not have it.
+            // Never reported as a success; the next round asks again.
+            qCWarning(lcApp).noquote() << tag(payment.reference) << "recording brought no usable answer";
+            if (shown)
+                Snacks::error(kTakenNotRecorded);
+            m_retryLater = true;
+            return settleNext();
+        }
+        if (response->success == true)
+            return recorded(payment);
+        recordRefused(payment, response->message.value_or(QString()));
+    });
+}
+
+void PaymentSettler::recordRefused(PendingPayment payment, const QString &message)
+{
+    // An earlier try may have been recorded with its answer lost: the service
+    // then refuses the used transaction. An account that was not active and is
+    // now tells that it was.
+    ApiService().get(QStringLiteral("users/auth/profile"), this, [=, this](const HttpResult &result) mutable {
+        auto answer = ApiAnswer::read<ProfileResponse>(result, "profile");
+        const auto *profile = std::get_if<ProfileResponse>(&answer);
+        if (profile && profile->data && profile->data->isActive() && !payment.accountWasActive)
+            return recorded(payment);
+        if (!profile) {
+            m_retryLater = true;
+            return settleNext();
+        }
+        qCWarning(lcApp).noquote() << tag(payment.reference) << "paid, and the service refused to record it";
+        const bool changedState = payment.state != PendingPayment::State::Refused || payment.refusal != message;
+        payment.state = PendingPayment::State::Refused;
+        payment.refusal = message.isEmpty() ? QStringLiteral("تعذر إتمام الاشتراك") : message;
+        if (changedState)
+            m_store->put(payment);
+        if (shownToUser(payment.reference) || changedState)
+            Snacks::error(payment.refusal);
+        settleNext();
+    });
+}
+
+void PaymentSettler::recorded(const PendingPayment &payment)
+{
+    qCInfo(lcApp).noquote() << tag(payment.reference) << "recorded by the service";
+    ++m_recorded;
+    m_accountActive = true;
+    m_store->remove(payment.reference);
+    WebViewWindow::clearAll();
+    Snacks::success(QStringLiteral("تم الاشتراك بنجاح"));
+    if (Notices *notices = Notices::instance())
+        notices->showToast(QStringLiteral("تم الدفع بنجاح"), QColor(0xFF4CAF50));
+    if (Navigator *navigator = Navigator::instance())
+        navigator->replaceAll(QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);
+    settleNext();
+}
+
+void PaymentSettler::forget(const PendingPayment &payment, const QString &why)
+{
+    qCInfo(lcApp).noquote() << tag(payment.reference) << "forgotten:" << why;
+    m_store->remove(payment.reference);
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "core/app_singleton.h"
+#include "models/lahza_models.h"
+#include "pending_payment_store.h"
+#include "services/http/http_client.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+class QQuickWindow;
+class WebViewWindow;
+
+// Brings every card payment in progress to an end: asks the gateway whether
+// the money was taken, records a paid transaction with the service exactly
+// once, and forgets a transaction the gateway says was never paid. Runs
+// whenever a record exists and something may have changed (start, the plans
+// or payment screen, a payment window closing or reaching the closing
+// address, the connection coming back, the user's retry), and again after a
+// back-off while the gateway or the service cannot be reached.
+//
+// For the signed-in account the plans and payment screens read from it
+// whether a payment waits to be recorded, so that they offer no new charge.
+class PaymentSettler : public QObject, public AppSingleton<PaymentSettler>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool waiting READ waiting NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(QString amountText READ amountText NOTIFY changed)
+    Q_PROPERTY(QString detail READ detail NOTIFY changed)
+    Q_PROPERTY(QStringList contacts READ contacts CONSTANT)
+public:
+    explicit PaymentSettler(PendingPaymentStore *store, QObject *parent = nullptr);
+
+    // A paid transaction of the signed-in account waits to be recorded (or was refused).
+    bool waiting() const { return waitingPayment().has_value(); }
+    bool busy() const { return m_busy; }
+    QString amountText() const;
+    QString detail() const;
+    QStringList contacts() const;
+
+    // The retry of the waiting-payment panel: settles now, with the outcome shown.
+    Q_INVOKABLE void retry();
+    // Settles every record of the signed-in account that is not on a page still open.
+    void settle();
+    // Runs once the current (or next) round has ended.
+    void afterSettling(std::function<void()> done);
+
+    // A card payment the gateway has just initialised: on disk before done(true).
+    void begin(PendingPayment payment, std::function<void(bool written)> done);
+    // The payment window of a record: while it is open its unpaid transaction
+    // stays on record; closing it settles.
+    void watchWindow(const QString &reference, WebViewWindow *window, QQuickWindow *mainWindow);
+    WebViewWindow *windowFor(const QString &reference) const;
+    // The window reached the gateway's closing address: verify now, and say the outcome.
+    void closingAddressReached(const QString &reference);
+
+    // Records of the signed-in account whose payment is not known to be settled.
+    QList<PendingPayment> unsettled() const;
+    // The gateway's key pair, when the payment screen has it (memory only).
+    void setKeys(const std::optional<LahzaData> &keys);
+    // What the start-up check or the sign-in last read of the account.
+    void noteAccountActive(bool active) { m_accountActive = active; }
+    bool accountActive() const { return m_accountActive; }
+    // Payments recorded with the service in this run.
+    int recordedCount() const { return m_recorded; }
+    // The signed-in account as records name it: the user id, else the e-mail address.
+    static QString currentAccount();
+
+    PendingPaymentStore &store() { return *m_store; }
+    static int backOffMs(int attempt);
+
+signals:
+    void changed();
+
+private:
+    enum class Verdict { Paid, NotPaid, StillOpen, Unknown };
+    struct Round;
+
+    std::optional<PendingPayment> waitingPayment() const;
+    void startRound();
+    void settleNext();
+    void finishRound();
+    void withKeys(std::function<void(bool)> next);
+    void verify(const PendingPayment &payment);
+    void verified(const PendingPayment &payment, Verdict verdict, const QByteArray &details);
+    void record(PendingPayment payment, const QByteArray &details);
+    void recordRefused(PendingPayment payment, const QString &message);
+    void recorded(const PendingPayment &payment);
+    void forget(const PendingPayment &payment, const QString &why);
+    void scheduleRetry();
+    bool shownToUser(const QString &reference) const { return m_userAsked || m_watched.contains(reference); }
+
+    PendingPaymentStore *m_store;
+    std::optional<LahzaData> m_keys;
+    QHash<QString, QPointer<WebViewWindow>> m_windows;
+    QPointer<QQuickWindow> m_mainWindow; // where the outcome is shown
+    QSet<QString> m_watched; // references whose closing address was reached: outcome shown
+    QStringList m_queue; // the references of this round still to settle
+    std::vector<std::function<void()>> m_afterRound;
+    bool m_busy = false;
+    bool m_again = false;
+    bool m_userAsked = false;
+    bool m_retryLater = false;
+    bool m_accountActive = false;
+    int m_attempt = 0;
+    int m_recorded = 0;
+    QTimer m_retry;
+};

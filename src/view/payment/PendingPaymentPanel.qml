@@ -1,0 +1,93 @@
+import QtQuick
+import Ruvo
+
+// A card payment the gateway has taken and the service has not recorded yet:
+// shown instead of the plans or the payment methods, so that nobody is
+// invited to pay twice. Its retry asks the gateway and the service again.
+Rectangle {
+    id: panel
+
+    objectName: "pendingPaymentPanel"
+    visible: PaymentSettler.waiting
+    implicitHeight: content.implicitHeight + 48
+    radius: 12
+    color: "white"
+    border.color: AppTheme.brandPurple
+    border.width: 1
+    Accessible.role: Accessible.Grouping
+    Accessible.name: "دفعتك قيد التأكيد"
+
+    Column {
+        id: content
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 24
+        spacing: 12
+
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "\uf017" // a clock
+            font.family: AppTheme.iconFamily
+            font.weight: 900
+            font.pixelSize: 40
+            color: AppTheme.brandPurple
+            Accessible.ignored: true
+        }
+        AppText {
+            width: parent.width
+            text: "دفعتك قيد التأكيد"
+            textFormat: Text.PlainText
+            centered: true
+            color: AppTheme.brandPurple
+            font.pixelSize: AppTheme.titleLargeSize
+            font.bold: true
+        }
+        AppText {
+            objectName: "pendingPaymentAmount"
+            width: parent.width
+            text: PaymentSettler.amountText
+            textFormat: Text.PlainText
+            centered: true
+            color: AppTheme.orchid
+            font.pixelSize: 28
+            font.bold: true
+        }
+        AppText {
+            objectName: "pendingPaymentDetail"
+            width: parent.width
+            text: PaymentSettler.detail // may quote the service's words: plain text only
+            textFormat: Text.PlainText
+            centered: true
+            maximumLineCount: 6
+            color: "#424242"
+        }
+        DefaultButton {
+            objectName: "pendingPaymentRetry"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 220
+            label: PaymentSettler.busy ? "جارٍ التأكيد…" : "إعادة المحاولة"
+            color: AppTheme.brandPurple
+            onPressedAction: PaymentSettler.retry()
+        }
+        AppText {
+            width: parent.width
+            visible: PaymentSettler.contacts.length > 0
+            text: "للمساعدة تواصل معنا:"
+            textFormat: Text.PlainText
+            centered: true
+            color: AppTheme.brandPurple
+        }
+        Repeater {
+            model: PaymentSettler.contacts
+            AppText {
+                required property string modelData
+                width: content.width
+                text: modelData
+                textFormat: Text.PlainText
+                centered: true
+                color: "#424242"
+            }
+        }
+    }
+}
