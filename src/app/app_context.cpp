@@ -26,6 +26,12 @@ AppContext::AppContext(const AppConfig &config, QObject *parent)
     registerScreens(m_navigator);
     m_navigator.setRegistrationSet([this] { ControllerTable::applyRegistrationSet(m_registry); });
     ControllerTable::addScreenMakers(m_registry);
+    // The session store makes the data folder; the payments file lives beside
+    // the session and is read before anyone hears that the store is open.
+    connect(&m_store, &SessionStore::opened, this, [this](bool ok) {
+        if (ok)
+            m_payments.open();
+    });
     connect(&m_store, &SessionStore::opened, this, &AppContext::storeOpened);
 }
 
@@ -36,11 +42,6 @@ AppContext::~AppContext()
 
 void AppContext::openStore()
 {
-    // The session's folder is made by the session store; the payments file lives beside it.
-    connect(&m_store, &SessionStore::opened, this, [this](bool ok) {
-        if (ok)
-            m_payments.open();
-    });
     m_store.open();
 }
 

@@ -158,6 +158,7 @@ WebViewWindow *PaymentSettler::windowFor(const QString &reference) const
 void PaymentSettler::closingAddressReached(const QString &reference)
 {
     m_watched.insert(reference);
+    m_pageDone.insert(reference);
     if (m_store->find(reference))
         return settle();
     // Settled already: each load of the closing address still says the outcome.
@@ -197,7 +198,7 @@ void PaymentSettler::startRound()
     m_queue.clear();
     for (const PendingPayment &p : unsettled()) {
         // An unpaid transaction whose page is still open may yet be paid there.
-        const bool pageOpen = m_windows.value(p.reference) && !m_watched.contains(p.reference);
+        const bool pageOpen = m_windows.value(p.reference) && !m_pageDone.contains(p.reference);
         if (!(p.state == PendingPayment::State::Started && pageOpen))
             m_queue.append(p.reference);
     }
@@ -290,7 +291,8 @@ void PaymentSettler::verify(const PendingPayment &payment)
                 return verified(payment, Verdict::Paid, response->body);
             if (!isUnpaidStatus(status))
                 return verified(payment, Verdict::Unknown, {});
-            const bool pageOpen = m_windows.value(payment.reference) && !m_watched.contains(payment.reference);
+            const bool pageOpen
+                = m_windows.value(payment.reference) && !m_pageDone.contains(payment.reference);
             verified(payment, status == QLatin1String("abandoned") && pageOpen ? Verdict::StillOpen : Verdict::NotPaid,
                 {});
         });

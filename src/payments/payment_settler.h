@@ -101,7 +101,8 @@ private:
     std::optional<LahzaData> m_keys;
     QHash<QString, QPointer<WebViewWindow>> m_windows;
     QPointer<QQuickWindow> m_mainWindow; // where the outcome is shown
-    QSet<QString> m_watched; // references whose closing address was reached: outcome shown
+    QSet<QString> m_watched; // references whose outcome the user waits for: shown
+    QSet<QString> m_pageDone; // references whose page reached the closing address: it takes no more money
     QStringList m_queue; // the references of this round still to settle
     std::vector<std::function<void()>> m_afterRound;
     bool m_busy = false;

@@ -4,6 +4,7 @@
 #include "payment_client.h"
 #include "test_probe.h"
 
+#include "app/app_context.h"
 #include "controllers/payment_controller.h"
 #include "services/api/api_service.h"
 #include "services/session/local_storage.h"
@@ -15,7 +16,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
-#include "web_view_script.h"
 
 Q_IMPORT_QML_PLUGIN(RuvoPlugin)
 
@@ -45,61 +45,7 @@ class TestPaymentFlow : public QObject
         return client.app->context->registry().find<PaymentController>();
     }
 
-    // "التالي " with the card chosen: the payment window once its page has loaded.
-    WebViewWindow *openPaymentWindow(ClientWindow &client)
-    {
-        const QList<WebViewWindow *> before = client.engine->findChildren<WebViewWindow *>();
-        WebViewWindow *window = nullptr;
-        client.clickButton("nextButton");
-        const bool opened = QTest::qWaitFor(
-            [&] {
-                for (WebViewWindow *w : client.engine->findChildren<WebViewWindow *>()) {
-                    if (!before.contains(w))
-                        window = w;
-                }
-                return window != nullptr;
-            },
-            10000);
-        if (!opened)
-            return nullptr;
-        QSignalSpy loaded(window, &WebViewWindow::loadFinished);
-        if (!loaded.wait(20000))
-            return nullptr;
-        return window;
-    }
-
-    void pay(WebViewWindow *window, const QString &card)
-    {
-        evaluate(window,
-            QStringLiteral("document.querySelector('input[name=card_number]').value = '%1';"
-                           "document.getElementById('pay').submit(); true")
-                .arg(card));
-    }
-
-    QJsonObject lastTransaction() const
-    {
-        const QJsonArray list
-            = QJsonDocument::fromJson(fetch(QUrl(standin->setting("RUVO_GATEWAY_BASE") + "/dev/transactions"))).array();
-        return list.isEmpty() ? QJsonObject() : list.last().toObject();
-    }
-
-    std::optional<qint64> profileActive()
-    {
-        std::optional<qint64> active;
-        bool done = false;
-        ApiService().get(QStringLiteral("users/auth/profile"), nullptr, [&](const HttpResult &result) {
-            if (const auto *response = std::get_if<HttpResponse>(&result)) {
-                const QJsonObject user = QJsonDocument::fromJson(response->body).object().value("data").toObject();
-                const QJsonValue value
-                    = user.contains("user") ? user.value("user").toObject().value("active") : user.value("active");
-                if (value.isDouble())
-                    active = value.toInteger();
-            }
-            done = true;
-        });
-        (void)QTest::qWaitFor([&] { return done; }, 10000);
-        return active;
-    }
+    QJsonObject lastTransaction() const { return PaymentRoad::lastTransaction(*standin); }
 
 private slots:
     void initTestCase()
@@ -225,54 +171,47 @@ private slots:
             window->close();
     }
 
-    void windowClosedEarlyOrVerificationProblems()
+    void windowClosedBeforePaying()
     {
         QTemporaryDir dir;
         auto client = openClient(dir);
         QVERIFY(openPaymentScreen(*client, *standin, "active@example.com", "60"));
         const int pays = standin->requestCount("/api/users/auth/pay");
+        PendingPaymentStore &pending = client->app->context->settler().store();
 
-        // Closed before paying: nothing verified or shown; "التالي " opens a new transaction.
+        // The reference is on disk before the page opens.
         WebViewWindow *first = openPaymentWindow(*client);
         QVERIFY(first);
         const QString firstReference = lastTransaction().value("reference").toString();
+        QVERIFY(pending.find(firstReference));
+        QTRY_COMPARE(pending.pendingWrites(), 0);
+        QFile file(pending.filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains(firstReference.toUtf8()));
+        QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+
+        // Closed unpaid: the gateway is asked once, the record goes, nothing is shown.
         QSignalSpy closed(first, &WebViewWindow::closed);
         first->close();
         QTRY_COMPARE(closed.size(), 1);
+        QTRY_COMPARE(standin->requestCount("/transaction/verify/" + firstReference), 1);
+        QTRY_VERIFY(!pending.find(firstReference));
         QVERIFY(!client->notices().snackPresent());
+
+        // "التالي " again: a new transaction of its own.
         WebViewWindow *second = openPaymentWindow(*client);
         QVERIFY(second);
         const QString reference = lastTransaction().value("reference").toString();
         QVERIFY(reference != firstReference);
-        QCOMPARE(standin->requestCount("/transaction/verify/" + firstReference), 0);
-
-        // The verification brings no usable answer: the user is told, nothing is recorded.
-        QVERIFY(standin->postJson("/dev/faults",
-            QJsonObject {
-                {"path", "/transaction/verify/" + reference}, {"count", 1}, {"status", 500}, {"body", "down"}}));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("verification brought no usable answer"));
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("\\[Error\\] تعذر التحقق من عملية الدفع"));
-        pay(second, "4242 4242 4242 4242");
-        QTRY_VERIFY_WITH_TIMEOUT(client->notices().snackMessage().startsWith("تعذر التحقق من عملية الدفع"), 15000);
+        QVERIFY(pending.find(reference));
+        // While its page is open, "التالي " brings that page back instead of a third charge.
+        const int before = int(transactions(*standin).size());
+        client->clickButton("nextButton");
+        QTest::qWait(500);
+        QCOMPARE(int(transactions(*standin).size()), before);
         QCOMPARE(standin->requestCount("/api/users/auth/pay"), pays);
-        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/PaymentMethodScreen"));
         second->close();
-        client->notices().closeSnack();
-        QTRY_VERIFY(!client->notices().snackPresent());
-
-        // Paid, but the service refuses the subscription: its message, and still the payment toast.
-        WebViewWindow *third = openPaymentWindow(*client);
-        QVERIFY(third);
-        QVERIFY(standin->postJson("/dev/faults",
-            QJsonObject {{"path", "/api/users/auth/pay"}, {"count", 1}, {"status", 200},
-                {"body", QJsonObject {{"success", false}, {"message", "الاشتراك مرفوض"}}}}));
-        QTest::ignoreMessage(QtCriticalMsg, "[Error] الاشتراك مرفوض");
-        pay(third, "4242 4242 4242 4242");
-        QTRY_COMPARE_WITH_TIMEOUT(client->notices().snackMessage(), QStringLiteral("الاشتراك مرفوض"), 15000);
-        QTRY_COMPARE(client->notices().toastText(), QStringLiteral("تم الدفع بنجاح"));
-        QCOMPARE(client->navigator().topRoute(), QStringLiteral("/PaymentMethodScreen"));
-        QVERIFY(!client->notices().loadingVisible());
-        third->close();
+        QTRY_VERIFY(!pending.find(reference));
     }
 
     void refusedInitialisationSignsOut()

@@ -23,7 +23,7 @@ int main(int argc, char *argv[])
         std::printf("%s\n", qPrintable(name));
     };
 
-    StandinProcess standin;
+    StandinProcess standin(QString(), {QStringLiteral("--faults")});
     if (!standin.start())
         return 1;
     QTemporaryDir data;
@@ -61,6 +61,17 @@ int main(int argc, char *argv[])
     loaded.wait(20000);
     QTest::qWait(800);
     save(window->window()->grabWindow(), "payment-window");
+
+    // Paid while the service cannot record it: the payment waits, shown in place of a new charge.
+    standin.postJson("/dev/faults",
+        QJsonObject {{"path", "/api/users/auth/pay"}, {"count", 1000}, {"status", 503}, {"body", "down"}});
+    PaymentRoad::pay(window, QStringLiteral("4242 4242 4242 4242"));
+    if (!QTest::qWaitFor([&] { return client.item("pendingPaymentPanel") != nullptr; }, 20000))
+        return 4;
     window->close();
+    client.notices().closeSnack();
+    QTest::qWait(1200);
+    save(client.window->grabWindow(), "payment-pending");
+    standin.postJson("/dev/faults", QJsonObject {{"clear", true}});
     return 0;
 }

@@ -151,12 +151,15 @@ int StandinProcess::requestCount(const QString &path) const
 
 bool StandinProcess::writeSignedInSession(const QString &clientDataDir, const QString &email) const
 {
-    const QString token = signIn(email);
+    QString userId;
+    const QString token = signIn(email, &userId);
     QFile file(QDir(clientDataDir).filePath(QStringLiteral("session.json")));
     if (token.isEmpty() || !file.open(QIODevice::WriteOnly))
         return false;
-    file.write(
-        QJsonDocument(QJsonObject {{QStringLiteral("/is_login-key"), true}, {QStringLiteral("/token-key"), token}})
+    // As the client's own sign-in leaves it: the token, the address and the id.
+    file.write(QJsonDocument(QJsonObject {{QStringLiteral("/is_login-key"), true},
+                                 {QStringLiteral("/token-key"), token}, {QStringLiteral("/email-key"), email},
+                                 {QStringLiteral("/id-key"), userId}})
             .toJson(QJsonDocument::Compact));
     return true;
 }
@@ -177,7 +180,7 @@ QString StandinProcess::mailedCode(const QString &email) const
     return code;
 }
 
-QString StandinProcess::signIn(const QString &email) const
+QString StandinProcess::signIn(const QString &email, QString *userId) const
 {
     QNetworkAccessManager nam;
     const auto post = [&](const QString &path, const QJsonObject &body) {
@@ -192,6 +195,11 @@ QString StandinProcess::signIn(const QString &email) const
         = login.value(QStringLiteral("data")).toObject().value(QStringLiteral("access_token")).toString();
     if (token.isEmpty())
         return {};
+    if (userId) {
+        const QJsonValue id = login.value(QStringLiteral("data")).toObject().value(QStringLiteral("user")).toObject().value(
+            QStringLiteral("id"));
+        *userId = id.isDouble() ? QString::number(id.toInteger()) : id.toString();
+    }
     const QString code = mailedCode(email);
     if (code.isEmpty())
         return {};

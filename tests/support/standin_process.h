@@ -41,9 +41,11 @@ public:
     QString mailedCode(const QString &email) const;
     // Signs the account in through the REST API (login, the mailed code from
     // /dev/outbox, verification); its usable access token, empty on failure.
-    QString signIn(const QString &email) const;
+    // userId, when given, receives the account's id.
+    QString signIn(const QString &email, QString *userId = nullptr) const;
     // Writes a client session into clientDataDir that starts signed in as this
-    // account (a fresh token, kept in the session file); false when sign-in failed.
+    // account (a fresh token kept in the session file, the address and the id);
+    // false when sign-in failed.
     bool writeSignedInSession(const QString &clientDataDir, const QString &email) const;
     // How often a path was requested, from /dev/stats ("covers" paths included).
     int requestCount(const QString &path) const;

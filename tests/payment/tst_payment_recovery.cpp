@@ -1,0 +1,187 @@
+// A card payment interrupted between "the gateway took the money" and "the
+// service recorded it": each answer lost on the way, the payment window closed
+// early, the service refusing. In every case the account ends active exactly
+// when the money was taken, the transaction is used once, nothing is charged
+// twice, and success is said only once the service has the payment.
+#include "payment_client.h"
+
+#include "app/app_context.h"
+#include "payments/payment_settler.h"
+
+#include <QGuiApplication>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+Q_IMPORT_QML_PLUGIN(RuvoPlugin)
+
+using namespace PaymentRoad;
+
+namespace {
+
+const QString kEmail = QStringLiteral("inactive@example.com");
+const QString kPaidToast = QStringLiteral("تم الدفع بنجاح");
+
+} // namespace
+
+class TestPaymentRecovery : public QObject
+{
+    Q_OBJECT
+
+    QJsonObject fault(const QString &path, QJsonObject rest)
+    {
+        rest.insert("path", path);
+        if (!rest.contains("count"))
+            rest.insert("count", 1);
+        return rest;
+    }
+
+private slots:
+    void answerLostOrWindowClosed_data()
+    {
+        QTest::addColumn<QString>("faultPath"); // "verify" stands for the transaction's own path
+        QTest::addColumn<QJsonObject>("faultSpec");
+        QTest::addColumn<bool>("closeWindowWhenPaid");
+
+        QTest::newRow("verification dropped") << "verify" << QJsonObject {{"close", true}} << false;
+        QTest::newRow("verification unusable") << "verify" << QJsonObject {{"status", 500}, {"body", "down"}} << false;
+        QTest::newRow("recording dropped before the service") << "/api/users/auth/pay"
+                                                              << QJsonObject {{"close", true}, {"count", 2}} << false;
+        QTest::newRow("recording taken, its answer lost")
+            << "/api/users/auth/pay" << QJsonObject {{"close", true}, {"process", true}} << false;
+        QTest::newRow("service failing") << "/api/users/auth/pay"
+                                         << QJsonObject {{"status", 503}, {"body", "busy"}, {"count", 2}} << false;
+        QTest::newRow("window closed before the closing address")
+            << "/close" << QJsonObject {{"delay", 60000}} << true;
+    }
+
+    void answerLostOrWindowClosed()
+    {
+        QFETCH(QString, faultPath);
+        QFETCH(QJsonObject, faultSpec);
+        QFETCH(bool, closeWindowWhenPaid);
+
+        StandinProcess standin(QString(), {QStringLiteral("--faults")});
+        QVERIFY2(standin.start(), qPrintable(standin.error()));
+        QTemporaryDir dir;
+        QVERIFY(standin.writeSignedInSession(dir.path(), kEmail));
+        ClientWindow client(standin.clientConfig(dir.path()));
+        QVERIFY(openPaymentScreenSignedIn(client, "20"));
+        PaymentSettler &settler = client.app->context->settler();
+
+        QPointer<WebViewWindow> window = openPaymentWindow(client);
+        QVERIFY(window);
+        const QString reference = lastTransaction(standin).value("reference").toString();
+        const QString path = faultPath == "verify" ? "/transaction/verify/" + reference : faultPath;
+        QVERIFY(standin.postJson("/dev/faults", fault(path, faultSpec)));
+
+        // Whatever is said on the way, "paid" is not said before the service has it.
+        bool paidToastBeforeRecorded = false;
+        QObject guard;
+        QObject::connect(&client.notices(), &Notices::toastChanged, &guard, [&] {
+            if (client.notices().toastText() == kPaidToast && settler.store().find(reference))
+                paidToastBeforeRecorded = true;
+        });
+        pay(window, "4242 4242 4242 4242");
+        if (closeWindowWhenPaid) {
+            QTRY_COMPARE_WITH_TIMEOUT(lastTransaction(standin).value("status").toString(), QStringLiteral("success"),
+                15000);
+            window->close();
+        }
+
+        QTRY_COMPARE_WITH_TIMEOUT(client.navigator().topRoute(), QStringLiteral("/HomeScreen"), 30000);
+        QCOMPARE(client.navigator().depth(), 1);
+        QTRY_VERIFY(settler.store().all().isEmpty());
+        QTRY_COMPARE(settler.store().pendingWrites(), 0);
+        QCOMPARE(profileActive(), std::optional<qint64>(1));
+        const Charges money = charges(standin, kEmail);
+        QCOMPARE(money.paid, 1);
+        QCOMPARE(money.used, 1);
+        QVERIFY(!paidToastBeforeRecorded);
+        if (window)
+            window->close();
+    }
+
+    // Paid, and the service cannot be reached for good: the payment is shown
+    // instead of a new charge, survives a restart, and the retry settles it.
+    void waitingPaymentIsShownAndRetried()
+    {
+        StandinProcess standin(QString(), {QStringLiteral("--faults")});
+        QVERIFY2(standin.start(), qPrintable(standin.error()));
+        QTemporaryDir dir;
+        QVERIFY(standin.writeSignedInSession(dir.path(), kEmail));
+        {
+            ClientWindow client(standin.clientConfig(dir.path()));
+            QVERIFY(openPaymentScreenSignedIn(client, "60"));
+            QPointer<WebViewWindow> window = openPaymentWindow(client);
+            QVERIFY(window);
+            QVERIFY(standin.postJson(
+                "/dev/faults", fault("/api/users/auth/pay", {{"status", 503}, {"body", "down"}, {"count", 1000}})));
+            pay(window, "4242 4242 4242 4242");
+            QTRY_VERIFY_WITH_TIMEOUT(client.item("pendingPaymentPanel"), 15000);
+            QTRY_VERIFY(client.notices().snackMessage().startsWith("تم استلام دفعتك"));
+            QVERIFY(client.notices().toastText() != kPaidToast);
+            QCOMPARE(client.item("pendingPaymentAmount")->property("text").toString(), QStringLiteral("₪ 60"));
+            QVERIFY(client.showsText("دفعتك قيد التأكيد"));
+            QVERIFY(!client.item("nextButton")); // no second charge on offer
+            window->close();
+            client.navigator().back();
+            QVERIFY(client.waitForScreen("PlansScreen"));
+            QTRY_VERIFY(client.item("pendingPaymentPanel"));
+            QVERIFY(!client.item("planCard"));
+            QTRY_COMPARE(client.app->context->settler().store().pendingWrites(), 0);
+        }
+
+        // The next start shows it again; once the service is back, the retry records it.
+        ClientWindow client(standin.clientConfig(dir.path()));
+        QVERIFY(client.waitForScreen("PlansScreen", 15000));
+        QTRY_VERIFY(client.item("pendingPaymentPanel"));
+        QVERIFY(standin.postJson("/dev/faults", QJsonObject {{"clear", true}}));
+        client.clickButton("pendingPaymentRetry");
+        QTRY_COMPARE_WITH_TIMEOUT(client.navigator().topRoute(), QStringLiteral("/HomeScreen"), 15000);
+        QTRY_COMPARE(client.notices().toastText(), kPaidToast);
+        QVERIFY(client.app->context->settler().store().all().isEmpty());
+        const Charges money = charges(standin, kEmail);
+        QCOMPARE(money.paid, 1);
+        QCOMPARE(money.used, 1);
+    }
+
+    // Paid, and the service refuses the subscription: its words (as plain
+    // text), the contact details, and no success of any kind.
+    void refusedRecordingIsShownNotCelebrated()
+    {
+        StandinProcess standin(QString(), {QStringLiteral("--faults")});
+        QVERIFY2(standin.start(), qPrintable(standin.error()));
+        QTemporaryDir dir;
+        QVERIFY(standin.writeSignedInSession(dir.path(), kEmail));
+        ClientWindow client(standin.clientConfig(dir.path()));
+        QVERIFY(openPaymentScreenSignedIn(client, "20"));
+        QPointer<WebViewWindow> window = openPaymentWindow(client);
+        QVERIFY(window);
+        QVERIFY(standin.postJson("/dev/faults",
+            fault("/api/users/auth/pay",
+                {{"status", 200}, {"count", 1000},
+                    {"body", QJsonObject {{"success", false}, {"message", "<b>الاشتراك مرفوض</b>"}}}})));
+        QTest::ignoreMessage(QtCriticalMsg, "[Error] <b>الاشتراك مرفوض</b>");
+        pay(window, "4242 4242 4242 4242");
+        QTRY_VERIFY_WITH_TIMEOUT(client.item("pendingPaymentPanel"), 15000);
+        QTRY_COMPARE(client.notices().snackMessage(), QStringLiteral("<b>الاشتراك مرفوض</b>"));
+        QVERIFY(client.item("pendingPaymentDetail")->property("text").toString().contains("<b>الاشتراك مرفوض</b>"));
+        QCOMPARE(client.item("pendingPaymentDetail")->property("textFormat").toInt(), int(Qt::PlainText));
+        QVERIFY(client.showsText(standin.setting("RUVO_SUPPORT_PHONE1")));
+        QVERIFY(client.notices().toastText() != kPaidToast);
+        QCOMPARE(client.navigator().topRoute(), QStringLiteral("/PaymentMethodScreen"));
+        QCOMPARE(profileActive(), std::optional<qint64>(0));
+        QCOMPARE(charges(standin, kEmail).paid, 1);
+        window->close();
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QtWebEngineQuick::initialize();
+    QGuiApplication app(argc, argv);
+    TestPaymentRecovery test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_payment_recovery.moc"
