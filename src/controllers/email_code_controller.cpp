@@ -57,6 +57,8 @@ void EmailCodeController::verifyCode()
                 {{SessionStore::isLoginKey, true},
                     {SessionStore::userDataKey, user ? QString::fromUtf8(user->toJson()) : QStringLiteral("null")}},
                 [active](bool) {
+                    // A payment this account left in progress is settled now.
+                    PaymentSettler::instance()->settle();
                     if (active)
                         Navigator::instance()->replaceAll(
                             QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);

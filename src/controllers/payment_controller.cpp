@@ -61,11 +61,10 @@ void recordSubscription(qint64 planId, const QString &type, const QString &code,
     // when the payment screen has gone meanwhile.
     ApiService().post(QStringLiteral("users/auth/pay"), fields, notices, [=](const HttpResult &result) {
         auto answer = ApiAnswer::read<CouponResponse>(result, "pay");
-        if (std::get_if<QString>(&answer)) {
-            // The request went out and no usable answer came back: the service
-            // may have recorded it. It is not sent again; the account tells.
-            Snacks::error(QStringLiteral("لم يصل رد الخادم، فلا نعرف بعد إن كان طلبك قد سُجِّل. لا ترسله مرة "
-                                         "أخرى الآن: سنتحقق من حالة اشتراكك."));
+        if (const QString *problem = std::get_if<QString>(&answer)) {
+            // No usable answer: the service may still have recorded it. It is
+            // not sent again; the account tells.
+            Snacks::error(*problem);
             checkAccountAfterLostAnswer(type);
         } else {
             const CouponResponse &response = std::get<CouponResponse>(answer);
@@ -203,8 +202,8 @@ bool PaymentController::earlierPaymentInTheWay(QQuickWindow *mainWindow)
             if (settler->unsettled().isEmpty())
                 self->startCardPayment(window);
             else if (!settler->waiting())
-                Snacks::error(QStringLiteral(
-                    "تعذر التحقق من عملية دفع سابقة، فلم تبدأ عملية جديدة. يرجى المحاولة بعد قليل."));
+                Snacks::error(
+                    QStringLiteral("تعذر التحقق من عملية دفع سابقة، فلم تبدأ عملية جديدة. يرجى المحاولة بعد قليل."));
         });
     }
     return true;

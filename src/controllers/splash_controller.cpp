@@ -88,8 +88,7 @@ void SplashController::checkUserActive()
             (user && user->active ? QString::number(*user->active) : QString()) + QStringLiteral(", ")
                 + Mask::personal(user ? user->username.value_or(QString()) : QString()));
         // A payment recorded while this answer was on its way has made the account active.
-        const bool active
-            = (user && user->isActive()) || PaymentSettler::instance()->recordedCount() != recordedBefore;
+        const bool active = (user && user->isActive()) || PaymentSettler::instance()->recordedCount() != recordedBefore;
         PaymentSettler::instance()->noteAccountActive(active);
         Navigator::instance()->replaceAll(
             active ? QStringLiteral("HomeScreen") : QStringLiteral("PlansScreen"), {}, Navigator::FreshControllers);

@@ -31,15 +31,14 @@ const QString kTakenNotRecorded
 QString tag(const QString &reference)
 {
     return QStringLiteral("payment #")
-        + QString::fromLatin1(
-            QCryptographicHash::hash(reference.toUtf8(), QCryptographicHash::Sha256).toHex().left(8));
+        + QString::fromLatin1(QCryptographicHash::hash(reference.toUtf8(), QCryptographicHash::Sha256).toHex().left(8));
 }
 
 // The gateway's own words for a transaction that took no money, or no longer can.
 bool isUnpaidStatus(const QString &status)
 {
-    static const QStringList unpaid {QStringLiteral("failed"), QStringLiteral("abandoned"),
-        QStringLiteral("declined"), QStringLiteral("expired"), QStringLiteral("reversed")};
+    static const QStringList unpaid {QStringLiteral("failed"), QStringLiteral("abandoned"), QStringLiteral("declined"),
+        QStringLiteral("expired"), QStringLiteral("reversed")};
     return unpaid.contains(status);
 }
 
@@ -270,8 +269,8 @@ void PaymentSettler::verify(const PendingPayment &payment)
 {
     qCInfo(lcApp).noquote() << tag(payment.reference) << "verification sent";
     const std::optional<QString> secret = m_keys ? m_keys->secretKey : std::nullopt;
-    LahzaGateway::verify(AppConfig::current().gatewayBase, payment.reference, secret, this,
-        [this, payment](const HttpResult &result) {
+    LahzaGateway::verify(
+        AppConfig::current().gatewayBase, payment.reference, secret, this, [this, payment](const HttpResult &result) {
             const HttpResponse *response = std::get_if<HttpResponse>(&result);
             if (const auto *failure = std::get_if<HttpFailure>(&result); failure && failure->response) {
                 // "No such transaction" is an answer too: it was never paid.
@@ -291,10 +290,9 @@ void PaymentSettler::verify(const PendingPayment &payment)
                 return verified(payment, Verdict::Paid, response->body);
             if (!isUnpaidStatus(status))
                 return verified(payment, Verdict::Unknown, {});
-            const bool pageOpen
-                = m_windows.value(payment.reference) && !m_pageDone.contains(payment.reference);
-            verified(payment, status == QLatin1String("abandoned") && pageOpen ? Verdict::StillOpen : Verdict::NotPaid,
-                {});
+            const bool pageOpen = m_windows.value(payment.reference) && !m_pageDone.contains(payment.reference);
+            verified(
+                payment, status == QLatin1String("abandoned") && pageOpen ? Verdict::StillOpen : Verdict::NotPaid, {});
         });
 }
 
@@ -317,7 +315,7 @@ void PaymentSettler::verified(const PendingPayment &payment, Verdict verdict, co
             qCInfo(lcApp).noquote() << tag(payment.reference) << "paid and recorded already";
             break;
         }
-        return record(payment, details);
+        return record(payment, details, shown);
     case Verdict::NotPaid:
         if (shown) {
             WebViewWindow::clearAll();
@@ -341,9 +339,8 @@ void PaymentSettler::verified(const PendingPayment &payment, Verdict verdict, co
         settleNext();
 }
 
-void PaymentSettler::record(PendingPayment payment, const QByteArray &details)
+void PaymentSettler::record(PendingPayment payment, const QByteArray &details, bool shown)
 {
-    const bool shown = shownToUser(payment.reference);
     if (payment.state == PendingPayment::State::Started) {
         payment.state = PendingPayment::State::Paid;
         m_store->put(payment);
@@ -375,11 +372,11 @@ void PaymentSettler::record(PendingPayment payment, const QByteArray &details)
         }
         if (response->success == true)
             return recorded(payment);
-        recordRefused(payment, response->message.value_or(QString()));
+        recordRefused(payment, response->message.value_or(QString()), shown);
     });
 }
 
-void PaymentSettler::recordRefused(PendingPayment payment, const QString &message)
+void PaymentSettler::recordRefused(PendingPayment payment, const QString &message, bool shown)
 {
     // An earlier try may have been recorded with its answer lost: the service
     // then refuses the used transaction. An account that was not active and is
@@ -389,7 +386,8 @@ void PaymentSettler::recordRefused(PendingPayment payment, const QString &messag
         const auto *profile = std::get_if<ProfileResponse>(&answer);
         if (profile && profile->data && profile->data->isActive() && !payment.accountWasActive)
             return recorded(payment);
-        if (!profile) {
+        if (!profile || profile->success != true) {
+            // Not a refusal of this payment (the session may have ended): asked again later.
             m_retryLater = true;
             return settleNext();
         }
@@ -399,7 +397,7 @@ void PaymentSettler::recordRefused(PendingPayment payment, const QString &messag
         payment.refusal = message.isEmpty() ? QStringLiteral("تعذر إتمام الاشتراك") : message;
         if (changedState)
             m_store->put(payment);
-        if (shownToUser(payment.reference) || changedState)
+        if (shown || changedState)
             Snacks::error(payment.refusal);
         settleNext();
     });

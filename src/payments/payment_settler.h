@@ -90,8 +90,9 @@ private:
     void withKeys(std::function<void(bool)> next);
     void verify(const PendingPayment &payment);
     void verified(const PendingPayment &payment, Verdict verdict, const QByteArray &details);
-    void record(PendingPayment payment, const QByteArray &details);
-    void recordRefused(PendingPayment payment, const QString &message);
+    // shown: the user waits for this outcome (it is told even when it is no news).
+    void record(PendingPayment payment, const QByteArray &details, bool shown);
+    void recordRefused(PendingPayment payment, const QString &message, bool shown);
     void recorded(const PendingPayment &payment);
     void forget(const PendingPayment &payment, const QString &why);
     void scheduleRetry();

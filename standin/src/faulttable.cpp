@@ -24,8 +24,8 @@ QJsonObject FaultTable::toJson() const
     QJsonObject o;
     for (auto it = m_faults.cbegin(); it != m_faults.cend(); ++it) {
         o.insert(it.key(),
-            QJsonObject {
-                {"count", it->remaining}, {"status", it->status}, {"delay", it->delayMs}, {"close", it->close}, {"process", it->process}});
+            QJsonObject {{"count", it->remaining}, {"status", it->status}, {"delay", it->delayMs}, {"close", it->close},
+                {"process", it->process}});
     }
     return o;
 }

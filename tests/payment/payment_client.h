@@ -79,8 +79,7 @@ inline bool openPaymentScreen(ClientWindow &client, const StandinProcess &standi
 // payment screen of the plan of that price, its key request answered.
 inline bool openPaymentScreenSignedIn(ClientWindow &client, const QString &price)
 {
-    if (!client.waitForScreen("PlansScreen", 15000)
-        || !QTest::qWaitFor([&] { return planCard(client, price); }, 10000))
+    if (!client.waitForScreen("PlansScreen", 15000) || !QTest::qWaitFor([&] { return planCard(client, price); }, 10000))
         return false;
     QTest::qWait(200);
     client.click(planCard(client, price));

@@ -16,7 +16,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
-
 Q_IMPORT_QML_PLUGIN(RuvoPlugin)
 
 using namespace PaymentRoad;

@@ -44,14 +44,13 @@ private slots:
 
         QTest::newRow("verification dropped") << "verify" << QJsonObject {{"close", true}} << false;
         QTest::newRow("verification unusable") << "verify" << QJsonObject {{"status", 500}, {"body", "down"}} << false;
-        QTest::newRow("recording dropped before the service") << "/api/users/auth/pay"
-                                                              << QJsonObject {{"close", true}, {"count", 2}} << false;
+        QTest::newRow("recording dropped before the service")
+            << "/api/users/auth/pay" << QJsonObject {{"close", true}, {"count", 2}} << false;
         QTest::newRow("recording taken, its answer lost")
             << "/api/users/auth/pay" << QJsonObject {{"close", true}, {"process", true}} << false;
         QTest::newRow("service failing") << "/api/users/auth/pay"
                                          << QJsonObject {{"status", 503}, {"body", "busy"}, {"count", 2}} << false;
-        QTest::newRow("window closed before the closing address")
-            << "/close" << QJsonObject {{"delay", 60000}} << true;
+        QTest::newRow("window closed before the closing address") << "/close" << QJsonObject {{"delay", 60000}} << true;
     }
 
     void answerLostOrWindowClosed()
@@ -83,8 +82,8 @@ private slots:
         });
         pay(window, "4242 4242 4242 4242");
         if (closeWindowWhenPaid) {
-            QTRY_COMPARE_WITH_TIMEOUT(lastTransaction(standin).value("status").toString(), QStringLiteral("success"),
-                15000);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                lastTransaction(standin).value("status").toString(), QStringLiteral("success"), 15000);
             window->close();
         }
 
@@ -124,6 +123,8 @@ private slots:
             QVERIFY(client.showsText("دفعتك قيد التأكيد"));
             QVERIFY(!client.item("nextButton")); // no second charge on offer
             window->close();
+            client.notices().closeSnack();
+            QTRY_VERIFY(!client.notices().snackPresent());
             client.navigator().back();
             QVERIFY(client.waitForScreen("PlansScreen"));
             QTRY_VERIFY(client.item("pendingPaymentPanel"));
@@ -143,6 +144,51 @@ private slots:
         const Charges money = charges(standin, kEmail);
         QCOMPARE(money.paid, 1);
         QCOMPARE(money.used, 1);
+    }
+
+    // A coupon or TeleLink request whose answer is lost is not sent again; the
+    // account's state tells whether it took effect.
+    void couponOrTeleLinkAnswerLost_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<bool>("tookEffect");
+        QTest::newRow("coupon taken, answer lost") << "coupon" << true;
+        QTest::newRow("TeleLink dropped before the service") << "telelink" << false;
+    }
+
+    void couponOrTeleLinkAnswerLost()
+    {
+        QFETCH(QString, method);
+        QFETCH(bool, tookEffect);
+        StandinProcess standin(QString(), {QStringLiteral("--faults")});
+        QVERIFY2(standin.start(), qPrintable(standin.error()));
+        QTemporaryDir dir;
+        QVERIFY(standin.writeSignedInSession(dir.path(), kEmail));
+        ClientWindow client(standin.clientConfig(dir.path()));
+        QVERIFY(openPaymentScreenSignedIn(client, "20"));
+        QVERIFY(standin.postJson("/dev/faults",
+            fault("/api/users/auth/pay",
+                tookEffect ? QJsonObject {{"close", true}, {"process", true}} : QJsonObject {{"close", true}})));
+        client.click(client.item("method_" + method));
+        client.clickButton("nextButton");
+        if (method == "coupon") {
+            QTRY_VERIFY(client.item("couponField"));
+            QTest::qWait(300); // the sheet rises
+            client.type("couponField", "RUVO-DEMO-2026");
+            client.clickButton("applyCouponButton");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(client.notices().snackPresent(), 15000);
+        if (tookEffect) {
+            QTRY_COMPARE_WITH_TIMEOUT(client.navigator().topRoute(), QStringLiteral("/HomeScreen"), 15000);
+            QTRY_COMPARE(client.notices().snackMessage(), QStringLiteral("تم الاشتراك بنجاح"));
+        } else {
+            QTest::qWait(3000); // nothing may follow on its own
+            QCOMPARE(client.navigator().topRoute(), QStringLiteral("/PaymentMethodScreen"));
+            QVERIFY(!client.item("teleLinkCloseButton"));
+        }
+        QVERIFY(!client.notices().loadingVisible());
+        QCOMPARE(standin.requestCount("/api/users/auth/pay"), 1);
+        QCOMPARE(profileActive(), std::optional<qint64>(tookEffect ? 1 : 0));
     }
 
     // Paid, and the service refuses the subscription: its words (as plain

@@ -157,9 +157,9 @@ bool StandinProcess::writeSignedInSession(const QString &clientDataDir, const QS
     if (token.isEmpty() || !file.open(QIODevice::WriteOnly))
         return false;
     // As the client's own sign-in leaves it: the token, the address and the id.
-    file.write(QJsonDocument(QJsonObject {{QStringLiteral("/is_login-key"), true},
-                                 {QStringLiteral("/token-key"), token}, {QStringLiteral("/email-key"), email},
-                                 {QStringLiteral("/id-key"), userId}})
+    file.write(
+        QJsonDocument(QJsonObject {{QStringLiteral("/is_login-key"), true}, {QStringLiteral("/token-key"), token},
+                          {QStringLiteral("/email-key"), email}, {QStringLiteral("/id-key"), userId}})
             .toJson(QJsonDocument::Compact));
     return true;
 }
@@ -196,8 +196,11 @@ QString StandinProcess::signIn(const QString &email, QString *userId) const
     if (token.isEmpty())
         return {};
     if (userId) {
-        const QJsonValue id = login.value(QStringLiteral("data")).toObject().value(QStringLiteral("user")).toObject().value(
-            QStringLiteral("id"));
+        const QJsonValue id = login.value(QStringLiteral("data"))
+                                  .toObject()
+                                  .value(QStringLiteral("user"))
+                                  .toObject()
+                                  .value(QStringLiteral("id"));
         *userId = id.isDouble() ? QString::number(id.toInteger()) : id.toString();
     }
     const QString code = mailedCode(email);
