@@ -75,9 +75,14 @@ void recordSubscription(qint64 planId, const QString &type, const QString &code,
                 PaymentSettler::instance()->noteAccountActive(true);
                 Snacks::success(QStringLiteral("تم الاشتراك بنجاح"));
                 Navigator::instance()->replaceAll(QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);
-            } else if (screen) {
+            } else {
                 const qint64 order = response.data ? response.data->id.value_or(0) : 0;
-                emit screen->teleLinkOrdered(order);
+                // Kept on disk until the account is active: a window closed or a
+                // client killed before the number was noted shows it again.
+                if (order > 0)
+                    PaymentSettler::instance()->rememberTeleLinkOrder(order, planId, 0);
+                if (screen)
+                    emit screen->teleLinkOrdered(order);
             }
         }
         overlay->close();
@@ -173,6 +178,8 @@ struct GatewayStatus
 
 bool PaymentController::earlierPaymentInTheWay(QQuickWindow *mainWindow)
 {
+    if (m_starting)
+        return true; // this screen's payment is being started: one press, one charge
     PaymentSettler *settler = PaymentSettler::instance();
     const QList<PendingPayment> earlier = settler->unsettled();
     if (earlier.isEmpty())
@@ -224,10 +231,13 @@ void PaymentController::startCardPayment(QQuickWindow *mainWindow)
     }
     transaction.amount = *amount;
     transaction.planId = planId();
+    m_starting = true;
     const QPointer<QQuickWindow> window(mainWindow);
     const std::optional<LahzaData> keys = m_keys;
     LahzaGateway::initialize(AppConfig::current().gatewayBase, keys ? keys->secretKey : std::nullopt, transaction, this,
         [this, window, transaction](const HttpResult &result) {
+            // Every way out but the disk write below ends the start.
+            m_starting = false;
             if (const auto *failure = std::get_if<HttpFailure>(&result)) {
                 const int status = failure->response ? failure->response->status : 0;
                 // Only the gateway refusing the credentials ends the session;
@@ -260,20 +270,27 @@ void PaymentController::startCardPayment(QQuickWindow *mainWindow)
             const QString url = *answer.data->authorizationUrl;
             // The page opens only once the reference is on disk, so that money
             // taken on it can be found again whatever happens next.
-            PaymentSettler::instance()->begin(pending, [this, window, url, reference = pending.reference](bool kept) {
-                if (!kept) {
-                    PaymentSettler::instance()->store().remove(reference);
-                    Snacks::error(QStringLiteral("تعذر حفظ بيانات الدفع على هذا الجهاز، فلم تُفتح صفحة الدفع. تحقق "
-                                                 "من مساحة القرص ومجلد البيانات، ثم حاول مرة أخرى."));
-                    return;
-                }
-                QQmlEngine *engine = window ? qmlEngine(window.data()) : nullptr;
-                if (!engine)
-                    engine = qmlEngine(this);
-                if (!launchWebView(engine, window, url, reference))
-                    cardInitialisationInterrupted(HttpFailure {
-                        HttpFailure::Kind::Other, QStringLiteral("the payment window could not be opened"), {}});
-            });
+            m_starting = true;
+            PaymentSettler::instance()->begin(pending,
+                [self = QPointer<PaymentController>(this), window, url, reference = pending.reference](bool kept) {
+                    PaymentSettler *settler = PaymentSettler::instance();
+                    if (self)
+                        self->m_starting = false;
+                    if (!kept) {
+                        settler->store().remove(reference);
+                        Snacks::error(QStringLiteral("تعذر حفظ بيانات الدفع على هذا الجهاز، فلم تُفتح صفحة الدفع. "
+                                                     "تحقق من مساحة القرص ومجلد البيانات، ثم حاول مرة أخرى."));
+                        return;
+                    }
+                    QQmlEngine *engine = window ? qmlEngine(window.data()) : nullptr;
+                    if (!engine && self)
+                        engine = qmlEngine(self.data());
+                    if (!engine || !launchWebView(engine, window, url, reference)) {
+                        settler->windowFailed(reference);
+                        qCWarning(lcApp) << "card payment could not start: the payment window could not be opened";
+                        Snacks::error(QStringLiteral("تعذر بدء عملية الدفع، يرجى المحاولة مرة أخرى"));
+                    }
+                });
         });
 }
 

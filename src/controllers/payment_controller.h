@@ -75,6 +75,7 @@ private:
     QString m_couponText;
     std::optional<LahzaData> m_keys;
     bool m_checkingEarlier = false;
+    bool m_starting = false; // a card payment of this screen is being initialised or written down
 };
 
 // A screen controller without data of its own, bound to the coupon sheet.

@@ -74,9 +74,57 @@ QString PaymentSettler::currentAccount()
     return id.isEmpty() ? LocalStorage::getString(SessionStore::emailKey).value_or(QString()) : id;
 }
 
+namespace {
+const QString kCard = QStringLiteral("visa");
+const QString kTeleLink = QStringLiteral("telelink");
+const QString kTeleLinkPrefix = QStringLiteral("telelink-order-");
+} // namespace
+
 QList<PendingPayment> PaymentSettler::unsettled() const
 {
-    return m_store->forAccount(currentAccount());
+    QList<PendingPayment> cards = m_store->forAccount(currentAccount());
+    cards.removeIf([](const PendingPayment &p) { return p.method != kCard; });
+    return cards;
+}
+
+QString PaymentSettler::teleLinkOrder() const
+{
+    for (const PendingPayment &p : m_store->forAccount(currentAccount())) {
+        if (p.method == kTeleLink)
+            return p.reference.mid(kTeleLinkPrefix.size());
+    }
+    return {};
+}
+
+void PaymentSettler::rememberTeleLinkOrder(qint64 order, qint64 planId, qint64 amount)
+{
+    const QString account = currentAccount();
+    if (account.isEmpty())
+        return;
+    for (const PendingPayment &p : m_store->forAccount(account)) {
+        if (p.method == kTeleLink)
+            m_store->remove(p.reference);
+    }
+    PendingPayment kept;
+    kept.reference = kTeleLinkPrefix + QString::number(order);
+    kept.method = kTeleLink;
+    kept.planId = planId;
+    kept.amount = amount;
+    kept.account = account;
+    kept.createdAt = QDateTime::currentDateTimeUtc();
+    m_store->put(kept);
+}
+
+void PaymentSettler::noteAccountActive(bool active)
+{
+    m_accountActive = active;
+    if (!active)
+        return;
+    // Paid at TeleLink (or otherwise subscribed): the order number is no longer needed.
+    for (const PendingPayment &p : m_store->forAccount(currentAccount())) {
+        if (p.method == kTeleLink)
+            m_store->remove(p.reference);
+    }
 }
 
 std::optional<PendingPayment> PaymentSettler::waitingPayment() const
@@ -135,13 +183,20 @@ void PaymentSettler::begin(PendingPayment payment, std::function<void(bool)> don
     if (!payment.createdAt.isValid())
         payment.createdAt = QDateTime::currentDateTimeUtc();
     qCInfo(lcApp).noquote() << tag(payment.reference) << "started: kept on disk until it is settled";
-    m_store->put(payment, std::move(done));
+    // Its page is about to open: until the window is watched it counts as open.
+    m_opening.insert(payment.reference);
+    m_store->put(payment, [this, reference = payment.reference, done = std::move(done)](bool written) {
+        if (!written)
+            m_opening.remove(reference);
+        done(written);
+    });
 }
 
 void PaymentSettler::watchWindow(const QString &reference, WebViewWindow *window, QQuickWindow *mainWindow)
 {
     m_mainWindow = mainWindow;
     m_windows.insert(reference, window);
+    m_opening.remove(reference);
     connect(window, &WebViewWindow::closed, this, [this, reference] {
         m_windows.remove(reference);
         if (m_store->find(reference))
@@ -154,6 +209,17 @@ WebViewWindow *PaymentSettler::windowFor(const QString &reference) const
     return m_windows.value(reference);
 }
 
+void PaymentSettler::windowFailed(const QString &reference)
+{
+    m_opening.remove(reference);
+    settle();
+}
+
+bool PaymentSettler::pageOpen(const QString &reference) const
+{
+    return (m_windows.value(reference) || m_opening.contains(reference)) && !m_pageDone.contains(reference);
+}
+
 void PaymentSettler::closingAddressReached(const QString &reference)
 {
     m_watched.insert(reference);
@@ -164,7 +230,7 @@ void PaymentSettler::closingAddressReached(const QString &reference)
     withKeys([this, reference](bool) {
         PendingPayment gone;
         gone.reference = reference;
-        verify(gone);
+        verify(gone, false);
     });
 }
 
@@ -197,8 +263,7 @@ void PaymentSettler::startRound()
     m_queue.clear();
     for (const PendingPayment &p : unsettled()) {
         // An unpaid transaction whose page is still open may yet be paid there.
-        const bool pageOpen = m_windows.value(p.reference) && !m_pageDone.contains(p.reference);
-        if (!(p.state == PendingPayment::State::Started && pageOpen))
+        if (!(p.state == PendingPayment::State::Started && pageOpen(p.reference)))
             m_queue.append(p.reference);
     }
     if (m_queue.isEmpty())
@@ -209,6 +274,8 @@ void PaymentSettler::startRound()
         if (!ok) {
             m_retryLater = true;
             m_queue.clear();
+            if (m_userAsked)
+                Snacks::error(kNotVerified);
         }
         settleNext();
     });
@@ -218,8 +285,9 @@ void PaymentSettler::settleNext()
 {
     while (!m_queue.isEmpty()) {
         const std::optional<PendingPayment> payment = m_store->find(m_queue.takeFirst());
-        if (payment)
-            return verify(*payment);
+        // The session may have changed since the round began: another account's is left alone.
+        if (payment && payment->account == currentAccount())
+            return verify(*payment, true);
     }
     finishRound();
 }
@@ -265,40 +333,43 @@ void PaymentSettler::withKeys(std::function<void(bool)> next)
     });
 }
 
-void PaymentSettler::verify(const PendingPayment &payment)
+void PaymentSettler::verify(const PendingPayment &payment, bool inRound)
 {
     qCInfo(lcApp).noquote() << tag(payment.reference) << "verification sent";
     const std::optional<QString> secret = m_keys ? m_keys->secretKey : std::nullopt;
-    LahzaGateway::verify(
-        AppConfig::current().gatewayBase, payment.reference, secret, this, [this, payment](const HttpResult &result) {
+    LahzaGateway::verify(AppConfig::current().gatewayBase, payment.reference, secret, this,
+        [this, payment, inRound](const HttpResult &result) {
             const HttpResponse *response = std::get_if<HttpResponse>(&result);
             if (const auto *failure = std::get_if<HttpFailure>(&result); failure && failure->response) {
                 // "No such transaction" is an answer too: it was never paid.
                 auto refusal = failure->response->read<GatewayRefusal>();
                 if (auto *r = std::get_if<GatewayRefusal>(&refusal);
                     r && r->status == false && failure->response->status == 404)
-                    return verified(payment, Verdict::NotPaid, {});
+                    return verified(payment, inRound, Verdict::NotPaid, {});
             }
             if (!response)
-                return verified(payment, Verdict::Unknown, {});
+                return verified(payment, inRound, Verdict::Unknown, {});
             auto read = response->read<LahzaVerifyResponse>();
             const auto *answer = std::get_if<LahzaVerifyResponse>(&read);
             if (!answer || answer->status != true || !answer->data || !answer->data->status)
-                return verified(payment, Verdict::Unknown, {});
+                return verified(payment, inRound, Verdict::Unknown, {});
             const QString status = *answer->data->status;
             if (status == QLatin1String("success"))
-                return verified(payment, Verdict::Paid, response->body);
+                return verified(payment, inRound, Verdict::Paid, response->body);
             if (!isUnpaidStatus(status))
-                return verified(payment, Verdict::Unknown, {});
-            const bool pageOpen = m_windows.value(payment.reference) && !m_pageDone.contains(payment.reference);
-            verified(
-                payment, status == QLatin1String("abandoned") && pageOpen ? Verdict::StillOpen : Verdict::NotPaid, {});
+                return verified(payment, inRound, Verdict::Unknown, {});
+            verified(payment, inRound,
+                status == QLatin1String("abandoned") && pageOpen(payment.reference) ? Verdict::StillOpen
+                                                                                    : Verdict::NotPaid,
+                {});
         });
 }
 
-void PaymentSettler::verified(const PendingPayment &payment, Verdict verdict, const QByteArray &details)
+void PaymentSettler::verified(const PendingPayment &payment, bool inRound, Verdict verdict, const QByteArray &details)
 {
-    const bool onRecord = m_store->find(payment.reference).has_value();
+    // Only a check of this round's own acts on the record and moves the round on.
+    const std::optional<PendingPayment> kept = inRound ? m_store->find(payment.reference) : std::nullopt;
+    const bool onRecord = kept.has_value();
     const bool shown = shownToUser(payment.reference);
     if (shown) {
         // The outcome's notice shows in the main window: bring it forward
@@ -315,14 +386,16 @@ void PaymentSettler::verified(const PendingPayment &payment, Verdict verdict, co
             qCInfo(lcApp).noquote() << tag(payment.reference) << "paid and recorded already";
             break;
         }
-        return record(payment, details, shown);
+        return record(*kept, details, shown);
     case Verdict::NotPaid:
         if (shown) {
             WebViewWindow::clearAll();
             Snacks::error(kDeclined);
         }
-        if (onRecord)
+        if (onRecord && kept->state == PendingPayment::State::Started)
             forget(payment, QStringLiteral("the gateway says it was not paid"));
+        else if (onRecord) // known paid: a changed key or address must not erase that
+            qCWarning(lcApp).noquote() << tag(payment.reference) << "paid before, and now unknown to the gateway; kept";
         break;
     case Verdict::StillOpen:
         qCInfo(lcApp).noquote() << tag(payment.reference) << "not paid yet; its page is still open";
@@ -335,7 +408,7 @@ void PaymentSettler::verified(const PendingPayment &payment, Verdict verdict, co
             m_retryLater = true;
         break;
     }
-    if (m_busy)
+    if (inRound)
         settleNext();
 }
 
@@ -388,6 +461,8 @@ void PaymentSettler::recordRefused(PendingPayment payment, const QString &messag
             return recorded(payment);
         if (!profile || profile->success != true) {
             // Not a refusal of this payment (the session may have ended): asked again later.
+            if (shown)
+                Snacks::error(kTakenNotRecorded);
             m_retryLater = true;
             return settleNext();
         }
@@ -407,8 +482,8 @@ void PaymentSettler::recorded(const PendingPayment &payment)
 {
     qCInfo(lcApp).noquote() << tag(payment.reference) << "recorded by the service";
     ++m_recorded;
-    m_accountActive = true;
     m_store->remove(payment.reference);
+    noteAccountActive(true);
     WebViewWindow::clearAll();
     Snacks::success(QStringLiteral("تم الاشتراك بنجاح"));
     if (Notices *notices = Notices::instance())

@@ -35,6 +35,7 @@ class PaymentSettler : public QObject, public AppSingleton<PaymentSettler>
     Q_PROPERTY(QString amountText READ amountText NOTIFY changed)
     Q_PROPERTY(QString detail READ detail NOTIFY changed)
     Q_PROPERTY(QStringList contacts READ contacts CONSTANT)
+    Q_PROPERTY(QString teleLinkOrder READ teleLinkOrder NOTIFY changed)
 public:
     explicit PaymentSettler(PendingPaymentStore *store, QObject *parent = nullptr);
 
@@ -58,15 +59,22 @@ public:
     // stays on record; closing it settles.
     void watchWindow(const QString &reference, WebViewWindow *window, QQuickWindow *mainWindow);
     WebViewWindow *windowFor(const QString &reference) const;
+    // The window of a record just begun could not be opened.
+    void windowFailed(const QString &reference);
     // The window reached the gateway's closing address: verify now, and say the outcome.
     void closingAddressReached(const QString &reference);
 
-    // Records of the signed-in account whose payment is not known to be settled.
+    // Card payments of the signed-in account not known to be settled.
     QList<PendingPayment> unsettled() const;
+
+    // The number of the account's last TeleLink order, kept until the account
+    // is active, so that it can be shown again; empty when there is none.
+    QString teleLinkOrder() const;
+    void rememberTeleLinkOrder(qint64 order, qint64 planId, qint64 amount);
     // The gateway's key pair, when the payment screen has it (memory only).
     void setKeys(const std::optional<LahzaData> &keys);
     // What the start-up check or the sign-in last read of the account.
-    void noteAccountActive(bool active) { m_accountActive = active; }
+    void noteAccountActive(bool active);
     bool accountActive() const { return m_accountActive; }
     // Payments recorded with the service in this run.
     int recordedCount() const { return m_recorded; }
@@ -88,8 +96,11 @@ private:
     void settleNext();
     void finishRound();
     void withKeys(std::function<void(bool)> next);
-    void verify(const PendingPayment &payment);
-    void verified(const PendingPayment &payment, Verdict verdict, const QByteArray &details);
+    // inRound: a check of the current round's queue (else only its outcome is told).
+    void verify(const PendingPayment &payment, bool inRound);
+    void verified(const PendingPayment &payment, bool inRound, Verdict verdict, const QByteArray &details);
+    // Its page is open (or opening) and has not reached the closing address: it may still take money.
+    bool pageOpen(const QString &reference) const;
     // shown: the user waits for this outcome (it is told even when it is no news).
     void record(PendingPayment payment, const QByteArray &details, bool shown);
     void recordRefused(PendingPayment payment, const QString &message, bool shown);
@@ -103,6 +114,7 @@ private:
     QHash<QString, QPointer<WebViewWindow>> m_windows;
     QPointer<QQuickWindow> m_mainWindow; // where the outcome is shown
     QSet<QString> m_watched; // references whose outcome the user waits for: shown
+    QSet<QString> m_opening; // records whose window is being opened
     QSet<QString> m_pageDone; // references whose page reached the closing address: it takes no more money
     QStringList m_queue; // the references of this round still to settle
     std::vector<std::function<void()>> m_afterRound;

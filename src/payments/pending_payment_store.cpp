@@ -65,7 +65,14 @@ void PendingPaymentStore::open()
         // It may hold the only trace of a payment: kept for support, not deleted.
         const QString aside = filePath() + QStringLiteral(".unreadable-")
             + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-        QDir().rename(filePath(), aside);
+        if (!QDir().rename(filePath(), aside)) {
+            // Neither read nor moved: writing would replace it, so nothing is written.
+            m_unusable = true;
+            qCCritical(lcStore).noquote() << "the payments in progress could not be read (" + problem
+                    + ") nor moved aside; no payment can start until"
+                                          << filePath() << "is readable";
+            return;
+        }
         qCCritical(lcStore).noquote() << "the payments in progress could not be read (" + problem + "); moved to"
                                       << aside;
         return;
@@ -99,6 +106,12 @@ std::optional<PendingPayment> PendingPaymentStore::find(const QString &reference
 
 void PendingPaymentStore::put(const PendingPayment &payment, Done done)
 {
+    if (m_unusable) {
+        if (done)
+            QMetaObject::invokeMethod(
+                this, [done] { done(false); }, Qt::QueuedConnection);
+        return;
+    }
     auto it = std::find_if(m_payments.begin(), m_payments.end(),
         [&payment](const PendingPayment &p) { return p.reference == payment.reference; });
     if (it != m_payments.end())
@@ -110,6 +123,12 @@ void PendingPaymentStore::put(const PendingPayment &payment, Done done)
 
 void PendingPaymentStore::remove(const QString &reference, Done done)
 {
+    if (m_unusable) {
+        if (done)
+            QMetaObject::invokeMethod(
+                this, [done] { done(false); }, Qt::QueuedConnection);
+        return;
+    }
     m_payments.removeIf([&reference](const PendingPayment &p) { return p.reference == reference; });
     enqueue(std::move(done));
 }

@@ -29,7 +29,8 @@ public:
     std::optional<PendingPayment> find(const QString &reference) const;
 
     using Done = std::function<void(bool ok)>;
-    // Adds or replaces the record with the same reference; done once it is on disk.
+    // Adds or replaces the record with the same reference; done once it is on disk
+    // (done(false) when the file cannot be written, or an unreadable one is in the way).
     void put(const PendingPayment &payment, Done done = {});
     void remove(const QString &reference, Done done = {});
 
@@ -52,5 +53,6 @@ private:
     QList<PendingPayment> m_payments;
     std::deque<Write> m_queue;
     bool m_busy = false;
+    bool m_unusable = false; // the file could be neither read nor moved aside
     QThreadPool m_writer;
 };

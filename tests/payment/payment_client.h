@@ -87,6 +87,18 @@ inline bool openPaymentScreenSignedIn(ClientWindow &client, const QString &price
         && QTest::qWaitFor([&] { return !client.notices().loadingVisible(); }, 10000);
 }
 
+// The coupon sheet has risen: it gives its field the focus once it is open.
+inline bool waitForCouponSheet(ClientWindow &client)
+{
+    return QTest::qWaitFor(
+        [&] {
+            QQuickItem *field = client.item("couponField");
+            QQuickItem *focused = client.window->activeFocusItem();
+            return field && focused && (focused == field || field->isAncestorOf(focused));
+        },
+        10000);
+}
+
 // "التالي " with the card chosen: the new payment window once its page has loaded.
 inline WebViewWindow *openPaymentWindow(ClientWindow &client)
 {

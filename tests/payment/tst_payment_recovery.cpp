@@ -136,9 +136,19 @@ private slots:
         ClientWindow client(standin.clientConfig(dir.path()));
         QVERIFY(client.waitForScreen("PlansScreen", 15000));
         QTRY_VERIFY(client.item("pendingPaymentPanel"));
-        QVERIFY(standin.postJson("/dev/faults", QJsonObject {{"clear", true}}));
+        // The retry while the service is still down: asked again, and told so.
+        client.notices().closeSnack();
+        QTRY_VERIFY(!client.notices().snackPresent());
+        const int recordings = standin.requestCount("/api/users/auth/pay");
+        QVERIFY(client.item("pendingPaymentRetry"));
         client.clickButton("pendingPaymentRetry");
-        QTRY_COMPARE_WITH_TIMEOUT(client.navigator().topRoute(), QStringLiteral("/HomeScreen"), 15000);
+        QTRY_VERIFY(standin.requestCount("/api/users/auth/pay") > recordings);
+        QTRY_VERIFY(client.notices().snackMessage().startsWith("تم استلام دفعتك"));
+        // Once it is back, the retry (or the back-off, whichever comes first) records it.
+        QVERIFY(standin.postJson("/dev/faults", QJsonObject {{"clear", true}}));
+        if (QQuickItem *retry = client.item("pendingPaymentRetry"))
+            client.click(retry);
+        QTRY_COMPARE_WITH_TIMEOUT(client.navigator().topRoute(), QStringLiteral("/HomeScreen"), 40000);
         QTRY_COMPARE(client.notices().toastText(), kPaidToast);
         QVERIFY(client.app->context->settler().store().all().isEmpty());
         const Charges money = charges(standin, kEmail);
@@ -169,11 +179,11 @@ private slots:
         QVERIFY(standin.postJson("/dev/faults",
             fault("/api/users/auth/pay",
                 tookEffect ? QJsonObject {{"close", true}, {"process", true}} : QJsonObject {{"close", true}})));
+        const int profileReads = standin.requestCount("/api/users/auth/profile");
         client.click(client.item("method_" + method));
         client.clickButton("nextButton");
         if (method == "coupon") {
-            QTRY_VERIFY(client.item("couponField"));
-            QTest::qWait(300); // the sheet rises
+            QVERIFY(waitForCouponSheet(client));
             client.type("couponField", "RUVO-DEMO-2026");
             client.clickButton("applyCouponButton");
         }
@@ -182,13 +192,50 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(client.navigator().topRoute(), QStringLiteral("/HomeScreen"), 15000);
             QTRY_COMPARE(client.notices().snackMessage(), QStringLiteral("تم الاشتراك بنجاح"));
         } else {
-            QTest::qWait(3000); // nothing may follow on its own
+            // The account is read once the answer is lost; nothing else follows.
+            QTRY_VERIFY(standin.requestCount("/api/users/auth/profile") > profileReads);
+            QTRY_VERIFY(!client.notices().loadingVisible());
             QCOMPARE(client.navigator().topRoute(), QStringLiteral("/PaymentMethodScreen"));
             QVERIFY(!client.item("teleLinkCloseButton"));
         }
         QVERIFY(!client.notices().loadingVisible());
         QCOMPARE(standin.requestCount("/api/users/auth/pay"), 1);
         QCOMPARE(profileActive(), std::optional<qint64>(tookEffect ? 1 : 0));
+    }
+
+    // A TeleLink order number the user may not have noted: shown again after a
+    // restart, until the account is active.
+    void teleLinkOrderIsShownAgain()
+    {
+        StandinProcess standin(QString(), {QStringLiteral("--faults")});
+        QVERIFY2(standin.start(), qPrintable(standin.error()));
+        QTemporaryDir dir;
+        QVERIFY(standin.writeSignedInSession(dir.path(), kEmail));
+        QString order;
+        {
+            ClientWindow client(standin.clientConfig(dir.path()));
+            QVERIFY(openPaymentScreenSignedIn(client, "20"));
+            QVERIFY(!client.item("earlierTeleLinkOrder"));
+            client.click(client.item("method_telelink"));
+            client.clickButton("nextButton");
+            QTRY_VERIFY(client.item("orderNumber"));
+            order = client.item("orderNumber")->property("text").toString();
+            QTRY_COMPARE(client.app->context->settler().store().pendingWrites(), 0);
+        }
+        ClientWindow client(standin.clientConfig(dir.path()));
+        QVERIFY(openPaymentScreenSignedIn(client, "20"));
+        QTRY_VERIFY(client.item("earlierTeleLinkOrder"));
+        QVERIFY(client.item("earlierTeleLinkOrder")->property("text").toString().endsWith(" " + order));
+        QVERIFY(client.item("nextButton")); // a card payment is still on offer
+
+        // Subscribed (here by coupon): the number is no longer kept.
+        client.click(client.item("method_coupon"));
+        client.clickButton("nextButton");
+        QVERIFY(waitForCouponSheet(client));
+        client.type("couponField", "RUVO-DEMO-2026");
+        client.clickButton("applyCouponButton");
+        QTRY_COMPARE_WITH_TIMEOUT(client.navigator().topRoute(), QStringLiteral("/HomeScreen"), 10000);
+        QTRY_VERIFY(client.app->context->settler().store().all().isEmpty());
     }
 
     // Paid, and the service refuses the subscription: its words (as plain

@@ -141,6 +141,16 @@ Rectangle {
             }
         }
 
+        AppText {
+            objectName: "earlierTeleLinkOrder"
+            Layout.fillWidth: true
+            visible: PaymentSettler.teleLinkOrder !== ""
+            text: "طلبك السابق للدفع من خلال TeleLink رقمه " + PaymentSettler.teleLinkOrder
+            textFormat: Text.PlainText
+            color: AppTheme.orchid
+            font.bold: true
+        }
+
         Item { Layout.fillHeight: true } // pushes the button to the bottom
 
         DefaultButton {
