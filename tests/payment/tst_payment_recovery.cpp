@@ -260,7 +260,10 @@ private slots:
         QTRY_COMPARE(client.notices().snackMessage(), QStringLiteral("<b>الاشتراك مرفوض</b>"));
         QVERIFY(client.item("pendingPaymentDetail")->property("text").toString().contains("<b>الاشتراك مرفوض</b>"));
         QCOMPARE(client.item("pendingPaymentDetail")->property("textFormat").toInt(), int(Qt::PlainText));
-        QVERIFY(client.showsText(standin.setting("RUVO_SUPPORT_PHONE1")));
+        QVERIFY(client.item("pendingPaymentContacts")
+                    ->property("text")
+                    .toString()
+                    .contains(standin.setting("RUVO_SUPPORT_PHONE1")));
         QVERIFY(client.notices().toastText() != kPaidToast);
         QCOMPARE(client.navigator().topRoute(), QStringLiteral("/PaymentMethodScreen"));
         QCOMPARE(profileActive(), std::optional<qint64>(0));

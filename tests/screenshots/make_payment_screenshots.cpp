@@ -69,8 +69,14 @@ int main(int argc, char *argv[])
     if (!QTest::qWaitFor([&] { return client.item("pendingPaymentPanel") != nullptr; }, 20000))
         return 4;
     window->close();
-    client.notices().closeSnack();
-    QTest::qWait(1200);
+    QTest::qWaitFor([&] { return client.notices().snackPresent(); }, 10000);
+    QTest::qWaitFor(
+        [&] {
+            client.notices().closeSnack();
+            return !client.notices().snackPresent();
+        },
+        10000);
+    QTest::qWait(600);
     save(client.window->grabWindow(), "payment-pending");
     standin.postJson("/dev/faults", QJsonObject {{"clear", true}});
     return 0;

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import Ruvo
 
@@ -62,6 +60,7 @@ Rectangle {
             textFormat: Text.PlainText
             centered: true
             maximumLineCount: 6
+            lineHeight: 1.2
             color: "#424242"
         }
         DefaultButton {
@@ -73,23 +72,18 @@ Rectangle {
             onPressedAction: PaymentSettler.retry()
         }
         AppText {
+            objectName: "pendingPaymentContacts"
             width: parent.width
             visible: PaymentSettler.contacts.length > 0
-            text: "للمساعدة تواصل معنا:"
+            // The phones on one line and the addresses on the next, each a run of its own.
+            text: "للمساعدة تواصل معنا:\n"
+                  + PaymentSettler.contacts.filter(c => c.indexOf("@") < 0).join("  ·  ") + "\n"
+                  + PaymentSettler.contacts.filter(c => c.indexOf("@") >= 0).join("  ·  ")
             textFormat: Text.PlainText
             centered: true
+            maximumLineCount: 4
+            lineHeight: 1.2
             color: AppTheme.brandPurple
-        }
-        Repeater {
-            model: PaymentSettler.contacts
-            AppText {
-                required property string modelData
-                width: content.width
-                text: modelData
-                textFormat: Text.PlainText
-                centered: true
-                color: "#424242"
-            }
         }
     }
 }
