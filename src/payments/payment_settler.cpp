@@ -1,6 +1,5 @@
 #include "payment_settler.h"
 
-#include "controllers/api_answer.h"
 #include "core/loading_overlay.h"
 #include "core/navigator.h"
 #include "core/notices.h"
@@ -40,6 +39,21 @@ bool isUnpaidStatus(const QString &status)
     static const QStringList unpaid {QStringLiteral("failed"), QStringLiteral("abandoned"), QStringLiteral("declined"),
         QStringLiteral("expired"), QStringLiteral("reversed")};
     return unpaid.contains(status);
+}
+
+// A REST answer read as record T; no value (and a log line) when there is none to read.
+template<class T> std::optional<T> readAnswer(const HttpResult &result, const char *what)
+{
+    if (const auto *failure = std::get_if<HttpFailure>(&result)) {
+        qCWarning(lcHttp).noquote() << what << "failed:" << failure->message;
+        return std::nullopt;
+    }
+    ReadResult<T> record = std::get<HttpResponse>(result).template read<T>();
+    if (const auto *error = std::get_if<ReadError>(&record)) {
+        qCWarning(lcHttp).noquote() << what << "answer cannot be read:" << error->toString();
+        return std::nullopt;
+    }
+    return std::move(std::get<T>(record));
 }
 
 // The one member of a refusal that tells "no such transaction" from other trouble.
@@ -159,16 +173,24 @@ QString PaymentSettler::detail() const
     return QStringLiteral("تم استلام المبلغ وسيُفعَّل اشتراكك تلقائيا فور تأكيده من الخادم. لا حاجة للدفع مرة أخرى.");
 }
 
-QStringList PaymentSettler::contacts() const
+QString PaymentSettler::contactText() const
 {
     const AppConfig &config = AppConfig::current();
+    const auto line = [](const QStringList &values) {
+        QStringList set;
+        for (const QString &v : values) {
+            if (!v.isEmpty())
+                set.append(v);
+        }
+        return set.join(QStringLiteral("  ·  "));
+    };
     QStringList lines;
-    for (const QString &value :
-        {config.supportPhone1, config.supportPhone2, config.contactEmail1, config.contactEmail2}) {
-        if (!value.isEmpty())
-            lines.append(value);
+    for (const QString &l :
+        {line({config.supportPhone1, config.supportPhone2}), line({config.contactEmail1, config.contactEmail2})}) {
+        if (!l.isEmpty())
+            lines.append(l);
     }
-    return lines;
+    return lines.isEmpty() ? QString() : QStringLiteral("للمساعدة تواصل معنا:\n") + lines.join(QLatin1Char('\n'));
 }
 
 void PaymentSettler::setKeys(const std::optional<LahzaData> &keys)
@@ -324,8 +346,8 @@ void PaymentSettler::withKeys(std::function<void(bool)> next)
     if (m_keys)
         return next(true);
     ApiService().get(QStringLiteral("admins/settings"), this, [this, next](const HttpResult &result) {
-        auto answer = ApiAnswer::read<LahzaSettingsResponse>(result, "settings");
-        if (auto *settings = std::get_if<LahzaSettingsResponse>(&answer); settings && settings->success == true)
+        if (auto settings = readAnswer<LahzaSettingsResponse>(result, "settings");
+            settings && settings->success == true)
             setKeys(settings->data);
         if (!m_keys)
             qCWarning(lcApp) << "payments in progress: the gateway's key could not be fetched";
@@ -432,8 +454,7 @@ void PaymentSettler::record(PendingPayment payment, const QByteArray &details, b
     ApiService().post(QStringLiteral("users/auth/pay"), fields, this, [=, this](const HttpResult &result) {
         if (overlay)
             overlay->close();
-        auto answer = ApiAnswer::read<CouponResponse>(result, "pay");
-        const CouponResponse *response = std::get_if<CouponResponse>(&answer);
+        const std::optional<CouponResponse> response = readAnswer<CouponResponse>(result, "pay");
         if (!response) {
             // Sent, but no answer came back: the service may or may not have it.
             // Never reported as a success; the next round asks again.
@@ -455,8 +476,7 @@ void PaymentSettler::recordRefused(PendingPayment payment, const QString &messag
     // then refuses the used transaction. An account that was not active and is
     // now tells that it was.
     ApiService().get(QStringLiteral("users/auth/profile"), this, [=, this](const HttpResult &result) mutable {
-        auto answer = ApiAnswer::read<ProfileResponse>(result, "profile");
-        const auto *profile = std::get_if<ProfileResponse>(&answer);
+        const std::optional<ProfileResponse> profile = readAnswer<ProfileResponse>(result, "profile");
         if (profile && profile->data && profile->data->isActive() && !payment.accountWasActive)
             return recorded(payment);
         if (!profile || profile->success != true) {

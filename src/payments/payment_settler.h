@@ -34,7 +34,7 @@ class PaymentSettler : public QObject, public AppSingleton<PaymentSettler>
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString amountText READ amountText NOTIFY changed)
     Q_PROPERTY(QString detail READ detail NOTIFY changed)
-    Q_PROPERTY(QStringList contacts READ contacts CONSTANT)
+    Q_PROPERTY(QString contactText READ contactText CONSTANT)
     Q_PROPERTY(QString teleLinkOrder READ teleLinkOrder NOTIFY changed)
 public:
     explicit PaymentSettler(PendingPaymentStore *store, QObject *parent = nullptr);
@@ -44,7 +44,8 @@ public:
     bool busy() const { return m_busy; }
     QString amountText() const;
     QString detail() const;
-    QStringList contacts() const;
+    // The support phones on one line and the addresses on the next; empty when none is set.
+    QString contactText() const;
 
     // The retry of the waiting-payment panel: settles now, with the outcome shown.
     Q_INVOKABLE void retry();

@@ -74,11 +74,8 @@ Rectangle {
         AppText {
             objectName: "pendingPaymentContacts"
             width: parent.width
-            visible: PaymentSettler.contacts.length > 0
-            // The phones on one line and the addresses on the next, each a run of its own.
-            text: "للمساعدة تواصل معنا:\n"
-                  + PaymentSettler.contacts.filter(c => c.indexOf("@") < 0).join("  ·  ") + "\n"
-                  + PaymentSettler.contacts.filter(c => c.indexOf("@") >= 0).join("  ·  ")
+            visible: text !== ""
+            text: PaymentSettler.contactText
             textFormat: Text.PlainText
             centered: true
             maximumLineCount: 4
