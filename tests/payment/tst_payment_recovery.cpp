@@ -27,6 +27,11 @@ class TestPaymentRecovery : public QObject
 {
     Q_OBJECT
 
+    // Every case starts with its own stand-in (the demo account not yet active)
+    // and a client session signed in as that account.
+    std::unique_ptr<StandinProcess> m_standin;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
     QJsonObject fault(const QString &path, QJsonObject rest)
     {
         rest.insert("path", path);
@@ -36,6 +41,20 @@ class TestPaymentRecovery : public QObject
     }
 
 private slots:
+    void init()
+    {
+        m_standin = std::make_unique<StandinProcess>(QString(), QStringList {QStringLiteral("--faults")});
+        QVERIFY2(m_standin->start(), qPrintable(m_standin->error()));
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_standin->writeSignedInSession(m_dir->path(), kEmail));
+    }
+
+    void cleanup()
+    {
+        m_standin.reset();
+        m_dir.reset();
+    }
+
     void answerLostOrWindowClosed_data()
     {
         QTest::addColumn<QString>("faultPath"); // "verify" stands for the transaction's own path
@@ -59,10 +78,8 @@ private slots:
         QFETCH(QJsonObject, faultSpec);
         QFETCH(bool, closeWindowWhenPaid);
 
-        StandinProcess standin(QString(), {QStringLiteral("--faults")});
-        QVERIFY2(standin.start(), qPrintable(standin.error()));
-        QTemporaryDir dir;
-        QVERIFY(standin.writeSignedInSession(dir.path(), kEmail));
+        StandinProcess &standin = *m_standin;
+        const QTemporaryDir &dir = *m_dir;
         ClientWindow client(standin.clientConfig(dir.path()));
         QVERIFY(openPaymentScreenSignedIn(client, "20"));
         PaymentSettler &settler = client.app->context->settler();
@@ -104,10 +121,8 @@ private slots:
     // instead of a new charge, survives a restart, and the retry settles it.
     void waitingPaymentIsShownAndRetried()
     {
-        StandinProcess standin(QString(), {QStringLiteral("--faults")});
-        QVERIFY2(standin.start(), qPrintable(standin.error()));
-        QTemporaryDir dir;
-        QVERIFY(standin.writeSignedInSession(dir.path(), kEmail));
+        StandinProcess &standin = *m_standin;
+        const QTemporaryDir &dir = *m_dir;
         {
             ClientWindow client(standin.clientConfig(dir.path()));
             QVERIFY(openPaymentScreenSignedIn(client, "60"));
@@ -170,10 +185,8 @@ private slots:
     {
         QFETCH(QString, method);
         QFETCH(bool, tookEffect);
-        StandinProcess standin(QString(), {QStringLiteral("--faults")});
-        QVERIFY2(standin.start(), qPrintable(standin.error()));
-        QTemporaryDir dir;
-        QVERIFY(standin.writeSignedInSession(dir.path(), kEmail));
+        StandinProcess &standin = *m_standin;
+        const QTemporaryDir &dir = *m_dir;
         ClientWindow client(standin.clientConfig(dir.path()));
         QVERIFY(openPaymentScreenSignedIn(client, "20"));
         QVERIFY(standin.postJson("/dev/faults",
@@ -207,10 +220,8 @@ private slots:
     // restart, until the account is active.
     void teleLinkOrderIsShownAgain()
     {
-        StandinProcess standin(QString(), {QStringLiteral("--faults")});
-        QVERIFY2(standin.start(), qPrintable(standin.error()));
-        QTemporaryDir dir;
-        QVERIFY(standin.writeSignedInSession(dir.path(), kEmail));
+        StandinProcess &standin = *m_standin;
+        const QTemporaryDir &dir = *m_dir;
         QString order;
         {
             ClientWindow client(standin.clientConfig(dir.path()));
@@ -242,10 +253,8 @@ private slots:
     // text), the contact details, and no success of any kind.
     void refusedRecordingIsShownNotCelebrated()
     {
-        StandinProcess standin(QString(), {QStringLiteral("--faults")});
-        QVERIFY2(standin.start(), qPrintable(standin.error()));
-        QTemporaryDir dir;
-        QVERIFY(standin.writeSignedInSession(dir.path(), kEmail));
+        StandinProcess &standin = *m_standin;
+        const QTemporaryDir &dir = *m_dir;
         ClientWindow client(standin.clientConfig(dir.path()));
         QVERIFY(openPaymentScreenSignedIn(client, "20"));
         QPointer<WebViewWindow> window = openPaymentWindow(client);
