@@ -126,6 +126,8 @@ private slots:
         {
             ClientWindow client(standin.clientConfig(dir.path()));
             QVERIFY(openPaymentScreenSignedIn(client, "60"));
+            // As a keyboard user leaves it: the focus on "التالي ".
+            client.item("nextButton")->forceActiveFocus(Qt::TabFocusReason);
             QPointer<WebViewWindow> window = openPaymentWindow(client);
             QVERIFY(window);
             QVERIFY(standin.postJson(
@@ -137,6 +139,8 @@ private slots:
             QCOMPARE(client.item("pendingPaymentAmount")->property("text").toString(), QStringLiteral("₪ 60"));
             QVERIFY(client.showsText("دفعتك قيد التأكيد"));
             QVERIFY(!client.item("nextButton")); // no second charge on offer
+            // The focus does not stay on the hidden "التالي ".
+            QTRY_VERIFY(!client.window->activeFocusItem() || client.window->activeFocusItem()->isVisible());
             window->close();
             client.notices().closeSnack();
             QTRY_VERIFY(!client.notices().snackPresent());

@@ -17,6 +17,19 @@ Rectangle {
     Accessible.role: Accessible.Grouping
     Accessible.name: "دفعتك قيد التأكيد"
 
+    // Shown in place of the controls that had the focus: the focus comes here
+    // instead of staying on a hidden button or falling back to the screen.
+    onVisibleChanged: {
+        if (!visible)
+            return
+        const focused = Window.activeFocusItem
+        let fellBack = !focused || !focused.visible
+        for (let up = panel.parent; up && !fellBack; up = up.parent)
+            fellBack = up === focused
+        if (fellBack)
+            retryButton.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     Column {
         id: content
         anchors.left: parent.left
@@ -64,6 +77,7 @@ Rectangle {
             color: "#424242"
         }
         DefaultButton {
+            id: retryButton
             objectName: "pendingPaymentRetry"
             anchors.horizontalCenter: parent.horizontalCenter
             width: 220
