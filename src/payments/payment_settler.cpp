@@ -487,9 +487,10 @@ void PaymentSettler::recordRefused(PendingPayment payment, const QString &messag
             return settleNext();
         }
         qCWarning(lcApp).noquote() << tag(payment.reference) << "paid, and the service refused to record it";
-        const bool changedState = payment.state != PendingPayment::State::Refused || payment.refusal != message;
+        const QString refusal = message.isEmpty() ? QStringLiteral("تعذر إتمام الاشتراك") : message;
+        const bool changedState = payment.state != PendingPayment::State::Refused || payment.refusal != refusal;
         payment.state = PendingPayment::State::Refused;
-        payment.refusal = message.isEmpty() ? QStringLiteral("تعذر إتمام الاشتراك") : message;
+        payment.refusal = refusal;
         if (changedState)
             m_store->put(payment);
         if (shown || changedState)
