@@ -11,6 +11,8 @@
 #include "services/session/local_storage.h"
 #include "utils/json_text.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -249,6 +251,33 @@ private slots:
         QCOMPARE(notices().toastText(), QString());
         QCOMPARE(app->context->navigator().routes(), QStringList {"/PlansScreen"});
         QCOMPARE(LocalStorage::getString(SessionStore::tokenKey), QStringLiteral("user-token"));
+    }
+
+    // A reference is kept on disk before the page opens and verified as one
+    // path segment, whatever it holds.
+    void referenceIsKeptAndVerifiedAsOneSegment()
+    {
+        bool signedIn = false;
+        LocalStorage::setString(SessionStore::isLoginKey, true, [&](bool) { signedIn = true; });
+        QTRY_VERIFY(signedIn);
+        const QString hostile = QStringLiteral("../../api/users/auth/pay?x=1#y");
+        server->route("/transaction/initialize",
+            LoopbackServer::Reply {200,
+                QJsonDocument(
+                    QJsonObject {{"status", true},
+                        {"data",
+                            QJsonObject {{"authorization_url", "http://127.0.0.1:1/pay"}, {"reference", hostile}}}})
+                    .toJson(QJsonDocument::Compact)});
+        auto screen = makeScreen(3, 20);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("payment window could not be opened"));
+        screen->startCardPayment(nullptr); // no engine: the window cannot open, the record is settled
+        QTRY_VERIFY(std::any_of(server->received().begin(), server->received().end(),
+            [](const auto &r) { return r.path.startsWith("/transaction/verify/"); }));
+        for (const auto &r : server->received())
+            QVERIFY2(r.path == "/api/admins/settings" || r.path == "/transaction/initialize"
+                    || r.path == "/transaction/verify/" + hostile, // decoded by the server: one segment
+                qPrintable(r.path));
+        QCOMPARE(app->context->settler().store().find(hostile).has_value(), true); // no answer yet: kept
     }
 
     void absurdPriceIsRefused()

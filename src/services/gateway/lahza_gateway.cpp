@@ -60,7 +60,11 @@ void verify(const QUrl &base, const QString &reference, const std::optional<QStr
     plain.firstRefusedStatus = 300;
     plain.log = false;
     plain.addHeader(QByteArrayLiteral("Authorization"), authorization(secretKey));
-    HttpClient::get(plain, origin(base) + QStringLiteral("/transaction/verify/") + reference, context, std::move(done));
+    // The reference comes from the gateway's answer (and from disk): one path
+    // segment, whatever characters it holds.
+    HttpClient::get(plain,
+        origin(base) + QStringLiteral("/transaction/verify/") + QString::fromLatin1(QUrl::toPercentEncoding(reference)),
+        context, std::move(done));
 }
 
 bool isClosingAddress(const QUrl &base, const QString &address)
