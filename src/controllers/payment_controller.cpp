@@ -262,6 +262,14 @@ void PaymentController::startCardPayment(QQuickWindow *mainWindow)
             if (!answer.data || !answer.data->authorizationUrl || !answer.data->reference)
                 return cardInitialisationInterrupted(
                     HttpFailure {HttpFailure::Kind::Other, QStringLiteral("no payment page or reference"), {}});
+            if (!LahzaGateway::isGatewayPage(AppConfig::current().gatewayBase, *answer.data->authorizationUrl)) {
+                // Nothing was paid on it: no record, no window.
+                qCWarning(lcApp).noquote() << "card payment refused: the payment page is not on the gateway's origin"
+                                           << Mask::url(QUrl(*answer.data->authorizationUrl));
+                Snacks::error(
+                    QStringLiteral("عنوان صفحة الدفع غير موثوق، فلم تُفتح. يرجى المحاولة لاحقا أو التواصل معنا."));
+                return;
+            }
             PendingPayment pending;
             pending.reference = *answer.data->reference;
             pending.planId = transaction.planId;

@@ -263,10 +263,10 @@ private slots:
         const QString hostile = QStringLiteral("../../api/users/auth/pay?x=1#y");
         server->route("/transaction/initialize",
             LoopbackServer::Reply {200,
-                QJsonDocument(
-                    QJsonObject {{"status", true},
-                        {"data",
-                            QJsonObject {{"authorization_url", "http://127.0.0.1:1/pay"}, {"reference", hostile}}}})
+                QJsonDocument(QJsonObject {{"status", true},
+                                  {"data",
+                                      QJsonObject {{"authorization_url", server->url("/pay/T1").toString()},
+                                          {"reference", hostile}}}})
                     .toJson(QJsonDocument::Compact)});
         auto screen = makeScreen(3, 20);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("payment window could not be opened"));
@@ -278,6 +278,49 @@ private slots:
                     || r.path == "/transaction/verify/" + hostile, // decoded by the server: one segment
                 qPrintable(r.path));
         QCOMPARE(app->context->settler().store().find(hostile).has_value(), true); // no answer yet: kept
+    }
+
+    void paymentPageOnlyOnTheGateway_data()
+    {
+        QTest::addColumn<QString>("page"); // %1: the gateway's origin
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("the gateway's page") << "%1/pay/T1" << true;
+        QTest::newRow("another port") << "http://127.0.0.1:1/pay/T1" << false;
+        QTest::newRow("another host") << "http://evil.example/pay/T1" << false;
+        QTest::newRow("https elsewhere") << "https://evil.example/pay" << false;
+        QTest::newRow("user info") << "http://user@127.0.0.1/pay" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("data") << "data:text/html,<form>card</form>" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("custom scheme") << "ruvo-x://evil/arg" << false;
+    }
+
+    void paymentPageOnlyOnTheGateway()
+    {
+        QFETCH(QString, page);
+        QFETCH(bool, opens);
+        const QUrl base = AppConfig::current().gatewayBase;
+        QCOMPARE(LahzaGateway::isGatewayPage(base, page.arg(base.toString())), opens);
+        QVERIFY(!LahzaGateway::isGatewayPage(QUrl("https://pay.example"), "http://pay.example/x"));
+        QVERIFY(LahzaGateway::isGatewayPage(QUrl("https://pay.example"), "https://PAY.example:443/x"));
+        QVERIFY(!LahzaGateway::isGatewayPage(QUrl("http://pay.example"), "http://pay.example/x")); // not loopback
+        if (opens)
+            return;
+        // From the initialise answer: refused with a notice, nothing kept, nothing verified.
+        bool signedIn = false;
+        LocalStorage::setString(SessionStore::isLoginKey, true, [&](bool) { signedIn = true; });
+        QTRY_VERIFY(signedIn);
+        server->route("/transaction/initialize",
+            LoopbackServer::Reply {200,
+                QJsonDocument(QJsonObject {{"status", true},
+                                  {"data", QJsonObject {{"authorization_url", page}, {"reference", "T1"}}}})
+                    .toJson(QJsonDocument::Compact)});
+        auto screen = makeScreen(3, 20);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("payment page is not on the gateway's origin"));
+        screen->startCardPayment(nullptr);
+        QTRY_VERIFY(notices().snackMessage().startsWith("عنوان صفحة الدفع غير موثوق"));
+        QVERIFY(app->context->settler().store().all().isEmpty());
+        QCOMPARE(server->received().size(), 2); // the key pair and the initialisation only
     }
 
     void absurdPriceIsRefused()

@@ -1,6 +1,7 @@
 #include "lahza_gateway.h"
 
 #include "services/http/form_client.h"
+#include "utils/app_config.h"
 
 #include <QtNumeric>
 
@@ -65,6 +66,18 @@ void verify(const QUrl &base, const QString &reference, const std::optional<QStr
     HttpClient::get(plain,
         origin(base) + QStringLiteral("/transaction/verify/") + QString::fromLatin1(QUrl::toPercentEncoding(reference)),
         context, std::move(done));
+}
+
+bool isGatewayPage(const QUrl &base, const QString &address)
+{
+    const QUrl page(address, QUrl::StrictMode);
+    if (!page.isValid() || page.host().isEmpty() || !page.userInfo().isEmpty())
+        return false;
+    const bool secure = page.scheme() == QLatin1String("https");
+    const bool localPlain = page.scheme() == QLatin1String("http") && isLoopbackHost(page.host());
+    return (secure || localPlain) && page.scheme() == base.scheme()
+        && page.host().compare(base.host(), Qt::CaseInsensitive) == 0
+        && page.port(secure ? 443 : 80) == base.port(secure ? 443 : 80);
 }
 
 bool isClosingAddress(const QUrl &base, const QString &address)
