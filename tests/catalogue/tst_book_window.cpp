@@ -7,7 +7,9 @@
 #include "widgets/webview/web_view_factory.h"
 #include "widgets/webview/web_view_window.h"
 
+#include <QDesktopServices>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlEngine>
@@ -20,6 +22,16 @@
 #include "web_view_script.h"
 
 Q_IMPORT_QML_PLUGIN(RuvoPlugin)
+
+// Stands in for the desktop's URL handlers: records what it is asked to open.
+class LinkCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url.toString()); }
+};
 
 class TestBookWindow : public QObject
 {
@@ -64,6 +76,52 @@ private slots:
         QFETCH(QSizeF, logical);
         QFETCH(QSize, expected);
         QCOMPARE(WebViewFactory::roundedSize(logical), expected);
+    }
+
+    // A page cannot take its window off the web: custom schemes, mailto:,
+    // file: and data: are refused; a web address still loads.
+    void pagesStayOnTheWeb()
+    {
+        WebViewWindow *w = openBook(QStringLiteral("/books/1"));
+        QVERIFY(w);
+        const QString book = evaluate(w, "location.href").toString();
+        for (const QString &address : {"ruvo-x://evil/arg?--help", "mailto:a@example.com?attach=/etc/passwd",
+                 "file:///etc/passwd", "data:text/html,<p id=evil>x</p>", "ms-msdt:/id PCWDiagnostic"}) {
+            QVERIFY(evaluate(w,
+                QStringLiteral("location.href = %1; true")
+                    .arg(QString::fromUtf8(QJsonDocument(QJsonArray {address}).toJson(QJsonDocument::Compact))
+                             .mid(1)
+                             .chopped(1)))
+                        .toBool());
+        }
+        // Navigations are handled in order: once the web address has loaded, every
+        // one before it has been decided, and none of them loaded.
+        QSignalSpy loaded(w, &WebViewWindow::loadFinished);
+        evaluate(w, QStringLiteral("location.href = '%1'; true").arg(standin.serviceUrl("/books/2").toString()));
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(evaluate(w, "location.href").toString(), standin.serviceUrl("/books/2").toString());
+        QVERIFY(book != evaluate(w, "location.href").toString());
+
+        // A click on a link of a custom scheme: the desktop's handlers never hear of it.
+        LinkCatcher catcher;
+        QDesktopServices::setUrlHandler("ruvo-x", &catcher, "open");
+        QDesktopServices::setUrlHandler("mailto", &catcher, "open");
+        for (const QString &address : {"ruvo-x://evil/arg", "mailto:a@example.com?attach=/etc/passwd"}) {
+            QVERIFY(evaluate(w,
+                QStringLiteral("(() => { const a = document.createElement('a'); a.href = '%1';"
+                               "a.style = 'position:fixed;left:0;top:0;width:100%;height:100%;"
+                               "display:block;z-index:9999'; a.textContent = 'x';"
+                               "document.body.appendChild(a); return true; })()")
+                    .arg(address))
+                        .toBool());
+            QTest::mouseClick(w->window(), Qt::LeftButton, {}, QPoint(50, 50));
+        }
+        evaluate(w, QStringLiteral("location.href = '%1'; true").arg(standin.serviceUrl("/books/1").toString()));
+        QVERIFY(loaded.wait(20000));
+        QDesktopServices::unsetUrlHandler("ruvo-x");
+        QDesktopServices::unsetUrlHandler("mailto");
+        QVERIFY2(catcher.opened.isEmpty(), qPrintable(catcher.opened.join(' ')));
+        w->close();
     }
 
     void pageSeesContextAndPromptFromItsFirstLine()

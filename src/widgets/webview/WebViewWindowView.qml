@@ -51,6 +51,15 @@ Window {
         anchors.fill: parent
         focus: true
         Accessible.name: win.title
+        // Book and payment pages stay on the web: a custom scheme, mailto:,
+        // file: or data: is neither loaded here nor handed to the desktop,
+        // whose handlers for such schemes can run programs.
+        settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
+        onNavigationRequested: request => {
+            const scheme = request.url.toString().split(":")[0].toLowerCase()
+            if (scheme !== "https" && scheme !== "http" && scheme !== "about")
+                request.action = WebEngineNavigationRequest.IgnoreRequest
+        }
 
         onJavaScriptDialogRequested: request => {
             if (request.type === JavaScriptDialogRequest.DialogTypePrompt && win.host && win.host.hasPromptHandler()) {
