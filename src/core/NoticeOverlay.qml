@@ -101,6 +101,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             id: toastText
             anchors.centerIn: parent
             width: parent.width - 32

@@ -72,6 +72,7 @@ Rectangle {
                 color: "black"
             }
             Text { // check mark
+                textFormat: Text.PlainText
                 visible: !snack.isError
                 anchors.centerIn: parent
                 text: "\uf00c"
@@ -85,6 +86,7 @@ Rectangle {
             width: parent.width - 44
             anchors.verticalCenter: parent.verticalCenter
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: Notices.snackTitle
                 color: "black"
@@ -93,6 +95,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignLeft
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: Notices.snackMessage
                 color: "black"

@@ -18,6 +18,7 @@ ApplicationWindow {
         width: parent.width - 48
         spacing: 16
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: "تعذر تشغيل البرنامج"
             font.family: AppTheme.fontFamily
@@ -29,6 +30,7 @@ ApplicationWindow {
             Accessible.name: text
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: window.message
             wrapMode: Text.WordWrap

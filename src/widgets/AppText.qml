@@ -3,6 +3,8 @@ import Ruvo
 
 // A single-style text: the medium title style with the given colour, size and weight.
 Text {
+    // Texts come from the service and the settings too: shown as they are, never as markup.
+    textFormat: Text.PlainText
     property bool centered: false
 
     font.family: AppTheme.fontFamily

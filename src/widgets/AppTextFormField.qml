@@ -227,6 +227,7 @@ Column {
             height: labelText.implicitHeight
             color: floating ? AppTheme.background : "transparent"
             Text {
+                textFormat: Text.PlainText
                 id: labelText
                 x: 4
                 text: field.label
@@ -241,6 +242,7 @@ Column {
     }
 
     Text {
+        textFormat: Text.PlainText
         visible: field.errorText !== ""
         anchors.left: parent.left
         anchors.leftMargin: 16

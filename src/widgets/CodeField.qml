@@ -59,6 +59,7 @@ Item {
                 border.width: current ? 2 : 1
                 border.color: current ? AppTheme.primary : "#BDBDBD"
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: input.text.charAt(box.index)
                     font.family: AppTheme.fontFamily

@@ -3,6 +3,7 @@ import Ruvo
 
 // A text in the large body style, aligned to the start edge, ending in an ellipsis.
 Text {
+    textFormat: Text.PlainText
     font.family: AppTheme.fontFamily
     font.pixelSize: AppTheme.bodyLargeSize
     lineHeight: AppTheme.bodyLineHeight

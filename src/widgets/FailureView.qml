@@ -16,6 +16,7 @@ Column {
     spacing: 16
 
     Text {
+        textFormat: Text.PlainText
         anchors.horizontalCenter: parent.horizontalCenter
         visible: view.icon !== ""
         text: view.icon

@@ -2,6 +2,8 @@
 // signed-in start to a page of a book, the class list's layouts and failures,
 // the semesters, the class books and the covers' cache.
 #include "client_scene.h"
+#include "client_window.h"
+#include "loopback_server.h"
 #include "standin_process.h"
 #include "test_probe.h"
 
@@ -365,6 +367,29 @@ private slots:
         QCOMPARE(scene->item(QStringLiteral("bookTitle"))->property("text").toString(),
             portrait->property("name").toString());
         QVERIFY(!portrait->property("name").toString().isEmpty());
+    }
+
+    // A class title that holds markup is shown as the text it is: nothing is
+    // drawn from it and nothing is fetched for it.
+    void markupInAClassTitleIsShownAsText()
+    {
+        LoopbackServer tracker;
+        tracker.route("/track.png", LoopbackServer::Reply(200, "x", "image/png"));
+        const QString title = QStringLiteral("<img src=\"%1\"><b>الصف</b>").arg(tracker.url("/track.png").toString());
+        startClient();
+        fault({{"status", 200},
+            {"body",
+                QJsonObject {
+                    {"status", "success"}, {"classes", QJsonArray {QJsonObject {{"id", "1"}, {"title", title}}}}}}});
+        openHome();
+        QTRY_COMPARE_WITH_TIMEOUT(classCards().size(), 1, 10000);
+        QQuickItem *shown = findItem(classCards().first(),
+            [&](QQuickItem *i) { return i->property("text").toString() == title && i->isVisible(); });
+        QVERIFY(shown);
+        QCOMPARE(shown->property("textFormat").toInt(), int(Qt::PlainText));
+        QSignalSpy frames(scene->window(), &QQuickWindow::frameSwapped);
+        QTRY_VERIFY(frames.size() >= 2);
+        QVERIFY(tracker.received().isEmpty());
     }
 
     void booksRequestFailureAndClassWithoutId()

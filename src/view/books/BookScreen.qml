@@ -50,6 +50,7 @@ Rectangle {
             background: Rectangle { radius: width / 2; color: backButton.down ? "#33FFFFFF" : "transparent" }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "bookTitle"
             anchors.centerIn: parent
             width: parent.width - 2 * 64

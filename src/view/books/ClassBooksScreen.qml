@@ -38,6 +38,7 @@ Rectangle {
             visible: !screen.hasBooks
             spacing: 12
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "\uf02d"
                 font.family: AppTheme.iconFamily

@@ -70,6 +70,7 @@ Rectangle {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "homeTitle"
             anchors.centerIn: parent
             text: "الرئيسية"

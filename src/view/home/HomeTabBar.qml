@@ -53,6 +53,7 @@ Rectangle {
                     spacing: 2
                     topPadding: 6
                     Text {
+                        textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: tab.modelData.glyph
                         font.family: AppTheme.iconFamily
@@ -62,6 +63,7 @@ Rectangle {
                         Accessible.ignored: true
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: tab.modelData.label
                         font.family: AppTheme.fontFamily

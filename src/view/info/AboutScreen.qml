@@ -71,6 +71,7 @@ Rectangle {
                     spacing: 12
 
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "aboutContent"
                         width: parent.width
                         // Without page text the panel still draws, with a plain note in its place.

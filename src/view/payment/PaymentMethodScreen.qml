@@ -98,6 +98,7 @@ Rectangle {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: row.modelData.label
                         color: AppTheme.brandPurple
                         font.family: AppTheme.fontFamily

@@ -39,6 +39,7 @@ Rectangle {
         spacing: 12
 
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: "\uf017" // a clock
             font.family: AppTheme.iconFamily

@@ -52,6 +52,7 @@ Dialog {
                 spacing: 12
 
                 Text {
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "\uf145" // ticket
                     font.family: AppTheme.iconFamily
@@ -67,6 +68,7 @@ Dialog {
                     font.pixelSize: 18
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: "  يمكنك الذهاب لآقرب مكان والدفع من خلال TeleLink "
                     font.family: AppTheme.fontFamily
@@ -82,6 +84,7 @@ Dialog {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: prefix.text + number.text
                     Text {
+                        textFormat: Text.PlainText
                         id: prefix
                         text: "رقم الطلب الخاص بك هو "
                         color: AppTheme.brandPurple
@@ -89,6 +92,7 @@ Dialog {
                         font.pixelSize: 16
                     }
                     Text {
+                        textFormat: Text.PlainText
                         id: number
                         objectName: "orderNumber"
                         text: String(dialog.orderNumber)

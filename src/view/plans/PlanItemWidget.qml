@@ -75,6 +75,7 @@ AbstractButton {
                         width: parent.width
                         spacing: 12
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width - priceText.width - 12
                             text: card.plan.name
                             color: AppTheme.nearWhite
@@ -88,6 +89,7 @@ AbstractButton {
                             horizontalAlignment: Text.AlignLeft
                         }
                         Text {
+                            textFormat: Text.PlainText
                             id: priceText
                             // Read right to left, as written: the sign first, at the right.
                             text: "\u200F" + card.priceLabel
@@ -99,6 +101,7 @@ AbstractButton {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: card.plan.description
                         color: AppTheme.nearWhite
@@ -118,6 +121,7 @@ AbstractButton {
                         radius: 18
                         color: "white"
                         Text {
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             text: "اختر الخطة"
                             color: AppTheme.brandPurple

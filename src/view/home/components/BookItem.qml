@@ -58,6 +58,7 @@ AbstractButton {
             }
         }
         Text {
+            textFormat: Text.PlainText
             id: label
             anchors.bottom: parent.bottom
             anchors.left: parent.left

@@ -44,6 +44,7 @@ AbstractButton {
             radius: 12
             color: CardColors.other(card.position)
             Text {
+                textFormat: Text.PlainText
                 anchors.fill: parent
                 anchors.margins: 10
                 text: card.title

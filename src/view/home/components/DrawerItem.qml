@@ -56,6 +56,7 @@ AbstractButton {
                 border.width: 2
                 border.color: row.foreground
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: row.glyph
                     font.family: AppTheme.iconFamily
@@ -66,6 +67,7 @@ AbstractButton {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.label
                 font.family: AppTheme.fontFamily

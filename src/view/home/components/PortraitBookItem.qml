@@ -57,6 +57,7 @@ AbstractButton {
                 color: card.down ? Qt.darker(AppTheme.brandPurple, 1.2) : AppTheme.brandPurple
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.fill: parent
                 anchors.margins: 6
                 text: card.name

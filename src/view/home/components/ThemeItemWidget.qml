@@ -37,6 +37,7 @@ Item {
         radius: 12
         color: CardColors.other(item.position)
         Text {
+            textFormat: Text.PlainText
             anchors.fill: parent
             anchors.margins: 14
             text: item.text

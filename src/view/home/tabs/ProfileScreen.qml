@@ -114,6 +114,7 @@ Rectangle {
                                 border.width: 1.5
                                 border.color: AppTheme.brandPurple
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.centerIn: parent
                                     text: entry.modelData.icon
                                     font.family: AppTheme.iconFamily
