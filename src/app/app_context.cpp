@@ -7,8 +7,6 @@
 #include "services/http/http_client.h"
 #include "services/session/local_storage.h"
 
-#include <QNetworkInformation>
-
 AppContext::AppContext(const AppConfig &config, QObject *parent)
     : QObject(parent)
     , m_store(SessionStore::Options {config.dataDir, !config.secretsInFile})
@@ -53,19 +51,7 @@ void AppContext::startUi()
     m_navigator.replaceAll(QStringLiteral("SplashScreen"));
     // A payment left in progress by an earlier run is settled now, beside the start-up check.
     m_settler.settle();
-    watchConnection();
     if (!m_store.movedAsideFile().isEmpty())
         Snacks::error(
             QStringLiteral("تعذرت قراءة بيانات الجلسة المحفوظة، فبدأت جلسة جديدة. يرجى تسجيل الدخول من جديد."));
-}
-
-void AppContext::watchConnection()
-{
-    if (!QNetworkInformation::load(QNetworkInformation::Feature::Reachability))
-        return; // no backend: the back-off retries cover it
-    connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, &m_settler,
-        [this](QNetworkInformation::Reachability reachability) {
-            if (reachability == QNetworkInformation::Reachability::Online)
-                m_settler.settle();
-        });
 }

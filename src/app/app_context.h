@@ -37,9 +37,6 @@ signals:
     void storeOpened(bool ok, const QString &error);
 
 private:
-    // Settles payments in progress when the connection comes back, where the platform tells.
-    void watchConnection();
-
     SessionStore m_store;
     PendingPaymentStore m_payments;
     PaymentSettler m_settler {&m_payments};

@@ -38,9 +38,7 @@ void checkAccountAfterLostAnswer(const QString &type)
             qCInfo(lcApp).noquote() << type << "request: the account does not show it was recorded";
             return;
         }
-        PaymentSettler::instance()->noteAccountActive(true);
-        Snacks::success(QStringLiteral("تم الاشتراك بنجاح"));
-        Navigator::instance()->replaceAll(QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);
+        PaymentSettler::instance()->subscribed();
     });
 }
 
@@ -72,9 +70,7 @@ void recordSubscription(qint64 planId, const QString &type, const QString &code,
                 Snacks::error(
                     messageOr(response.message, QStringLiteral("تعذر إتمام الاشتراك، يرجى المحاولة مرة أخرى")));
             } else if (type == QLatin1String("visa") || type == QLatin1String("coupon")) {
-                PaymentSettler::instance()->noteAccountActive(true);
-                Snacks::success(QStringLiteral("تم الاشتراك بنجاح"));
-                Navigator::instance()->replaceAll(QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);
+                PaymentSettler::instance()->subscribed();
             } else {
                 const qint64 order = response.data ? response.data->id.value_or(0) : 0;
                 // Kept on disk until the account is active: a window closed or a

@@ -16,6 +16,7 @@
 
 #include <QColor>
 #include <QCryptographicHash>
+#include <QNetworkInformation>
 #include <QQuickWindow>
 
 namespace {
@@ -334,8 +335,25 @@ void PaymentSettler::finishRound()
         emit changed();
 }
 
+void PaymentSettler::watchConnection()
+{
+    // Only while something waits for the network, so that a start without a
+    // payment in progress loads no network-information backend.
+    if (m_watchingConnection)
+        return;
+    m_watchingConnection = true;
+    if (!QNetworkInformation::load(QNetworkInformation::Feature::Reachability))
+        return; // no backend: the back-off retries cover it
+    connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
+        [this](QNetworkInformation::Reachability reachability) {
+            if (reachability == QNetworkInformation::Reachability::Online)
+                settle();
+        });
+}
+
 void PaymentSettler::scheduleRetry()
 {
+    watchConnection();
     const int delay = backOffMs(m_attempt++);
     qCInfo(lcApp).noquote() << "payments in progress: next try in" << delay / 1000 << "s";
     m_retry.start(delay);
@@ -504,14 +522,19 @@ void PaymentSettler::recorded(const PendingPayment &payment)
     qCInfo(lcApp).noquote() << tag(payment.reference) << "recorded by the service";
     ++m_recorded;
     m_store->remove(payment.reference);
-    noteAccountActive(true);
     WebViewWindow::clearAll();
-    Snacks::success(QStringLiteral("تم الاشتراك بنجاح"));
+    subscribed();
     if (Notices *notices = Notices::instance())
         notices->showToast(QStringLiteral("تم الدفع بنجاح"), QColor(0xFF4CAF50));
+    settleNext();
+}
+
+void PaymentSettler::subscribed()
+{
+    noteAccountActive(true);
+    Snacks::success(QStringLiteral("تم الاشتراك بنجاح"));
     if (Navigator *navigator = Navigator::instance())
         navigator->replaceAll(QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);
-    settleNext();
 }
 
 void PaymentSettler::forget(const PendingPayment &payment, const QString &why)

@@ -76,6 +76,8 @@ public:
     void setKeys(const std::optional<LahzaData> &keys);
     // What the start-up check or the sign-in last read of the account.
     void noteAccountActive(bool active);
+    // The service has the subscription (by any method): said, and the home screen, alone.
+    void subscribed();
     bool accountActive() const { return m_accountActive; }
     // Payments recorded with the service in this run.
     int recordedCount() const { return m_recorded; }
@@ -108,6 +110,8 @@ private:
     void recorded(const PendingPayment &payment);
     void forget(const PendingPayment &payment, const QString &why);
     void scheduleRetry();
+    // Settles again when the connection comes back, where the platform tells.
+    void watchConnection();
     bool shownToUser(const QString &reference) const { return m_userAsked || m_watched.contains(reference); }
 
     PendingPaymentStore *m_store;
@@ -124,6 +128,7 @@ private:
     bool m_userAsked = false;
     bool m_retryLater = false;
     bool m_accountActive = false;
+    bool m_watchingConnection = false;
     int m_attempt = 0;
     int m_recorded = 0;
     QTimer m_retry;

@@ -104,14 +104,18 @@ std::optional<PendingPayment> PendingPaymentStore::find(const QString &reference
     return std::nullopt;
 }
 
+bool PendingPaymentStore::refusedAsUnusable(const Done &done)
+{
+    if (m_unusable && done)
+        QMetaObject::invokeMethod(
+            this, [done] { done(false); }, Qt::QueuedConnection);
+    return m_unusable;
+}
+
 void PendingPaymentStore::put(const PendingPayment &payment, Done done)
 {
-    if (m_unusable) {
-        if (done)
-            QMetaObject::invokeMethod(
-                this, [done] { done(false); }, Qt::QueuedConnection);
+    if (refusedAsUnusable(done))
         return;
-    }
     auto it = std::find_if(m_payments.begin(), m_payments.end(),
         [&payment](const PendingPayment &p) { return p.reference == payment.reference; });
     if (it != m_payments.end())
@@ -123,12 +127,8 @@ void PendingPaymentStore::put(const PendingPayment &payment, Done done)
 
 void PendingPaymentStore::remove(const QString &reference, Done done)
 {
-    if (m_unusable) {
-        if (done)
-            QMetaObject::invokeMethod(
-                this, [done] { done(false); }, Qt::QueuedConnection);
+    if (refusedAsUnusable(done))
         return;
-    }
     m_payments.removeIf([&reference](const PendingPayment &p) { return p.reference == reference; });
     enqueue(std::move(done));
 }

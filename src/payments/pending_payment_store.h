@@ -46,6 +46,8 @@ private:
         QByteArray bytes;
         Done done;
     };
+    // True (and done(false), later) while an unreadable file must not be overwritten.
+    bool refusedAsUnusable(const Done &done);
     void enqueue(Done done);
     void processNext();
 
