@@ -1,33 +1,34 @@
 #include "contact_links.h"
 
 #include "utils/logging.h"
+#include "utils/url_policy.h"
 
 #include <QDesktopServices>
 #include <QUrl>
 
+namespace {
+
+// The settings are outside input too: only a plain number or address becomes a link.
+void open(const QUrl &link, const QString &what)
+{
+    if (link.isEmpty()) {
+        qCWarning(lcApp).noquote() << "contact link refused: the" << what << "in the settings is not a plain one";
+        return;
+    }
+    if (!QDesktopServices::openUrl(link))
+        qCWarning(lcApp).noquote() << "no program opens" << link.scheme() + QLatin1String(": links");
+}
+
+} // namespace
+
 void ContactLinks::makePhoneCall(const QString &number)
 {
-    QUrl link;
-    link.setScheme(QStringLiteral("tel"));
-    link.setPath(number);
-    if (!QDesktopServices::openUrl(link))
-        diag(QStringLiteral("Could not launch "), link.toString());
+    open(UrlPolicy::phoneLink(number), QStringLiteral("phone number"));
 }
 
 void ContactLinks::launchMail(const QString &address)
 {
     if (address.isEmpty())
         return;
-    commonLaunchUrl(QStringLiteral("mailto:") + address);
-}
-
-void ContactLinks::commonLaunchUrl(const QString &url)
-{
-    const QUrl link(url, QUrl::StrictMode);
-    if (!link.isValid()) {
-        // The desktop has no native toast; the log keeps the reason.
-        qCWarning(lcApp).noquote() << "Invalid URL: " + url;
-        return;
-    }
-    QDesktopServices::openUrl(link);
+    open(UrlPolicy::mailLink(address), QStringLiteral("e-mail address"));
 }

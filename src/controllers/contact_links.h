@@ -5,7 +5,7 @@
 #include <QtQml/qqmlregistration.h>
 
 // The About screen's contact actions, through the system's handlers for
-// "tel" and "mailto:" links.
+// "tel:" and "mailto:" links, made only from a plain number or address.
 class ContactLinks : public QObject
 {
     Q_OBJECT
@@ -16,5 +16,4 @@ public:
 
     Q_INVOKABLE static void makePhoneCall(const QString &number);
     Q_INVOKABLE static void launchMail(const QString &address);
-    Q_INVOKABLE static void commonLaunchUrl(const QString &url);
 };

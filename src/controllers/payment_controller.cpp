@@ -13,6 +13,7 @@
 #include "services/session/local_storage.h"
 #include "utils/app_config.h"
 #include "utils/json_text.h"
+#include "utils/url_policy.h"
 #include "widgets/webview/web_view_factory.h"
 #include "widgets/webview/web_view_window.h"
 
@@ -258,7 +259,9 @@ void PaymentController::startCardPayment(QQuickWindow *mainWindow)
             if (!answer.data || !answer.data->authorizationUrl || !answer.data->reference)
                 return cardInitialisationInterrupted(
                     HttpFailure {HttpFailure::Kind::Other, QStringLiteral("no payment page or reference"), {}});
-            if (!LahzaGateway::isGatewayPage(AppConfig::current().gatewayBase, *answer.data->authorizationUrl)) {
+            if (UrlPolicy::check(UrlPolicy::Use::PaymentPage, QUrl(*answer.data->authorizationUrl, QUrl::StrictMode),
+                    AppConfig::current().gatewayBase)
+                != UrlPolicy::Verdict::Allow) {
                 // Nothing was paid on it: no record, no window.
                 qCWarning(lcApp).noquote() << "card payment refused: the payment page is not on the gateway's origin"
                                            << Mask::url(QUrl(*answer.data->authorizationUrl));
@@ -319,7 +322,7 @@ WebViewWindow *PaymentController::launchWebView(
     QQmlEngine *engine, QQuickWindow *mainWindow, const QString &url, const QString &reference)
 {
     // Configured as the book window is, then watched for the closing address.
-    WebViewWindow *window = WebViewFactory::createConfigured(engine, mainWindow);
+    WebViewWindow *window = WebViewFactory::createConfigured(engine, mainWindow, WebViewFactory::Purpose::Payment);
     if (!window)
         return nullptr;
 

@@ -12,6 +12,7 @@
 #include "utils/app_config.h"
 #include "utils/json_text.h"
 #include "utils/logging.h"
+#include "widgets/webview/web_view_factory.h"
 #include "widgets/webview/web_view_window.h"
 
 #include <QColor>
@@ -429,7 +430,7 @@ void PaymentSettler::verified(const PendingPayment &payment, bool inRound, Verdi
         return record(*kept, details, shown);
     case Verdict::NotPaid:
         if (shown) {
-            WebViewWindow::clearAll();
+            WebViewFactory::clearAll();
             Snacks::error(kDeclined);
         }
         if (onRecord && kept->state == PendingPayment::State::Started)
@@ -522,7 +523,7 @@ void PaymentSettler::recorded(const PendingPayment &payment)
     qCInfo(lcApp).noquote() << tag(payment.reference) << "recorded by the service";
     ++m_recorded;
     m_store->remove(payment.reference);
-    WebViewWindow::clearAll();
+    WebViewFactory::clearAll();
     subscribed();
     if (Notices *notices = Notices::instance())
         notices->showToast(QStringLiteral("تم الدفع بنجاح"), QColor(0xFF4CAF50));

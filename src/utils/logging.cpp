@@ -98,15 +98,20 @@ QString header(const QByteArray &name, const QByteArray &value)
 
 QString url(const QUrl &address)
 {
+    // A page or an answer may hand over an address of any length.
+    constexpr qsizetype longest = 300;
+    const auto bounded
+        = [](const QString &text) { return text.size() <= longest ? text : text.left(longest) + QStringLiteral("…"); };
+    const QUrl::FormattingOptions bare = QUrl::RemoveUserInfo | QUrl::RemoveFragment;
     if (!address.hasQuery())
-        return address.toString();
+        return bounded(address.toString(bare));
     QStringList items;
     const auto pairs = QUrlQuery(address).queryItems(QUrl::FullyEncoded);
     for (const auto &item : pairs) {
         const bool hide = !isShownName(QUrl::fromPercentEncoding(item.first.toUtf8()));
         items += item.first + QLatin1Char('=') + (hide ? secret(item.second) : item.second);
     }
-    return address.toString(QUrl::RemoveQuery | QUrl::RemoveFragment) + QLatin1Char('?') + items.join(QLatin1Char('&'));
+    return bounded(address.toString(bare | QUrl::RemoveQuery) + QLatin1Char('?') + items.join(QLatin1Char('&')));
 }
 
 QString fields(const FormFields &list)

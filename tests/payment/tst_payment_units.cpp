@@ -10,6 +10,7 @@
 #include "services/gateway/lahza_gateway.h"
 #include "services/session/local_storage.h"
 #include "utils/json_text.h"
+#include "utils/url_policy.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -300,10 +301,8 @@ private slots:
         QFETCH(QString, page);
         QFETCH(bool, opens);
         const QUrl base = AppConfig::current().gatewayBase;
-        QCOMPARE(LahzaGateway::isGatewayPage(base, page.arg(base.toString())), opens);
-        QVERIFY(!LahzaGateway::isGatewayPage(QUrl("https://pay.example"), "http://pay.example/x"));
-        QVERIFY(LahzaGateway::isGatewayPage(QUrl("https://pay.example"), "https://PAY.example:443/x"));
-        QVERIFY(!LahzaGateway::isGatewayPage(QUrl("http://pay.example"), "http://pay.example/x")); // not loopback
+        const QUrl address(page.arg(base.toString()), QUrl::StrictMode);
+        QCOMPARE(UrlPolicy::check(UrlPolicy::Use::PaymentPage, address, base) == UrlPolicy::Verdict::Allow, opens);
         if (opens)
             return;
         // From the initialise answer: refused with a notice, nothing kept, nothing verified.

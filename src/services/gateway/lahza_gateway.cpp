@@ -68,18 +68,6 @@ void verify(const QUrl &base, const QString &reference, const std::optional<QStr
         context, std::move(done));
 }
 
-bool isGatewayPage(const QUrl &base, const QString &address)
-{
-    const QUrl page(address, QUrl::StrictMode);
-    if (!page.isValid() || page.host().isEmpty() || !page.userInfo().isEmpty())
-        return false;
-    const bool secure = page.scheme() == QLatin1String("https");
-    const bool localPlain = page.scheme() == QLatin1String("http") && isLoopbackHost(page.host());
-    return (secure || localPlain) && page.scheme() == base.scheme()
-        && page.host().compare(base.host(), Qt::CaseInsensitive) == 0
-        && page.port(secure ? 443 : 80) == base.port(secure ? 443 : 80);
-}
-
 bool isClosingAddress(const QUrl &base, const QString &address)
 {
     return address == origin(base) + QStringLiteral("/close");

@@ -36,9 +36,5 @@ void verify(const QUrl &base, const QString &reference, const std::optional<QStr
     HttpCallback done);
 // True only for exactly <base>/close.
 bool isClosingAddress(const QUrl &base, const QString &address);
-// The payment page the initialise answer names may open only on the gateway's
-// own origin, over https (http only when the gateway is on this machine): a
-// forged card form elsewhere, a file or a data: page is refused.
-bool isGatewayPage(const QUrl &base, const QString &address);
 
 } // namespace LahzaGateway

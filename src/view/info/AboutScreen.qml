@@ -16,7 +16,6 @@ Rectangle {
 
     function makePhoneCall(number) { ContactLinks.makePhoneCall(number) }
     function launchMail(address) { ContactLinks.launchMail(address) }
-    function commonLaunchUrl(url) { ContactLinks.commonLaunchUrl(url) }
 
     color: AppTheme.background
     Accessible.role: Accessible.Pane

@@ -1,14 +1,26 @@
 import QtQuick
 import QtQuick.Window
 import QtWebEngine
+import Ruvo
 
 // The window of WebViewWindow: one web view filling it. The C++ handle (host)
-// answers prompts, receives posted messages and is told of every new address.
+// decides where its page may go, answers prompts, receives posted messages and
+// is told of every new address.
 Window {
     id: win
 
-    property QtObject host
+    property WebViewWindowHost host
     property alias profile: view.profile
+    // Why the page could not be loaded; empty while it is fine.
+    property string failure
+    property url failedUrl
+    property bool retriesBySelf
+    property int dialogsOfThisPage
+    property bool dialogsStopped
+
+    // NavigationVerdict of the host.
+    readonly property int verdictAllow: 0
+    readonly property int verdictRefused: 2
 
     visible: false
     color: "white"
@@ -33,8 +45,42 @@ Window {
                 win.host.scriptResult(token, result)
         })
     }
+    function retry() {
+        // The error page stays up until the page has come.
+        retryTimer.stop()
+        view.url = win.failedUrl
+    }
+    function showRefusal() {
+        refusal.visible = true
+        refusalTimer.restart()
+    }
+    // Why a load failed, in the user's words; empty when it is no failure
+    // (a navigation stopped or refused on purpose).
+    function failureOf(info) {
+        const aborted = -3
+        if (info.status === WebEngineView.LoadFailedStatus && info.errorCode === aborted)
+            return ""
+        switch (info.errorDomain) {
+        case WebEngineLoadingInfo.CertificateErrorDomain:
+            return "تعذر التحقق من هوية الخادم، فلم تُفتح الصفحة حفاظا على أمانك. تأكد من تاريخ جهازك ووقته، أو حاول من شبكة أخرى."
+        case WebEngineLoadingInfo.HttpErrorDomain:
+        case WebEngineLoadingInfo.HttpStatusCodeDomain:
+            if (info.errorCode === 404 || info.errorCode === 410)
+                return "لم يُعثر على هذه الصفحة على الخادم."
+            if (info.errorCode === 401 || info.errorCode === 403)
+                return "رفض الخادم فتح هذه الصفحة."
+            if (info.errorCode >= 500)
+                return "الخادم لا يستطيع عرض هذه الصفحة الآن. سنحاول مرة أخرى تلقائيا."
+            return info.errorCode >= 400 ? "رفض الخادم فتح هذه الصفحة." : ""
+        case WebEngineLoadingInfo.ConnectionErrorDomain:
+        case WebEngineLoadingInfo.DnsErrorDomain:
+            return "لا يوجد اتصال بالخادم. تحقق من اتصالك بالإنترنت، وستُحمَّل الصفحة تلقائيا عند عودة الاتصال."
+        default:
+            return info.status === WebEngineView.LoadFailedStatus ? "تعذر تحميل الصفحة." : ""
+        }
+    }
 
-    onClosing: if (host) host.windowClosed()
+    onClosing: if (win.host) win.host.windowClosed()
 
     // The keyboard closes the window too (Escape, where wanted, comes from the
     // page: only when the page itself has not used the key).
@@ -45,40 +91,178 @@ Window {
         onActivatedAmbiguously: win.close()
     }
 
-    WebEngineView {
-        id: view
-        objectName: "webView"
+    Item {
         anchors.fill: parent
-        focus: true
-        Accessible.name: win.title
-        // Book and payment pages stay on the web: a custom scheme, mailto:,
-        // file: or data: is neither loaded here nor handed to the desktop,
-        // whose handlers for such schemes can run programs.
-        settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
-        onNavigationRequested: request => {
-            const scheme = request.url.toString().split(":")[0].toLowerCase()
-            if (scheme !== "https" && scheme !== "http" && scheme !== "about")
-                request.action = WebEngineNavigationRequest.IgnoreRequest
+        LayoutMirroring.enabled: true
+        LayoutMirroring.childrenInherit: true
+
+        PageAddressBar {
+            id: addressBar
+            objectName: "pageAddressBar"
+            width: parent.width
+            visible: win.host !== null && win.host.showsAddress()
+            height: visible ? implicitHeight : 0
+            host: win.host ? win.host.displayHost(view.url) : ""
+            secure: win.host ? win.host.isSecure(view.url) : false
         }
 
-        onJavaScriptDialogRequested: request => {
-            if (request.type === JavaScriptDialogRequest.DialogTypePrompt && win.host && win.host.hasPromptHandler()) {
+        WebEngineView {
+            id: view
+            objectName: "webView"
+            anchors.top: addressBar.bottom
+            anchors.bottom: parent.bottom
+            width: parent.width
+            focus: true
+            Accessible.name: win.title
+            // Pages stay on the web: a custom scheme, mailto:, file: or data: is
+            // neither loaded here nor handed to the desktop, whose handlers for
+            // such schemes can run programs.
+            settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
+            // The window's own error page says what went wrong, in Arabic.
+            settings.errorPageEnabled: false
+
+            onNavigationRequested: request => {
+                if (!win.host) {
+                    request.action = WebEngineNavigationRequest.IgnoreRequest
+                    return
+                }
+                const type = request.navigationType
+                const verdict = win.host.navigationVerdict(request.url, view.url,
+                    type === WebEngineNavigationRequest.LinkClickedNavigation
+                        || type === WebEngineNavigationRequest.FormSubmittedNavigation,
+                    type === WebEngineNavigationRequest.RedirectNavigation
+                        || type === WebEngineNavigationRequest.BackForwardNavigation
+                        || type === WebEngineNavigationRequest.ReloadNavigation,
+                    request.isMainFrame)
+                if (verdict === win.verdictAllow)
+                    return
+                request.action = WebEngineNavigationRequest.IgnoreRequest
+                if (verdict === win.verdictRefused && request.isMainFrame)
+                    win.showRefusal()
+            }
+            onNewWindowRequested: request => {
+                const verdict = win.host ? win.host.newWindowVerdict(request.requestedUrl, view.url,
+                                                                     request.userInitiated)
+                                         : win.verdictRefused
+                if (verdict === win.verdictAllow)
+                    view.url = request.requestedUrl
+                else if (verdict === win.verdictRefused)
+                    win.showRefusal()
+            }
+            // A certificate the system does not trust is never accepted.
+            onCertificateError: error => error.rejectCertificate()
+
+            onJavaScriptDialogRequested: request => {
                 request.accepted = true
-                request.dialogAccept(win.host.answerPrompt(request.message, request.defaultText))
+                if (request.type === JavaScriptDialogRequest.DialogTypePrompt && win.host && win.host.hasPromptHandler()) {
+                    request.dialogAccept(win.host.answerPrompt(request.message, request.defaultText))
+                    return
+                }
+                if (win.dialogsStopped || pageDialog.request !== null) {
+                    // The user stopped them: an alert is taken as read, a question as declined.
+                    if (request.type === JavaScriptDialogRequest.DialogTypeAlert
+                            || request.type === JavaScriptDialogRequest.DialogTypeBeforeUnload)
+                        request.dialogAccept()
+                    else
+                        request.dialogReject()
+                    return
+                }
+                win.dialogsOfThisPage += 1
+                pageDialog.ask(request, win.host ? win.host.displayHost(request.securityOrigin) : "",
+                               win.dialogsOfThisPage >= 3)
+            }
+            onJavaScriptConsoleMessage: (level, message, lineNumber, sourceId) => {
+                if (win.host)
+                    win.host.consoleMessage(message)
+            }
+            onUrlChanged: if (win.host) win.host.urlChanged(url.toString())
+            onLoadingChanged: loadingInfo => {
+                if (loadingInfo.status === WebEngineView.LoadStartedStatus) {
+                    win.dialogsOfThisPage = 0
+                    win.dialogsStopped = false
+                } else if (!loadingInfo.isErrorPage) {
+                    const why = win.failureOf(loadingInfo)
+                    if (why !== "") {
+                        win.failedUrl = loadingInfo.url
+                        win.failure = why
+                        win.retriesBySelf = loadingInfo.errorDomain === WebEngineLoadingInfo.ConnectionErrorDomain
+                            || loadingInfo.errorDomain === WebEngineLoadingInfo.DnsErrorDomain
+                            || loadingInfo.errorCode >= 500
+                        if (win.retriesBySelf)
+                            retryTimer.start()
+                    } else if (loadingInfo.status === WebEngineView.LoadSucceededStatus) {
+                        win.failure = ""
+                        retryTimer.interval = 2000
+                    }
+                }
+                if (!win.host || loadingInfo.isErrorPage)
+                    return
+                if (loadingInfo.status === WebEngineView.LoadStartedStatus)
+                    win.host.loadStarted(loadingInfo.url.toString())
+                else
+                    win.host.pageLoaded(loadingInfo.status === WebEngineView.LoadSucceededStatus && win.failure === "")
             }
         }
-        onJavaScriptConsoleMessage: (level, message, lineNumber, sourceId) => {
-            if (win.host)
-                win.host.consoleMessage(message)
+
+        PageErrorView {
+            objectName: "pageError"
+            anchors.fill: view
+            visible: win.failure !== ""
+            title: win.host ? win.host.errorTitle() : ""
+            reason: win.failure
+            onRetry: win.retry()
         }
-        onUrlChanged: if (win.host) win.host.urlChanged(url.toString())
-        onLoadingChanged: loadingInfo => {
-            if (!win.host)
+
+        // A link the window would not open says so for a moment.
+        Rectangle {
+            id: refusal
+            objectName: "navigationRefused"
+            visible: false
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 24
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(parent.width - 32, refusalText.implicitWidth + 40)
+            height: refusalText.implicitHeight + 20
+            radius: 8
+            color: "#323232"
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: refusalText.text
+            Text {
+                id: refusalText
+                anchors.centerIn: parent
+                width: parent.width - 40
+                text: "لم يُفتح الرابط: هذه النافذة لا تفتح هذا العنوان."
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 14
+                color: "white"
+            }
+            Timer {
+                id: refusalTimer
+                interval: 5000
+                onTriggered: refusal.visible = false
+            }
+        }
+
+        PageDialog {
+            id: pageDialog
+            onStopRequested: win.dialogsStopped = true
+            onCloseWindowRequested: win.close()
+        }
+    }
+
+    // While the connection is down the page tries again by itself, less and
+    // less often, so it is back soon after the connection is.
+    Timer {
+        id: retryTimer
+        interval: 2000
+        onTriggered: {
+            if (win.failure === "" || !win.retriesBySelf)
                 return
-            if (loadingInfo.status === WebEngineView.LoadStartedStatus)
-                win.host.loadStarted(loadingInfo.url.toString())
-            else
-                win.host.pageLoaded(loadingInfo.status === WebEngineView.LoadSucceededStatus)
+            interval = Math.min(interval * 2, 30000)
+            win.retry()
         }
     }
 }

@@ -23,6 +23,13 @@ QString dataFolder()
     return AppFolders::webProfile(AppConfig::current());
 }
 
+void clearAll()
+{
+    const QString folder = dataFolder();
+    if (!folder.isEmpty())
+        WebViewWindow::clearAll(folder, AppFolders::webCache(AppConfig::current()));
+}
+
 QString contextScript()
 {
     return QStringLiteral(
@@ -40,7 +47,7 @@ QString answerPrompt(const QString &prompt)
     return {};
 }
 
-WebViewWindow *createConfigured(QQmlEngine *engine, const QQuickWindow *mainWindow)
+WebViewWindow *createConfigured(QQmlEngine *engine, const QQuickWindow *mainWindow, Purpose purpose)
 {
     if (!engine)
         return nullptr;
@@ -60,6 +67,10 @@ WebViewWindow *createConfigured(QQmlEngine *engine, const QQuickWindow *mainWind
 #endif
     config.userDataFolder = folder;
     config.cacheFolder = AppFolders::webCache(AppConfig::current());
+    const bool payment = purpose == Purpose::Payment;
+    config.navigation = payment ? UrlPolicy::Use::PaymentNavigation : UrlPolicy::Use::BookNavigation;
+    config.showAddress = payment;
+    config.errorTitle = payment ? QStringLiteral("تعذر فتح صفحة الدفع") : QStringLiteral("تعذر فتح الكتاب");
     WebViewWindow *window = WebViewWindow::create(engine, config);
     if (!window)
         return nullptr;

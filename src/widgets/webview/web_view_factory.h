@@ -16,13 +16,19 @@ namespace WebViewFactory {
 // prompt answers in place before the page loads. Each call opens one more
 // window; nullptr (and nothing shown) when it cannot be made.
 WebViewWindow *launch(QQmlEngine *engine, const QQuickWindow *mainWindow, const QString &url);
+enum class Purpose {
+    Book, // stays on the book's site; other sites open in the browser after a click
+    Payment, // follows the card's checks to any https site, its host always shown
+};
 // A new window configured like the book window (size, title, data folder,
 // message and prompt handlers, user agent, context script), not yet launched.
-WebViewWindow *createConfigured(QQmlEngine *engine, const QQuickWindow *mainWindow);
+WebViewWindow *createConfigured(QQmlEngine *engine, const QQuickWindow *mainWindow, Purpose purpose = Purpose::Book);
 
 // The web views' user-data folder, shared by book and payment windows: a
 // fixed sub-folder of the documents folder (the data folder when one is set).
 QString dataFolder();
+// Discards what the web windows' pages keep (see WebViewWindow::clearAll).
+void clearAll();
 // Rounds each side to the nearest integer, halves away from zero.
 QSize roundedSize(const QSizeF &size);
 // The script run in every document of a book window.

@@ -2,6 +2,10 @@
 
 #include "utils/logging.h"
 
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQmlComponent>
@@ -44,6 +48,30 @@ QString jsString(const QString &text)
 
 } // namespace
 
+namespace {
+
+// Left in the folder by clearAll() while the engine has the folder open.
+const QString kClearMarker = QStringLiteral("clear-stored-data");
+
+// The engine's own names for what the pages keep in the folder.
+void removeStoredData(const QString &folder, const QString &cacheFolder)
+{
+    const QDir dir(folder);
+    for (const char *name : {"Local Storage", "Session Storage", "IndexedDB", "Service Worker", "databases",
+             "File System", "blob_storage", "Cookies", "Cookies-journal"}) {
+        const QString path = dir.filePath(QLatin1String(name));
+        if (QFileInfo(path).isDir())
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+    }
+    if (!cacheFolder.isEmpty())
+        QDir(cacheFolder).removeRecursively();
+    QFile::remove(dir.filePath(kClearMarker));
+}
+
+} // namespace
+
 QQuickWebEngineProfile *WebViewWindow::profileFor(QQmlEngine *engine, const QString &folder, const QString &cacheFolder)
 {
     auto &list = profiles();
@@ -52,12 +80,18 @@ QQuickWebEngineProfile *WebViewWindow::profileFor(QQmlEngine *engine, const QStr
         if (k.engine == engine && k.folder == folder)
             return k.profile;
     }
+    if (!folder.isEmpty() && QFileInfo::exists(QDir(folder).filePath(kClearMarker)))
+        removeStoredData(folder, cacheFolder.isEmpty() ? folder + QStringLiteral("/cache") : cacheFolder);
     auto *profile = new QQuickWebEngineProfile(engine);
     if (!folder.isEmpty()) {
+        // A profile made in code starts off the record (everything in memory);
+        // the pages' cookies, storage and cache are to outlive the run.
+        profile->setOffTheRecord(false);
         profile->setStorageName(QStringLiteral("ruvo-web"));
         profile->setPersistentStoragePath(folder);
         profile->setCachePath(cacheFolder.isEmpty() ? folder + QStringLiteral("/cache") : cacheFolder);
         profile->setHttpCacheType(QQuickWebEngineProfile::DiskHttpCache);
+        profile->setPersistentCookiesPolicy(QQuickWebEngineProfile::AllowPersistentCookies);
     }
     list.append({engine, folder, profile, profile->httpUserAgent()});
     return profile;
@@ -92,6 +126,67 @@ WebViewWindow::WebViewWindow(QObject *window, QQuickWebEngineProfile *profile, c
     , m_config(config)
 {
     openWindows().append(this);
+    if (m_window)
+        m_window->installEventFilter(this);
+}
+
+bool WebViewWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+        m_sinceUserInput.start();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+namespace {
+// A link the user clicked leads to its navigation well within this; a page
+// that navigates by itself long after any click is not the user asking.
+constexpr qint64 userInputLastsMs = 2000;
+} // namespace
+
+int WebViewWindow::navigationVerdict(
+    const QUrl &url, const QUrl &currentPage, bool linkOrForm, bool redirect, bool mainFrame)
+{
+    UrlPolicy::Navigation how;
+    how.currentPage = currentPage;
+    how.clicked = linkOrForm && m_sinceUserInput.isValid() && m_sinceUserInput.elapsed() < userInputLastsMs;
+    how.redirect = redirect;
+    how.mainFrame = mainFrame;
+    switch (UrlPolicy::checkNavigation(m_config.navigation, url, how)) {
+    case UrlPolicy::Verdict::Allow:
+        return Allow;
+    case UrlPolicy::Verdict::OpenInBrowser:
+        m_sinceUserInput.invalidate(); // one click, one page in the browser
+        qCInfo(lcApp).noquote() << "web window: another site opens in the browser:" << Mask::url(url);
+        QDesktopServices::openUrl(url);
+        return OpenedInBrowser;
+    case UrlPolicy::Verdict::Refuse:
+        break;
+    }
+    qCWarning(lcApp).noquote() << "web window: navigation refused:" << Mask::url(url);
+    return Refused;
+}
+
+QString WebViewWindow::displayHost(const QUrl &url)
+{
+    // Punycode stays as it is unless the name is plainly of one script
+    // (QUrl's rules), so a look-alike host does not pass for the gateway's.
+    const QString host = url.host();
+    const int port = url.port();
+    return port < 0 ? host : host + QLatin1Char(':') + QString::number(port);
+}
+
+int WebViewWindow::newWindowVerdict(const QUrl &url, const QUrl &currentPage, bool userInitiated)
+{
+    // A window of its own is never opened: the page goes where a click on a
+    // plain link would have taken it, and a page alone opens nothing.
+    return navigationVerdict(url, currentPage, userInitiated, false, true);
 }
 
 QQuickWindow *WebViewWindow::window() const
@@ -180,15 +275,24 @@ void WebViewWindow::runJavaScript(const QString &script, std::function<void(cons
     QMetaObject::invokeMethod(m_window, "runScript", Q_ARG(QVariant, script), Q_ARG(QVariant, token));
 }
 
-void WebViewWindow::clearAll()
+void WebViewWindow::clearAll(const QString &folder, const QString &cacheFolder)
 {
+    bool inUse = false;
     for (const ProfileKey &k : std::as_const(profiles())) {
-        if (!k.profile)
+        if (!k.profile || k.folder != folder)
             continue;
+        inUse = true;
         k.profile->clearHttpCache();
         if (QWebEngineCookieStore *cookies = k.profile->cookieStore())
             cookies->deleteAllCookies();
     }
+    if (!inUse) {
+        removeStoredData(folder, cacheFolder);
+        return;
+    }
+    QFile marker(QDir(folder).filePath(kClearMarker));
+    if (!marker.open(QIODevice::WriteOnly))
+        qCWarning(lcApp).noquote() << "web pages' stored data: cannot mark it for removal:" << marker.errorString();
     // Qt 6.4 offers no call for the pages' own stored data, so each open page
     // clears what its origin keeps.
     static const QString clearStorage
@@ -202,7 +306,7 @@ void WebViewWindow::clearAll()
                          "  return true;"
                          "})()");
     for (const QPointer<WebViewWindow> &window : std::as_const(openWindows())) {
-        if (window && !window->m_closed)
+        if (window && !window->m_closed && window->m_config.userDataFolder == folder)
             window->runJavaScript(clearStorage, [](const QVariant &) {});
     }
 }

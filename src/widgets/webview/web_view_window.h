@@ -1,11 +1,15 @@
 #pragma once
 
+#include "utils/url_policy.h"
+
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -19,6 +23,8 @@ class QQuickWebEngineProfile;
 class WebViewWindow : public QObject
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(WebViewWindowHost)
+    QML_UNCREATABLE("made by WebViewFactory")
 public:
     struct CreateConfiguration
     {
@@ -29,6 +35,13 @@ public:
         int titleBarTopPadding = 0;
         QString userDataFolder;
         QString cacheFolder; // the HTTP cache; empty: "cache" inside userDataFolder
+        // Where the window's pages may go: a book stays on its site, the
+        // payment page may follow the card's checks to the bank.
+        UrlPolicy::Use navigation = UrlPolicy::Use::BookNavigation;
+        // A slim bar at the top with the page's host and whether it is secure.
+        bool showAddress = false;
+        // The title of the window's own error page ("the book could not open").
+        QString errorTitle;
     };
     using MessageHandler = std::function<void(const QString &name, const QString &body)>;
     using PromptHandler = std::function<QString(const QString &prompt, const QString &defaultText)>;
@@ -56,10 +69,12 @@ public:
     // Runs script in the page; done gets its result.
     void runJavaScript(const QString &script, std::function<void(const QVariant &)> done);
 
-    // Discards the cookies and the HTTP cache kept for every window of this run,
-    // and the stored page data (local and session storage, IndexedDB, caches of
-    // service workers) of the pages open in them.
-    static void clearAll();
+    // Discards what the pages of the windows using folder (and cacheFolder)
+    // keep: cookies, the HTTP cache, local and session storage, IndexedDB and the
+    // caches of service workers. While the folder is in use, the pages open now
+    // clear theirs at once and the rest is removed at the next start, before
+    // any page can read it; a folder not in use is emptied at once.
+    static void clearAll(const QString &folder, const QString &cacheFolder);
 
     const CreateConfiguration &configuration() const { return m_config; }
     QQuickWindow *window() const;
@@ -74,6 +89,22 @@ public:
     Q_INVOKABLE void scriptResult(int token, const QVariant &result);
     Q_INVOKABLE void windowClosed();
     Q_INVOKABLE void pageLoaded(bool ok);
+    // What becomes of a navigation of the window's page: NavigationVerdict.
+    Q_INVOKABLE int navigationVerdict(
+        const QUrl &url, const QUrl &currentPage, bool linkOrForm, bool redirect, bool mainFrame);
+    // What becomes of a page's request for a new window (a link with a target,
+    // window.open): NavigationVerdict; Allow loads it in this window.
+    Q_INVOKABLE int newWindowVerdict(const QUrl &url, const QUrl &currentPage, bool userInitiated);
+    Q_INVOKABLE QString errorTitle() const { return m_config.errorTitle; }
+    Q_INVOKABLE bool showsAddress() const { return m_config.showAddress; }
+    // The host of url as the address bar and the page's dialogs show it.
+    Q_INVOKABLE static QString displayHost(const QUrl &url);
+    Q_INVOKABLE static bool isSecure(const QUrl &url) { return url.scheme() == QLatin1String("https"); }
+
+    enum NavigationVerdict { Allow, OpenedInBrowser, Refused };
+    Q_ENUM(NavigationVerdict)
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // Emitted once, when the window has closed.
@@ -93,6 +124,7 @@ private:
     QString m_loadingUrl; // told at its load start; its commit is not told again
     QHash<int, std::function<void(const QVariant &)>> m_pendingScripts;
     int m_nextToken = 1;
+    QElapsedTimer m_sinceUserInput; // a click or key in the window, the only thing that opens the browser
     bool m_closed = false;
     int m_scriptCount = 0;
 };
