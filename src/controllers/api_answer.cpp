@@ -14,6 +14,9 @@ QString ApiAnswer::failureText(const HttpFailure &failure)
         return QStringLiteral("الخدمة غير متاحة حاليا، يرجى المحاولة لاحقا");
     case HttpFailure::Kind::Cancelled:
         return QStringLiteral("تم إلغاء الطلب");
+    case HttpFailure::Kind::Certificate:
+        return QStringLiteral("تعذر التحقق من هوية الخادم، فلم يُرسل الطلب حفاظا على أمان بياناتك. "
+                              "تأكد من تاريخ جهازك ووقته، أو حاول من شبكة أخرى.");
     case HttpFailure::Kind::TooLarge:
         return QStringLiteral("وصل من الخادم رد أكبر من المسموح به، يرجى المحاولة لاحقا");
     case HttpFailure::Kind::Other:

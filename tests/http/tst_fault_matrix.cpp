@@ -59,6 +59,7 @@ Outcome ofFailure(const HttpFailure &failure)
     case HttpFailure::Kind::TooLarge:
         return Outcome::TooLarge;
     case HttpFailure::Kind::Cancelled:
+    case HttpFailure::Kind::Certificate:
     case HttpFailure::Kind::Other:
         return Outcome::Other;
     }

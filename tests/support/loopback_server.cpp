@@ -1,5 +1,9 @@
 #include "loopback_server.h"
 
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslKey>
+
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QRegularExpression>
@@ -79,9 +83,13 @@ QStringList LoopbackServer::Received::fieldNames() const
 }
 
 LoopbackServer::LoopbackServer(QObject *parent)
+    : LoopbackServer(0, parent)
+{ }
+
+LoopbackServer::LoopbackServer(quint16 port, QObject *parent)
     : QAbstractHttpServer(parent)
 {
-    m_port = listen(QHostAddress::LocalHost, 0);
+    m_port = listen(QHostAddress::LocalHost, port);
     if (m_port == 0)
         qFatal("the loopback server could not listen");
 }
@@ -90,7 +98,24 @@ LoopbackServer::~LoopbackServer() = default;
 
 QUrl LoopbackServer::url(const QString &path) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(m_tls ? "https" : "http").arg(m_port).arg(path));
+}
+
+void LoopbackServer::serveOverUntrustedTls()
+{
+    const QString folder = qEnvironmentVariable("RUVO_TEST_DATA") + QStringLiteral("/tls/");
+    QFile certificate(folder + QStringLiteral("self-signed.crt"));
+    QFile key(folder + QStringLiteral("self-signed.key"));
+    if (!certificate.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
+        qFatal("the test certificate is missing from RUVO_TEST_DATA/tls");
+    sslSetup(QSslCertificate(certificate.readAll()), QSslKey(key.readAll(), QSsl::Rsa));
+    // The server chooses TLS or not when it starts listening.
+    const QList<QTcpServer *> plain = servers();
+    for (QTcpServer *server : plain)
+        server->close();
+    if (listen(QHostAddress::LocalHost, m_port) != m_port)
+        qFatal("the loopback server could not listen again for TLS");
+    m_tls = true;
 }
 
 void LoopbackServer::route(const QString &path, Handler handler)

@@ -58,10 +58,15 @@ public:
     using Handler = std::function<Reply(const Received &)>;
 
     explicit LoopbackServer(QObject *parent = nullptr);
+    // On a given port (0: a free one), e.g. where a server was before.
+    explicit LoopbackServer(quint16 port, QObject *parent = nullptr);
     ~LoopbackServer() override;
 
     quint16 port() const { return m_port; }
-    // http://127.0.0.1:port + path ("/api/" for example)
+    // From now on answers over TLS with a self-signed certificate for
+    // 127.0.0.1 (tests/data/tls), which no client trusts unless told to.
+    void serveOverUntrustedTls();
+    // http(s)://127.0.0.1:port + path ("/api/" for example)
     QUrl url(const QString &path = QStringLiteral("/")) const;
 
     // Routes by exact path; a path without a route answers 404.
@@ -87,6 +92,7 @@ private:
     void answer(std::shared_ptr<QHttpServerResponder> responder, const Reply &reply);
 
     quint16 m_port = 0;
+    bool m_tls = false;
     QHash<QString, Handler> m_routes;
     QList<Received> m_received;
     std::vector<std::shared_ptr<QHttpServerResponder>> m_held;

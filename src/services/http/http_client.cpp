@@ -50,7 +50,6 @@ bool isConnectionError(QNetworkReply::NetworkError error)
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::TimeoutError:
-    case QNetworkReply::SslHandshakeFailedError:
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::UnknownNetworkError:
@@ -242,6 +241,8 @@ private:
             return HttpFailure {HttpFailure::Kind::Status, QStringLiteral("refused status %1").arg(response.status),
                 std::move(response)};
         }
+        if (error == QNetworkReply::SslHandshakeFailedError)
+            return HttpFailure {HttpFailure::Kind::Certificate, m_reply->errorString(), std::nullopt};
         const auto kind = isConnectionError(error) ? HttpFailure::Kind::Connection : HttpFailure::Kind::Other;
         if (error == QNetworkReply::ContentReSendError)
             return HttpFailure {kind,

@@ -49,6 +49,7 @@ struct HttpFailure
         Status, // a response with a status the client does not accept
         TooLarge, // the answer was longer than the client accepts
         Cancelled, // the user gave up waiting
+        Certificate, // the server's identity could not be verified (TLS); never ignored
         Other, // anything else (cancelled, protocol errors...)
     };
     Kind kind = Kind::Other;

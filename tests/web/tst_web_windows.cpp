@@ -1,0 +1,326 @@
+// The book and payment windows against pages served on loopback, seen from
+// outside: what reaches the desktop's URL launcher (a script first in PATH
+// that only records its arguments), the page's dialogs, the window's own
+// error page and the payment window's address bar.
+#include "loopback_server.h"
+#include "test_support.h"
+
+#include "app/qml_engine.h"
+#include "utils/app_config.h"
+#include "widgets/webview/web_view_factory.h"
+#include "widgets/webview/web_view_window.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include "web_view_script.h"
+
+Q_IMPORT_QML_PLUGIN(RuvoPlugin)
+
+namespace {
+
+// Where the fake launcher writes each call, one line of arguments a call.
+QString launcherLog;
+
+QStringList launched()
+{
+    QFile file(launcherLog);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A page whose links fill a row each, so a click at (20, 25 + 50 * row) follows link `row`;
+// below them, a space that counts the clicks it gets.
+QByteArray linksPage(const QStringList &links)
+{
+    QByteArray html = "<!doctype html><html><body style='margin:0'>";
+    html += QStringLiteral("<div onmousedown='window.clicks = (window.clicks || 0) + 1' style='position:absolute;"
+                           "left:0;top:%1px;width:100%;height:50px'></div>")
+                .arg(50 * links.size())
+                .toUtf8();
+    for (int row = 0; row < links.size(); ++row) {
+        html += QStringLiteral("<a href=\"%1\" style=\"position:absolute;left:0;top:%2px;width:100%;height:50px;"
+                               "display:block\">link %3</a>")
+                    .arg(links.at(row).toHtmlEscaped())
+                    .arg(50 * row)
+                    .arg(row)
+                    .toUtf8();
+    }
+    return html + "</body></html>";
+}
+
+QPoint rowPoint(int row)
+{
+    return QPoint(20, 25 + 50 * row);
+}
+
+template<typename T = QQuickItem> T *part(WebViewWindow *w, const char *name)
+{
+    return w->window()->findChild<T *>(QLatin1String(name));
+}
+
+// A window's page takes clicks only once it is on screen and drawn: until
+// then, clicks on the space under the links are tried again.
+bool clicksLand(WebViewWindow *w, int rows, int offset = 0)
+{
+    if (!QTest::qWaitForWindowExposed(w->window()))
+        return false;
+    return QTest::qWaitFor(
+        [&] {
+            QTest::mouseClick(w->window(), Qt::LeftButton, {}, rowPoint(rows) + QPoint(0, offset));
+            return evaluate(w, "window.clicks || 0").toInt() > 0;
+        },
+        20000);
+}
+
+} // namespace
+
+class TestWebWindows : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir clientDir;
+    std::unique_ptr<QQmlEngine> engine;
+    LoopbackServer server;
+
+    WebViewWindow *open(const QUrl &url, WebViewFactory::Purpose purpose = WebViewFactory::Purpose::Book)
+    {
+        WebViewWindow *w = WebViewFactory::createConfigured(engine.get(), nullptr, purpose);
+        if (w)
+            w->launch(url.toString());
+        return w;
+    }
+    WebViewWindow *openLoaded(const QUrl &url, WebViewFactory::Purpose purpose = WebViewFactory::Purpose::Book)
+    {
+        WebViewWindow *w = open(url, purpose);
+        QSignalSpy loaded(w, &WebViewWindow::loadFinished);
+        if (!loaded.wait(20000) || !loaded.constLast().constFirst().toBool())
+            return nullptr;
+        return w;
+    }
+    static bool closeAndWait(WebViewWindow *w)
+    {
+        QSignalSpy closed(w, &WebViewWindow::closed);
+        w->close();
+        return closed.count() == 1 || closed.wait(5000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        AppConfig config;
+        config.webDir = clientDir.filePath("web");
+        config.cacheDir = clientDir.filePath("cache");
+        config.dataDir = clientDir.filePath("data");
+        AppConfig::setCurrent(config);
+        engine = std::make_unique<QQmlEngine>();
+        prepareQmlEngine(*engine);
+        server.route("/blank", LoopbackServer::Reply(200, "<!doctype html><title>blank</title>", "text/html"));
+    }
+
+    void cleanupTestCase() { engine.reset(); }
+
+    // Only a click on a link to another web site reaches the desktop, and only
+    // as that web address; custom schemes, mailto: with an attachment and
+    // file: never do, however the page asks.
+    void onlyTheWebReachesTheDesktop()
+    {
+        QFile::remove(launcherLog);
+        const QStringList links {"ruvo-x://evil/arg?--help", "mailto:a@example.com?attach=/etc/passwd",
+            "file:///etc/passwd", "ms-msdt:/id PCWDiagnostic", "https://other.example/page?x=1"};
+        server.route("/links", LoopbackServer::Reply(200, linksPage(links), "text/html"));
+        WebViewWindow *w = openLoaded(server.url("/links"));
+        QVERIFY(w);
+        QVERIFY(clicksLand(w, links.size()));
+        for (int row = 0; row < links.size(); ++row)
+            QTest::mouseClick(w->window(), Qt::LeftButton, {}, rowPoint(row));
+        QTRY_VERIFY_WITH_TIMEOUT(!launched().isEmpty(), 15000);
+        QCOMPARE(launched(), QStringList {"https://other.example/page?x=1"});
+        QCOMPARE(evaluate(w, "location.pathname").toString(), QStringLiteral("/links")); // the book stayed
+
+        QVERIFY(closeAndWait(w));
+
+        // A page alone, without a click, sends the user nowhere: not to another
+        // site, not to a custom scheme, not through a new window.
+        QFile::remove(launcherLog);
+        WebViewWindow *quiet = openLoaded(server.url("/links"));
+        QVERIFY(quiet);
+        for (const char *script : {"location.href = 'https://other.example/by-script'",
+                 "location.href = 'ruvo-x://evil'", "window.open('https://other.example/popup')",
+                 "location.href = 'mailto:a@example.com?attach=/etc/passwd'"})
+            evaluate(quiet, QString::fromLatin1(script) + QStringLiteral("; true"));
+        // Navigations are decided in order: once this one has loaded, all of the above were.
+        QSignalSpy loaded(quiet, &WebViewWindow::loadFinished);
+        evaluate(quiet, QStringLiteral("location.href = '%1'; true").arg(server.url("/blank").toString()));
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(launched(), QStringList());
+        QVERIFY(part(quiet, "navigationRefused")->isVisible()); // the user is told a link was not followed
+        QVERIFY(closeAndWait(quiet));
+    }
+
+    // The payment window follows a click to another site (the bank's card
+    // check) and always shows whose page it is.
+    void paymentWindowShowsWhosePageItIs()
+    {
+        QFile::remove(launcherLog);
+        // localhost and 127.0.0.1 are two origins of the same server.
+        QUrl elsewhere = server.url("/blank");
+        elsewhere.setHost("localhost");
+        server.route("/pay", LoopbackServer::Reply(200, linksPage({elsewhere.toString()}), "text/html"));
+        WebViewWindow *w = openLoaded(server.url("/pay"), WebViewFactory::Purpose::Payment);
+        QVERIFY(w);
+        QQuickItem *bar = part(w, "pageAddressBar");
+        QVERIFY(bar && bar->isVisible());
+        QCOMPARE(part(w, "pageHost")->property("text").toString(), QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        QVERIFY(bar->property("secure").toBool() == false);
+        QVERIFY(clicksLand(w, 1, int(bar->height())));
+        QSignalSpy loaded(w, &WebViewWindow::loadFinished);
+        QTest::mouseClick(w->window(), Qt::LeftButton, {}, rowPoint(0) + QPoint(0, int(bar->height())));
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(evaluate(w, "location.host").toString(), QStringLiteral("localhost:%1").arg(server.port()));
+        QCOMPARE(part(w, "pageHost")->property("text").toString(), QStringLiteral("localhost:%1").arg(server.port()));
+        QCOMPARE(launched(), QStringList());
+        QVERIFY(closeAndWait(w));
+
+        // The book window has no such bar.
+        WebViewWindow *book = openLoaded(server.url("/blank"));
+        QVERIFY(book);
+        QVERIFY(!part(book, "pageAddressBar")->isVisible());
+        QVERIFY(closeAndWait(book));
+    }
+
+    // A page's alert is the client's dialog, its text shown as text; from the
+    // third in a row the user may stop them, and Ctrl+W closes the window
+    // while one is up.
+    void pageDialogsAreTheClientsOwn()
+    {
+        LoopbackServer tracker;
+        server.route("/dialogs",
+            LoopbackServer::Reply(200,
+                QStringLiteral("<!doctype html><script>function flood() {"
+                               "  for (let i = 0; i < 200; ++i) alert('<b>message ' + i + '</b><img src=\"%1\">');"
+                               "  document.title = 'done: ' + confirm('still there?'); }</script>")
+                    .arg(tracker.url("/track").toString())
+                    .toUtf8(),
+                "text/html"));
+        WebViewWindow *w = openLoaded(server.url("/dialogs"));
+        QVERIFY(w);
+        evaluate(w, "setTimeout(flood, 0); true");
+        QObject *dialog = w->window()->findChild<QObject *>("pageDialog");
+        QVERIFY(dialog);
+        auto message = [&] {
+            QQuickItem *text = part(w, "pageDialogMessage");
+            return text ? text->property("text").toString() : QString();
+        };
+        for (int i = 0; i < 3; ++i) {
+            QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 10000);
+            QTRY_COMPARE(message(),
+                QStringLiteral("<b>message %1</b><img src=\"%2\">").arg(i).arg(tracker.url("/track").toString()));
+            QCOMPARE(part(w, "pageDialogStop")->isVisible(), i >= 2);
+            if (i == 2)
+                part(w, "pageDialogStop")->setProperty("checked", true);
+            QTest::keyClick(w->window(), Qt::Key_Return);
+            QTRY_VERIFY(
+                !dialog->property("opened").toBool() || !message().startsWith(QStringLiteral("<b>message %1<").arg(i)));
+        }
+        // Stopped: the other alerts pass unseen and the question is declined.
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(w, "document.title").toString(), QStringLiteral("done: false"), 15000);
+        QVERIFY(!dialog->property("opened").toBool());
+        QVERIFY(tracker.received().isEmpty());
+
+        // A fresh page may ask again; Ctrl+W closes the window under its dialog.
+        evaluate(w, "location.reload(); true");
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(w, "document.title").toString(), QString(), 10000);
+        evaluate(w, "setTimeout(flood, 0); true");
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 10000);
+        QSignalSpy closed(w, &WebViewWindow::closed);
+        QTest::keyClick(w->window(), Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(closed.count() == 1 || closed.wait(5000));
+    }
+
+    // A page that cannot load shows the window's own page: in Arabic, the
+    // reason, a retry; when the connection comes back it loads by itself.
+    void errorPageSaysWhyAndRecovers()
+    {
+        quint16 port;
+        {
+            LoopbackServer gone;
+            port = gone.port();
+        }
+        const QUrl address(QStringLiteral("http://127.0.0.1:%1/book").arg(port));
+        WebViewWindow *w = open(address);
+        QVERIFY(w);
+        QQuickItem *page = part(w, "pageError");
+        QTRY_VERIFY_WITH_TIMEOUT(page->isVisible(), 20000);
+        QCOMPARE(part(w, "pageErrorTitle")->property("text").toString(), QStringLiteral("تعذر فتح الكتاب"));
+        QVERIFY(part(w, "pageErrorReason")->property("text").toString().contains(QStringLiteral("لا يوجد اتصال")));
+
+        QSignalSpy loaded(w, &WebViewWindow::loadFinished);
+        LoopbackServer back(port);
+        QCOMPARE(back.port(), port);
+        back.route("/book", LoopbackServer::Reply(200, "<!doctype html><title>book</title>", "text/html"));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isVisible(), 30000);
+        QTRY_COMPARE(evaluate(w, "document.title").toString(), QStringLiteral("book"));
+
+        // Not found: said so, and the retry (by keyboard) loads it once it is there.
+        evaluate(w, QStringLiteral("location.href = '%1'; true").arg(back.url("/later").toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(page->isVisible(), 20000);
+        QVERIFY(part(w, "pageErrorReason")->property("text").toString().contains(QStringLiteral("لم يُعثر")));
+        back.route("/later", LoopbackServer::Reply(200, "<!doctype html><title>later</title>", "text/html"));
+        QTRY_VERIFY(part(w, "pageErrorRetry")->hasActiveFocus());
+        QTest::keyClick(w->window(), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isVisible(), 20000);
+        QTRY_COMPARE(evaluate(w, "document.title").toString(), QStringLiteral("later"));
+        QVERIFY(closeAndWait(w));
+    }
+
+    // A certificate the system does not trust is refused, and said so in its own words.
+    void untrustedCertificateIsRefusedAndNamed()
+    {
+        LoopbackServer untrusted;
+        untrusted.serveOverUntrustedTls();
+        untrusted.route("/book", LoopbackServer::Reply(200, "<!doctype html><title>book</title>", "text/html"));
+        WebViewWindow *w = open(untrusted.url("/book"));
+        QVERIFY(w);
+        QTRY_VERIFY_WITH_TIMEOUT(part(w, "pageError")->isVisible(), 20000);
+        QVERIFY2(part(w, "pageErrorReason")->property("text").toString().contains(QStringLiteral("هوية الخادم")),
+            qPrintable(part(w, "pageErrorReason")->property("text").toString()));
+        QVERIFY(untrusted.received().isEmpty());
+        QVERIFY(closeAndWait(w));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // The desktop's URL launcher is a script that records what it is given.
+    QTemporaryDir bin;
+    launcherLog = bin.filePath(QStringLiteral("launched.log"));
+    for (const char *name : {"xdg-open", "gio", "kde-open", "kde-open5", "gnome-open", "x-www-browser", "firefox",
+             "sensible-browser", "www-browser"}) {
+        QFile script(bin.filePath(QLatin1String(name)));
+        if (!script.open(QIODevice::WriteOnly))
+            return 2;
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\n").arg(launcherLog).toUtf8());
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    qputenv("PATH", bin.path().toUtf8() + ':' + qgetenv("PATH"));
+    for (const char *name : {"BROWSER", "DEFAULT_BROWSER", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+             "GNOME_DESKTOP_SESSION_ID"})
+        qunsetenv(name);
+
+    QtWebEngineQuick::initialize();
+    QGuiApplication app(argc, argv);
+    TestWebWindows test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_web_windows.moc"
