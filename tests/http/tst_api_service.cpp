@@ -1,3 +1,4 @@
+#include "controllers/api_answer.h"
 #include "loopback_server.h"
 #include "models/account_models.h"
 #include "services/api/api_service.h"
@@ -29,6 +30,7 @@ private slots:
     void bodyByContentType();
     void multipartFields();
     void connectionRefused();
+    void untrustedCertificate();
     void timeouts_data();
     void timeouts();
     void lateAnswerDropsWithItsContext();
@@ -228,6 +230,20 @@ void TestApiService::connectionRefused()
     QCOMPARE(failure.kind, HttpFailure::Kind::Connection);
     QVERIFY(!failure.message.isEmpty());
     QVERIFY(!failure.response);
+}
+
+// A service whose certificate is not trusted gets no request, and the user
+// reads that its identity could not be verified, not that there is no connection.
+void TestApiService::untrustedCertificate()
+{
+    server->serveOverUntrustedTls();
+    const auto result = get("users/auth/profile");
+    const auto &failure = std::get<HttpFailure>(result);
+    QCOMPARE(failure.kind, HttpFailure::Kind::Certificate);
+    QVERIFY(server->received().isEmpty());
+    const QString text = ApiAnswer::failureText(failure);
+    QVERIFY(text.contains(QStringLiteral("هوية الخادم")));
+    QVERIFY(text != ApiAnswer::failureText(HttpFailure {HttpFailure::Kind::Connection, {}, {}}));
 }
 
 void TestApiService::timeouts_data()
