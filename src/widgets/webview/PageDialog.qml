@@ -122,6 +122,7 @@ Popup {
             Accessible.name: text
         }
         Row {
+            anchors.left: parent.left // the start of the line: the right, in Arabic
             spacing: 10
             Button {
                 id: okButton
