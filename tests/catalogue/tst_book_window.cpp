@@ -1,9 +1,11 @@
 // The book viewer window against the stand-in's book pages: the context script,
 // the prompt answers, the message handler, the user agent and the data folder.
+#include "log_capture.h"
 #include "standin_process.h"
 #include "test_support.h"
 
 #include "app/qml_engine.h"
+#include "view/home/components/book_launcher.h"
 #include "widgets/webview/web_view_factory.h"
 #include "widgets/webview/web_view_window.h"
 
@@ -196,6 +198,29 @@ private slots:
         QCOMPARE(closed.size(), 1);
         QVERIFY(second->window()->isVisible());
         second->close();
+    }
+
+    // A book whose address is not on the web opens no window and says why.
+    void bookOffTheWebOpensNothing_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("file") << "file:///etc/passwd";
+        QTest::newRow("folder") << "file:///root/";
+        QTest::newRow("data") << "data:text/html,<script>alert(1)</script>";
+        QTest::newRow("custom scheme") << "ruvo-x://evil/arg";
+        QTest::newRow("http elsewhere") << "http://books.example/b/1";
+    }
+    void bookOffTheWebOpensNothing()
+    {
+        QFETCH(QString, address);
+        auto *launcher = engine->singletonInstance<BookLauncher *>(qmlTypeId("Ruvo", 1, 0, "BookLauncher"));
+        QVERIFY(launcher);
+        const int windowsBefore = int(QGuiApplication::topLevelWindows().size());
+        LogCapture log;
+        launcher->launchWebView(address, nullptr);
+        const QString written = log.text();
+        QVERIFY2(written.contains(QStringLiteral("تعذر فتح الكتاب")), qPrintable(written));
+        QCOMPARE(int(QGuiApplication::topLevelWindows().size()), windowsBefore);
     }
 
     void noDataFolderNoWindow()
