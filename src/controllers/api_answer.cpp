@@ -16,6 +16,8 @@ QString ApiAnswer::failureText(const HttpFailure &failure)
         return QStringLiteral("تم إلغاء الطلب");
     case HttpFailure::Kind::TooLarge:
         return QStringLiteral("وصل من الخادم رد أكبر من المسموح به، يرجى المحاولة لاحقا");
+    case HttpFailure::Kind::Undecodable:
+        return QStringLiteral("وصل رد من الخادم لا يمكن قراءته، يرجى المحاولة لاحقا");
     case HttpFailure::Kind::Other:
         break;
     }

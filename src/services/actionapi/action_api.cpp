@@ -43,6 +43,7 @@ ActionResult legacyOutcome(HttpResult &&result)
         return std::optional<HttpResponse>();
     case HttpFailure::Kind::Connection:
         return NetworkFailure {};
+    case HttpFailure::Kind::Undecodable:
     case HttpFailure::Kind::Other:
         break;
     }
