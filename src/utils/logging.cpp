@@ -98,15 +98,17 @@ QString header(const QByteArray &name, const QByteArray &value)
 
 QString url(const QUrl &address)
 {
+    // A user name and password in an address are credentials: never shown.
     if (!address.hasQuery())
-        return address.toString();
+        return address.toString(QUrl::RemoveUserInfo);
     QStringList items;
     const auto pairs = QUrlQuery(address).queryItems(QUrl::FullyEncoded);
     for (const auto &item : pairs) {
         const bool hide = !isShownName(QUrl::fromPercentEncoding(item.first.toUtf8()));
         items += item.first + QLatin1Char('=') + (hide ? secret(item.second) : item.second);
     }
-    return address.toString(QUrl::RemoveQuery | QUrl::RemoveFragment) + QLatin1Char('?') + items.join(QLatin1Char('&'));
+    return address.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment) + QLatin1Char('?')
+        + items.join(QLatin1Char('&'));
 }
 
 QString fields(const FormFields &list)
