@@ -1,5 +1,6 @@
 #include "qml_engine.h"
 
+#include "app/qml_network_guard.h"
 #include "core/tinted_image_provider.h"
 #include "widgets/cached_image_provider.h"
 
@@ -30,4 +31,9 @@ void prepareQmlEngine(QQmlEngine &engine)
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImageProvider(QStringLiteral("tinted"), new TintedImageProvider);
     engine.addImageProvider(QStringLiteral("cached"), new CachedImageProvider);
+    // The engine owns neither; one of each serves every engine.
+    static QmlNetworkGuard networkGuard;
+    static QmlSourceGuard sourceGuard;
+    engine.setNetworkAccessManagerFactory(&networkGuard);
+    engine.addUrlInterceptor(&sourceGuard);
 }

@@ -19,6 +19,8 @@ QString ApiAnswer::failureText(const HttpFailure &failure)
                               "تأكد من تاريخ جهازك ووقته، أو حاول من شبكة أخرى.");
     case HttpFailure::Kind::TooLarge:
         return QStringLiteral("وصل من الخادم رد أكبر من المسموح به، يرجى المحاولة لاحقا");
+    case HttpFailure::Kind::Undecodable:
+        return QStringLiteral("وصل رد من الخادم لا يمكن قراءته، يرجى المحاولة لاحقا");
     case HttpFailure::Kind::Other:
         break;
     }

@@ -33,7 +33,7 @@ bool isShownName(QStringView name);
 bool isShownName(QLatin1StringView name);
 // A header value for a log: "Authorization" (and cookies) masked, others as they are.
 QString header(const QByteArray &name, const QByteArray &value);
-// A URL for a log, the values of query items masked unless shown.
+// A URL for a log: no user name or password, the values of query items masked unless shown.
 QString url(const QUrl &url);
 // Form fields for a diagnostic line, "name: value" joined by ", ", values
 // masked unless shown.

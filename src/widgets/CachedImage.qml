@@ -3,8 +3,9 @@ import Ruvo
 
 // A picture from a web address through the image cache. While it loads: the
 // packaged placeholder with a spinner; when it cannot be had: the placeholder
-// alone; once loaded: the picture stretched to the box, fading in over the
-// placeholder. A picture already in memory shows at once, without fade.
+// alone; once loaded: the picture, decoded at the size of the box and
+// stretched to it, fading in over the placeholder. A picture already in
+// memory shows at once, without fade.
 Item {
     id: root
 
@@ -20,9 +21,11 @@ Item {
     readonly property string status: imageUrl === "" ? "failed"
         : picture.status === Image.Ready ? "loaded"
         : picture.status === Image.Error ? "failed" : "loading"
-    readonly property bool rounded: topRadius > 0 || bottomRadius > 0
-    // Decided once, when the control is made with its card.
-    readonly property bool instant: imageUrl !== "" && CachedImages.inMemory(imageUrl)
+    // Decided when the box gets its size (the memory keeps pictures by the size
+    // they are decoded at, in device pixels, as the image provider is asked).
+    readonly property bool instant: imageUrl !== "" && picture.sourceSize.width > 0
+        && CachedImages.inMemory(imageUrl, Qt.size(picture.sourceSize.width * Screen.devicePixelRatio,
+                                                   picture.sourceSize.height * Screen.devicePixelRatio))
 
     Accessible.role: Accessible.Graphic
     Accessible.name: accessibleName
@@ -76,8 +79,11 @@ Item {
         cache: false // the image cache keeps the pictures
         asynchronous: true
         smooth: true
-        sourceSize: root.rounded ? Qt.size(Math.round(width), Math.round(height)) : undefined
-        source: root.imageUrl === "" || (root.rounded && (width < 1 || height < 1)) ? ""
+        // Decoded at the size shown: a huge cover on a small card stays small in
+        // memory. No source before the box has a size, so none is asked without.
+        sourceSize.width: Math.round(width)
+        sourceSize.height: Math.round(height)
+        source: root.imageUrl === "" || sourceSize.width < 1 || sourceSize.height < 1 ? ""
             : CachedImages.sourceFor(root.imageUrl, root.topRadius, root.bottomRadius)
         opacity: root.instant || status === Image.Ready ? 1 : 0
         Behavior on opacity {

@@ -102,7 +102,7 @@ QQuickImageResponse *CachedImageProvider::requestImageResponse(const QString &id
     QMetaObject::invokeMethod(
         ImageCache::instance(),
         [response, url, requestedSize, top, bottom, shape] {
-            ImageCache::instance()->fetch(url, response,
+            ImageCache::instance()->fetch(url, requestedSize, response,
                 [response, requestedSize, top, bottom, shape](const QImage &image, const QString &error) {
                     if (image.isNull() || !shape) {
                         response->finish(image, error);

@@ -2,8 +2,8 @@
 
 #include <QQuickAsyncImageProvider>
 
-// Serves CachedImage's pictures from ImageCache:
-//   image://cached/u/<address, base64url>        the picture as it is
+// Serves CachedImage's pictures from ImageCache, decoded for the requested size:
+//   image://cached/u/<address, base64url>        the picture
 //   image://cached/r/<top>,<bottom>/<address>    at the requested size, corners rounded
 //   image://cached/placeholder                   the packaged placeholder, darkened by 12 %
 class CachedImageProvider : public QQuickAsyncImageProvider

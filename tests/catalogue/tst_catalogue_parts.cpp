@@ -9,16 +9,19 @@
 #include "core/notices.h"
 #include "log_capture.h"
 #include "models/catalogue_list_models.h"
+#include "widgets/cover_decoder.h"
 #include "widgets/image_cache.h"
 
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
+#include <QNetworkProxy>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -33,13 +36,15 @@ class TestCatalogueParts : public QObject
     Notices notices {nullptr};
     LoopbackServer hostile; // covers that redirect or never end
 
+    static constexpr QSize card {200, 280}; // a cover's box on a book card
+
     QString cover(int id) const { return standin.serviceUrl(QStringLiteral("/covers/%1.png").arg(id)).toString(); }
 
     // Waits for the cache's answer for url.
     static QString fetch(ImageCache &cache, const QString &url)
     {
         QString outcome;
-        cache.fetch(url, nullptr, [&](const QImage &image, const QString &error) {
+        cache.fetch(url, card, nullptr, [&](const QImage &image, const QString &error) {
             outcome = image.isNull() ? QStringLiteral("failed: ") + error : QStringLiteral("loaded");
         });
         (void)QTest::qWaitFor([&] { return !outcome.isEmpty(); }, 10000);
@@ -111,15 +116,15 @@ private slots:
             // Thirty covers asked at once, one of them twice while on its way.
             int done = 0;
             for (int id = 1; id <= 30; ++id)
-                cache.fetch(
-                    cover(id), nullptr, [&](const QImage &image, const QString &) { done += image.isNull() ? 0 : 1; });
+                cache.fetch(cover(id), card, nullptr,
+                    [&](const QImage &image, const QString &) { done += image.isNull() ? 0 : 1; });
             cache.fetch(
-                cover(1), nullptr, [&](const QImage &image, const QString &) { done += image.isNull() ? 0 : 1; });
+                cover(1), card, nullptr, [&](const QImage &image, const QString &) { done += image.isNull() ? 0 : 1; });
             QTRY_COMPARE_WITH_TIMEOUT(done, 31, 20000);
             QCOMPARE(TestProbe::downloadsStarted(cache), 30);
             QVERIFY(TestProbe::peakDownloads(cache) <= ImageCache::maxDownloads);
             QVERIFY(TestProbe::peakDownloads(cache) > 1);
-            QVERIFY(cache.inMemory(cover(7)));
+            QVERIFY(cache.inMemory(cover(7), card));
             QCOMPARE(fetch(cache, cover(7)), QStringLiteral("loaded"));
             QCOMPARE(TestProbe::downloadsStarted(cache), 30);
         }
@@ -131,7 +136,7 @@ private slots:
         QVERIFY(old.setFileTime(QDateTime::currentDateTime().addDays(-31), QFileDevice::FileModificationTime));
         old.close();
         ImageCache next(dir.path());
-        QVERIFY(!next.inMemory(cover(1)));
+        QVERIFY(!next.inMemory(cover(1), card));
         QCOMPARE(fetch(next, cover(1)), QStringLiteral("loaded"));
         QCOMPARE(TestProbe::downloadsStarted(next), 0);
         QCOMPARE(fetch(next, cover(2)), QStringLiteral("loaded"));
@@ -156,6 +161,42 @@ private slots:
         ImageCache cache(dir.path());
         QVERIFY(fetch(cache, url).startsWith(QLatin1String("failed")));
         QVERIFY(!QFile::exists(cache.fileFor(url)));
+    }
+
+    // A cover is decoded to cover its box, never enlarged, and never with a
+    // side past CoverDecoder::maxSide, whether a size was asked for or not.
+    void coversAreDecodedForTheirBox_data()
+    {
+        QTest::addColumn<QSize>("original");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QSize>("requested"); // invalid: none
+        QTest::addColumn<QSize>("decoded");
+        const QSize none;
+        QTest::newRow("large square on a card") << QSize(3000, 3000) << QByteArray("PNG") << card << QSize(320, 320);
+        QTest::newRow("large JPEG on a card") << QSize(3000, 2000) << QByteArray("JPEG") << card << QSize(480, 320);
+        QTest::newRow("small picture kept") << QSize(150, 200) << QByteArray("PNG") << card << QSize(150, 200);
+        QTest::newRow("tall strip on a card") << QSize(100, 20000) << QByteArray("PNG") << card << QSize(20, 4096);
+        QTest::newRow("box past the side bound")
+            << QSize(4500, 4500) << QByteArray("PNG") << QSize(4400, 4400) << QSize(4096, 4096);
+        QTest::newRow("no size, within the bound")
+            << QSize(1000, 1500) << QByteArray("PNG") << none << QSize(1000, 1500);
+        QTest::newRow("no size, side past the bound")
+            << QSize(8000, 1000) << QByteArray("PNG") << none << QSize(4096, 512);
+    }
+    void coversAreDecodedForTheirBox()
+    {
+        QFETCH(QSize, original);
+        QFETCH(QByteArray, format);
+        QFETCH(QSize, requested);
+        QFETCH(QSize, decoded);
+        QImage picture(original, QImage::Format_RGB32);
+        picture.fill(QColor(0x82, 0x44, 0x8C));
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadWrite);
+        QVERIFY(picture.save(&buffer, format.constData()));
+        picture = QImage();
+        buffer.seek(0);
+        QCOMPARE(CoverDecoder::decode(&buffer, CoverDecoder::box(requested)).size(), decoded);
     }
 
     void cachedImageStates()
@@ -214,6 +255,52 @@ private slots:
         QCOMPARE(qAlpha(shot.pixel(topLeft.toPoint() + QPoint(1, 1))), 255); // window background behind
         QVERIFY(
             shot.pixelColor(topLeft.toPoint() + QPoint(1, 1)) != shot.pixelColor(topLeft.toPoint() + QPoint(75, 100)));
+    }
+
+    // An address that is not one for a cover is neither fetched nor read from
+    // disk: the placeholder shows. An HTTP proxy on this machine stands in for
+    // the network, so whatever would have gone out reaches it.
+    void refusedCoverAddressesShowThePlaceholder_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("local file") << "{file}";
+        QTest::newRow("javascript") << "javascript:fetch('http://tracker.example/')";
+        QTest::newRow("http elsewhere") << "http://tracker.example/cover.png";
+        QTest::newRow("user and password") << "https://user:pw@tracker.example/cover.png";
+        QTest::newRow("data") << "data:image/png;base64,iVBORw0KGgo=";
+    }
+    void refusedCoverAddressesShowThePlaceholder()
+    {
+        QFETCH(QString, url);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("cover.png"));
+        QImage picture(40, 60, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(file));
+        url.replace(QLatin1String("{file}"), QUrl::fromLocalFile(file).toString());
+        RawRequestCapture proxy;
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), quint16(proxy.url().port())));
+        const auto noProxy = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+
+        TestProbe::resetImageCache();
+        QQmlEngine engine;
+        prepareQmlEngine(engine);
+        QQuickWindow window;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Ruvo\nCachedImage { width: 150; height: 200 }\n", QUrl());
+        std::unique_ptr<QObject> root(component.createWithInitialProperties({{"imageUrl", url}}));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *cover = qobject_cast<QQuickItem *>(root.get());
+        cover->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(cover->property("status").toString(), QStringLiteral("failed"));
+        QVERIFY(cover->findChild<QQuickItem *>(QStringLiteral("placeholder"))->isVisible());
+        QVERIFY(!cover->findChild<QQuickItem *>(QStringLiteral("spinner"))->isVisible());
+        QCOMPARE(TestProbe::downloadsStarted(*ImageCache::instance()), 0);
+        QVERIFY(proxy.heads().isEmpty());
+        QVERIFY(!QFile::exists(ImageCache::instance()->fileFor(url)));
     }
 
     void booksRequestLogsNeitherTokenNorKey()

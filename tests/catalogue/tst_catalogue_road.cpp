@@ -369,22 +369,45 @@ private slots:
         QVERIFY(!portrait->property("name").toString().isEmpty());
     }
 
-    // A class title that holds markup is shown as the text it is: nothing is
-    // drawn from it and nothing is fetched for it.
-    void markupInAClassTitleIsShownAsText()
+    // A class title or a book name that holds markup is shown as the text it
+    // is: nothing is drawn from it and nothing is fetched for it.
+    void markupFromTheServiceIsShownAsText_data()
     {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("class title") << "class";
+        QTest::newRow("book name") << "book";
+    }
+    void markupFromTheServiceIsShownAsText()
+    {
+        QFETCH(QString, where);
         LoopbackServer tracker;
         tracker.route("/track.png", LoopbackServer::Reply(200, "x", "image/png"));
-        const QString title = QStringLiteral("<img src=\"%1\"><b>الصف</b>").arg(tracker.url("/track.png").toString());
+        const QString markup = QStringLiteral("<img src=\"%1\"><b>الصف</b>").arg(tracker.url("/track.png").toString());
         startClient();
-        fault({{"status", 200},
-            {"body",
-                QJsonObject {
-                    {"status", "success"}, {"classes", QJsonArray {QJsonObject {{"id", "1"}, {"title", title}}}}}}});
-        openHome();
-        QTRY_COMPARE_WITH_TIMEOUT(classCards().size(), 1, 10000);
-        QQuickItem *shown = findItem(classCards().first(),
-            [&](QQuickItem *i) { return i->property("text").toString() == title && i->isVisible(); });
+        QQuickItem *card = nullptr;
+        if (where == QLatin1String("class")) {
+            fault({{"status", 200},
+                {"body",
+                    QJsonObject {{"status", "success"},
+                        {"classes", QJsonArray {QJsonObject {{"id", "1"}, {"title", markup}}}}}}});
+            openHome();
+            QTRY_COMPARE_WITH_TIMEOUT(classCards().size(), 1, 10000);
+            card = classCards().first();
+        } else {
+            openHome();
+            QTRY_COMPARE_WITH_TIMEOUT(classCards().size(), 7, 10000);
+            const QJsonObject book {{"id", "1"}, {"url", standin.serviceUrl("/books/1").toString()}, {"name", markup},
+                {"title", markup}, {"img", ""}};
+            fault({{"status", 200},
+                {"body",
+                    QJsonObject {{"status", "success"},
+                        {"data", QJsonObject {{"first", QJsonArray {book}}, {"second", QJsonArray {}}}}}}});
+            openBooks(0, 0);
+            QTRY_COMPARE_WITH_TIMEOUT(scene->items(QStringLiteral("bookCard")).size(), 1, 10000);
+            card = scene->items(QStringLiteral("bookCard")).first();
+        }
+        QQuickItem *shown
+            = findItem(card, [&](QQuickItem *i) { return i->property("text").toString() == markup && i->isVisible(); });
         QVERIFY(shown);
         QCOMPARE(shown->property("textFormat").toInt(), int(Qt::PlainText));
         QSignalSpy frames(scene->window(), &QQuickWindow::frameSwapped);

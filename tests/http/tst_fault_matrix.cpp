@@ -22,7 +22,7 @@ namespace {
 using Fault = FaultProxy::Fault;
 
 // What the caller of a client is left with, by family of outcome.
-enum class Outcome { Envelope, Unreadable, NoValue, Connection, Timeout, Status, TooLarge, Other };
+enum class Outcome { Envelope, Unreadable, NoValue, Connection, Timeout, Status, TooLarge, Undecodable, Other };
 
 const char *name(Outcome o)
 {
@@ -41,6 +41,8 @@ const char *name(Outcome o)
         return "status failure";
     case Outcome::TooLarge:
         return "too large";
+    case Outcome::Undecodable:
+        return "undecodable";
     case Outcome::Other:
         return "other failure";
     }
@@ -58,6 +60,8 @@ Outcome ofFailure(const HttpFailure &failure)
         return Outcome::Status;
     case HttpFailure::Kind::TooLarge:
         return Outcome::TooLarge;
+    case HttpFailure::Kind::Undecodable:
+        return Outcome::Undecodable;
     case HttpFailure::Kind::Cancelled:
     case HttpFailure::Kind::Certificate:
     case HttpFailure::Kind::Other:
@@ -291,6 +295,8 @@ void TestFaultMatrix::matrix_data()
     QTest::newRow("silence past the deadline") << Fault::Silence << split(O::Timeout, O::NoValue, O::Timeout);
     QTest::newRow("slow drip") << Fault::SlowDrip << split(O::Timeout, O::NoValue, O::Timeout);
     QTest::newRow("oversized") << Fault::Oversized << split(O::TooLarge, O::NoValue, O::TooLarge);
+    // Ends as soon as it inflates past the bound, not at the deadline (a time-out).
+    QTest::newRow("gzip bomb") << Fault::GzipBomb << all(O::Undecodable);
     QTest::newRow("redirect same origin") << Fault::RedirectSameOrigin << split(O::Unreadable, O::NoValue, O::Status);
     QTest::newRow("redirect cross origin") << Fault::RedirectCrossOrigin << split(O::Unreadable, O::NoValue, O::Status);
 }

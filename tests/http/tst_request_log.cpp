@@ -171,6 +171,9 @@ void TestRequestLog::maskHelpers_data()
     QTest::newRow("plain header") << Mask::header("accept", "application/json") << "application/json";
     QTest::newRow("query") << Mask::url(QUrl("https://h/p?token=abc&page=1&email=a"))
                            << "https://h/p?token=<masked>&page=1&email=<masked>";
+    QTest::newRow("user and password") << Mask::url(QUrl("https://user:pw@h/p")) << "https://h/p";
+    QTest::newRow("user and password, with a query")
+        << Mask::url(QUrl("https://user:pw@h/p?page=1")) << "https://h/p?page=1";
     QTest::newRow("fields") << Mask::fields({{"Action", "Page"}, {"auth", "KEY"}, {"page", "1"}, {"x", std::nullopt},
         {"city", "Gaza"}}) << "{Action: Page, auth: <masked>, page: 1, x: null, city: <masked>}";
 }

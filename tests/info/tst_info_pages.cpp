@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -126,6 +127,42 @@ private slots:
         QVERIFY(!client.notices().loadingVisible());
         QCOMPARE(legacy.last().field("Action"), QByteArray("Page"));
         QCOMPARE(legacy.last().field("page"), QByteArray("1"));
+    }
+
+    // The page's text is shown as text: references decoded once, markup never
+    // drawn, and nothing fetched for it.
+    void markupInTheAboutTextIsShownAsText_data()
+    {
+        QTest::addColumn<QString>("content"); // {tracker}: an address on the tracker
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("markup escaped twice") << "&amp;lt;b&amp;gt;مرحبا&amp;lt;/b&amp;gt;"
+                                              << "&lt;b&gt;مرحبا&lt;/b&gt;";
+        QTest::newRow("escaped picture") << "&lt;img src=\"{tracker}\"&gt;صورة"
+                                         << "<img src=\"{tracker}\">صورة";
+        QTest::newRow("picture") << "<img src=\"{tracker}\"><b>صورة</b>"
+                                 << "صورة";
+    }
+    void markupInTheAboutTextIsShownAsText()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, shown);
+        LoopbackServer tracker;
+        tracker.route("/track.png", LoopbackServer::Reply(200, "x", "image/png"));
+        const QString at = tracker.url("/track.png").toString();
+        QJsonObject page {{"status", "success"}, {"page", QJsonObject {{"content", content.replace("{tracker}", at)}}}};
+        LoopbackServer legacy;
+        legacy.route("/App.php", LoopbackServer::Reply(200, QJsonDocument(page).toJson()));
+        AppConfig config = testConfig(clientData.path());
+        config.legacyUrl = legacy.url("/App.php");
+        ClientWindow client(config);
+        client.navigator().replaceAll("AboutScreen");
+        QVERIFY(client.waitForScreen("AboutScreen"));
+        QTRY_COMPARE(text(client, "aboutContent"), shown.replace("{tracker}", at));
+        QCOMPARE(client.item("aboutContent")->property("textFormat").toInt(), int(Qt::PlainText));
+        QSignalSpy frames(client.window, &QQuickWindow::frameSwapped);
+        client.window->update();
+        QTRY_VERIFY(frames.size() >= 1);
+        QVERIFY(tracker.received().isEmpty());
     }
 
     void aboutFetchesOnEveryShowing()

@@ -1,5 +1,7 @@
 #include "fault_proxy.h"
 
+#include "compressed_bodies.h"
+
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -93,6 +95,10 @@ private:
             return; // the connection stays open until the client gives up
         case Fault::Oversized:
             return sendOversized();
+        case Fault::GzipBomb: {
+            static const QByteArray bomb = CompressedBodies::gzipOfZeros(qint64(256) << 20);
+            return answer(plainAnswer(200, "OK", "application/json", bomb, "Content-Encoding: gzip\r\n"));
+        }
         case Fault::RedirectSameOrigin:
             return answer(plainAnswer(
                 302, "Found", "text/html", "moved", "Location: " + m_proxy->url("/elsewhere").toEncoded() + "\r\n"));

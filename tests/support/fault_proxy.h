@@ -32,6 +32,7 @@ public:
         RedirectSameOrigin, // 302 to another path of this proxy
         RedirectCrossOrigin, // 307 to another origin
         SetCookie, // the service's answer with a Set-Cookie header added
+        GzipBomb, // 200 JSON, gzip: 260 KB on the wire that inflate to 256 MiB
     };
     Q_ENUM(Fault)
 

@@ -108,6 +108,7 @@ public:
     explicit RawRequestCapture(QObject *parent = nullptr);
     QUrl url(const QString &path = QStringLiteral("/")) const;
     const QList<QByteArray> &heads() const { return m_heads; }
+    void clear() { m_heads.clear(); }
 
 private:
     class QTcpServer *m_server;

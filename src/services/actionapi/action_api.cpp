@@ -44,6 +44,7 @@ ActionResult legacyOutcome(HttpResult &&result)
     case HttpFailure::Kind::Connection:
         return NetworkFailure {};
     case HttpFailure::Kind::Certificate:
+    case HttpFailure::Kind::Undecodable:
     case HttpFailure::Kind::Other:
         break;
     }

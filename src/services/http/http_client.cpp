@@ -1,5 +1,6 @@
 #include "http_client.h"
 
+#include "answer_inflater.h"
 #include "request_body.h"
 #include "utils/logging.h"
 
@@ -10,6 +11,8 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
+
+#include <memory>
 
 // Room the JSON parser may read past the end of an answer (simdjson's padding),
 // kept free in the buffer the answer is read into so that it is never copied.
@@ -133,7 +136,7 @@ public:
     void cancel() { stop(Stop::Cancelled); }
 
 private:
-    enum class Stop { None, Idle, Deadline, TooLarge, Cancelled };
+    enum class Stop { None, Idle, Deadline, TooLarge, Undecodable, Cancelled };
 
     void startWaiting(int ms)
     {
@@ -146,13 +149,22 @@ private:
     {
         m_connected = true;
         startWaiting(m_options.receiveTimeoutMs);
+        const QByteArray encoding = m_reply->rawHeader(QByteArrayLiteral("Content-Encoding"));
+        if (!m_inflater && !AnswerInflater::isIdentity(encoding)) {
+            if (!AnswerInflater::reads(encoding)) {
+                m_undecodable
+                    = QStringLiteral("answer in an encoding not asked for: %1").arg(QString::fromLatin1(encoding));
+                return stop(Stop::Undecodable);
+            }
+            m_inflater = std::make_unique<AnswerInflater>();
+        }
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
         if (!length.isValid())
             return;
         const qint64 announced = length.toLongLong();
         if (m_options.maxAnswerBytes > 0 && announced > m_options.maxAnswerBytes)
             return stop(Stop::TooLarge);
-        if (announced > 0 && m_body.isEmpty())
+        if (announced > 0 && m_body.isEmpty() && !m_inflater)
             m_body.reserve(qsizetype(announced) + jsonPadding);
     }
     void bodyArrived()
@@ -162,6 +174,8 @@ private:
     }
     void drain()
     {
+        if (m_inflater)
+            return inflate();
         // Drained as it comes so that the answer is held once, in m_body.
         const qint64 available = m_reply->bytesAvailable();
         if (m_options.maxAnswerBytes > 0 && m_body.size() + available > m_options.maxAnswerBytes)
@@ -172,6 +186,24 @@ private:
         m_body.resize(at + qsizetype(available));
         const qint64 read = m_reply->read(m_body.data() + at, available);
         m_body.resize(at + qsizetype(qMax<qint64>(read, 0)));
+    }
+    void inflate()
+    {
+        while (m_stop == Stop::None && m_reply->bytesAvailable() > 0) {
+            m_compressed.resize(qsizetype(qMin<qint64>(m_reply->bytesAvailable(), readBufferBytes)));
+            const qint64 read = m_reply->read(m_compressed.data(), m_compressed.size());
+            if (read <= 0)
+                return;
+            m_compressedRead += read;
+            const auto step = m_inflater->feed(QByteArrayView(m_compressed.constData(), qsizetype(read)), m_body,
+                m_options.maxAnswerBytes, jsonPadding);
+            if (step == AnswerInflater::Step::Broken || step == AnswerInflater::Step::TooLong) {
+                m_undecodable = step == AnswerInflater::Step::Broken
+                    ? QStringLiteral("the compressed answer is broken")
+                    : QStringLiteral("the compressed answer inflates past %1 bytes").arg(m_options.maxAnswerBytes);
+                return stop(Stop::Undecodable);
+            }
+        }
     }
     void stop(Stop why)
     {
@@ -211,6 +243,10 @@ private:
             m_body.squeeze();
             return HttpFailure {HttpFailure::Kind::TooLarge,
                 QStringLiteral("answer longer than %1 bytes").arg(m_options.maxAnswerBytes), std::nullopt};
+        case Stop::Undecodable:
+            m_body.clear();
+            m_body.squeeze();
+            return HttpFailure {HttpFailure::Kind::Undecodable, m_undecodable, std::nullopt};
         case Stop::Cancelled:
             return HttpFailure {HttpFailure::Kind::Cancelled, QStringLiteral("cancelled"), std::nullopt};
         case Stop::None:
@@ -227,7 +263,11 @@ private:
             || (error == QNetworkReply::ContentReSendError && !redirect);
         if (status.isValid() && status.toInt() > 0 && !cutShort) {
             drain();
-            if (m_stop == Stop::TooLarge)
+            if (m_inflater && m_compressedRead > 0 && !m_inflater->ended() && m_stop == Stop::None) {
+                m_undecodable = QStringLiteral("the compressed answer ends before its stream does");
+                m_stop = Stop::Undecodable;
+            }
+            if (m_stop != Stop::None)
                 return outcome();
             HttpResponse response;
             response.url = m_reply->url();
@@ -284,6 +324,10 @@ private:
     QTimer m_timer;
     QTimer m_deadline;
     QByteArray m_body;
+    std::unique_ptr<AnswerInflater> m_inflater; // for a gzip or deflate answer
+    QByteArray m_compressed; // read from the reply, then inflated into m_body
+    qint64 m_compressedRead = 0;
+    QString m_undecodable;
     Stop m_stop = Stop::None;
     bool m_connected = false;
 };
@@ -303,6 +347,10 @@ QNetworkRequest makeRequest(
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // Asked for here, Qt leaves the bytes as they come and Exchange inflates
+    // them within the answer-size bound. Left to Qt, a compression bomb only
+    // stalls the reply until the deadline.
+    request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("gzip, deflate"));
     for (const auto &h : options.headers)
         request.setRawHeader(h.first, h.second);
     if (!contentType.isEmpty())

@@ -48,6 +48,7 @@ struct HttpFailure
         Timeout, // no connection in time, or no data for too long
         Status, // a response with a status the client does not accept
         TooLarge, // the answer was longer than the client accepts
+        Undecodable, // a compressed answer that is broken, in an encoding not asked for, or inflates past the bound
         Cancelled, // the user gave up waiting
         Certificate, // the server's identity could not be verified (TLS); never ignored
         Other, // anything else (cancelled, protocol errors...)
