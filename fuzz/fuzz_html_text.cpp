@@ -8,7 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString html = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const std::optional<QString> body = HtmlText::bodyText(html);
-    if (html.size() <= HtmlText::maxInputChars && !body)
+    const std::optional<QString> plain = HtmlText::plainText(html);
+    if (html.size() <= HtmlText::maxInputChars && (!body || !plain))
         std::abort(); // only overlong input is refused
     return 0;
 }

@@ -77,4 +77,20 @@ std::optional<QString> bodyText(const QString &html)
     return QString::fromUtf8(text);
 }
 
+std::optional<QString> documentText(const QString &html)
+{
+    if (html.size() > maxInputChars)
+        return std::nullopt;
+    Parsed parsed(HtmlFlattener::flatten(html));
+    QByteArray text;
+    appendText(parsed.output->root, text);
+    return QString::fromUtf8(text);
+}
+
+std::optional<QString> plainText(const QString &html)
+{
+    const std::optional<QString> body = bodyText(html);
+    return body ? documentText(*body) : std::nullopt;
+}
+
 } // namespace HtmlText

@@ -19,9 +19,13 @@ namespace HtmlText {
 // Longer inputs are refused: an About page is a few kilobytes.
 constexpr qsizetype maxInputChars = 1024 * 1024;
 
-// The text of the body, tags dropped and character references decoded once
-// ("&amp;lt;b&amp;gt;" is the text "&lt;b&gt;"); no value when the input is
-// longer than maxInputChars.
+// The text of the body, tags dropped and character references decoded;
+// no value when the input is longer than maxInputChars.
 std::optional<QString> bodyText(const QString &html);
+// The text of the whole document (head included).
+std::optional<QString> documentText(const QString &html);
+// Markup removed twice, so that markup stored escaped as character references
+// ("&lt;p&gt;") comes out as bare text too.
+std::optional<QString> plainText(const QString &html);
 
 } // namespace HtmlText

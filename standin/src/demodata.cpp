@@ -70,13 +70,14 @@ bool writeDemoData(Database &db)
             return false;
     }
 
-    // The About page is HTML, with a character reference among its text.
-    const QString content = QStringLiteral("<p>روڤو منهاج تفاعلي للصفوف المدرسية: كتب إلكترونية مع تمارين وأنشطة "
-                                           "تساعد الطالب وولي الأمر.</p><p><strong>نحن هنا لمساعدتك</strong> "
-                                           "&amp; نرحب باقتراحاتك.</p>");
+    // The About page keeps its markup escaped as character references.
+    const QString content
+        = QStringLiteral("&lt;p&gt;روڤو منهاج تفاعلي للصفوف المدرسية: كتب إلكترونية مع تمارين وأنشطة "
+                         "تساعد الطالب وولي الأمر.&lt;/p&gt;&lt;p&gt;&lt;strong&gt;نحن هنا لمساعدتك&lt;/strong&gt; "
+                         "&amp;amp; نرحب باقتراحاتك.&lt;/p&gt;");
     if (!ok(db.run("INSERT INTO pages (id, title, content, added_by, date, image, active)"
                    " VALUES (1, ?, ?, 'admin', '2024-09-01', '', '1')",
-            {QStringLiteral("<h1>من نحن</h1>"), content})))
+            {QStringLiteral("&lt;h1&gt;من نحن&lt;/h1&gt;"), content})))
         return false;
 
     struct Plan

@@ -210,7 +210,8 @@ void ApiTests::catalogueAnswerTypes()
     QCOMPARE(page["status"].toString(), QString("success"));
     for (const char *key : {"id", "title", "content", "added_by", "date", "image", "active"})
         QVERIFY2(page["page"][QLatin1String(key)].isString(), key);
-    QVERIFY(page["page"]["content"].toString().startsWith("<p>"));
+    // Markup escaped as character references, so the text is read twice.
+    QVERIFY(page["page"]["content"].toString().startsWith("&lt;p&gt;"));
 
     QVERIFY(legacy({{"Action", "RegPush"}, {"uuid", "u-1"}, {"platform", "ios"}}).json()["status"] == "success");
     QVERIFY(legacy({{"Action", "NoSuchAction"}}).json()["status"] != "success");

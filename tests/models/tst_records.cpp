@@ -440,14 +440,16 @@ void TestRecords::pageTextIsBare_data()
 {
     QTest::addColumn<QString>("content");
     QTest::addColumn<QString>("text");
+    QTest::newRow("escaped markup") << "&lt;p&gt;منصة &lt;b&gt;رُوڤو&lt;/b&gt; التعليمية&lt;/p&gt;"
+                                    << "منصة رُوڤو التعليمية";
     QTest::newRow("markup") << "<div><p>Hello <i>there</i></p></div>"
                             << "Hello there";
     QTest::newRow("plain text") << "Just words, no markup."
                                 << "Just words, no markup.";
-    QTest::newRow("escaped markup is text") << "&lt;p&gt;منصة &lt;b&gt;رُوڤو&lt;/b&gt;&lt;/p&gt;"
-                                            << "<p>منصة <b>رُوڤو</b></p>";
-    QTest::newRow("references decoded once") << "Tom &amp;amp; Jerry"
-                                             << "Tom &amp; Jerry";
+    QTest::newRow("references twice") << "Tom &amp;amp; Jerry"
+                                      << "Tom & Jerry";
+    QTest::newRow("escaped script stays text") << "&lt;script&gt;alert(1)&lt;/script&gt;ok"
+                                               << "alert(1)ok";
     QTest::newRow("empty") << ""
                            << "";
 }
