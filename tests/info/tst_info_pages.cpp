@@ -129,16 +129,17 @@ private slots:
         QCOMPARE(legacy.last().field("page"), QByteArray("1"));
     }
 
-    // The page's text is shown as text: references decoded once, markup never
-    // drawn, and nothing fetched for it.
+    // The page's text is shown as text: the service's markup (also when stored
+    // escaped) is read as HTML and dropped, what is left is never drawn as
+    // markup, and nothing is fetched for it.
     void markupInTheAboutTextIsShownAsText_data()
     {
         QTest::addColumn<QString>("content"); // {tracker}: an address on the tracker
         QTest::addColumn<QString>("shown");
         QTest::newRow("markup escaped twice") << "&amp;lt;b&amp;gt;مرحبا&amp;lt;/b&amp;gt;"
-                                              << "&lt;b&gt;مرحبا&lt;/b&gt;";
+                                              << "<b>مرحبا</b>";
         QTest::newRow("escaped picture") << "&lt;img src=\"{tracker}\"&gt;صورة"
-                                         << "<img src=\"{tracker}\">صورة";
+                                         << "صورة";
         QTest::newRow("picture") << "<img src=\"{tracker}\"><b>صورة</b>"
                                  << "صورة";
     }
