@@ -67,10 +67,14 @@ Popup {
         Accessible.role: Accessible.Dialog
         Accessible.name: heading.text
 
-        // Ctrl+W closes the window even while the page waits for an answer.
+        // Ctrl+W closes the window even while the page waits for an answer
+        // (the window's own shortcut is blocked by the modal dialog, and only
+        // then is this one on: two at once would be ambiguous).
         Shortcut {
+            enabled: dialog.opened
             sequences: ["Ctrl+W"]
             onActivated: dialog.closeWindowRequested()
+            onActivatedAmbiguously: dialog.closeWindowRequested()
         }
 
         Text {
