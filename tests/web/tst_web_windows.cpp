@@ -134,6 +134,8 @@ private slots:
     // file: never do, however the page asks.
     void onlyTheWebReachesTheDesktop()
     {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("this platform hands no address to the desktop: run under xvfb-run");
         QFile::remove(launcherLog);
         const QStringList links {"ruvo-x://evil/arg?--help", "mailto:a@example.com?attach=/etc/passwd",
             "file:///etc/passwd", "ms-msdt:/id PCWDiagnostic", "https://other.example/page?x=1"};
