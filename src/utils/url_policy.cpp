@@ -57,7 +57,8 @@ Verdict checkNavigation(Use use, const QUrl &url, const Navigation &how)
         return Verdict::Refuse;
     if (use == Use::PaymentNavigation || !how.mainFrame)
         return Verdict::Allow; // card checks (3-D Secure) live on the banks' origins
-    if (!how.currentPage.isValid() || how.currentPage.isEmpty() || sameOrigin(url, how.currentPage) || how.redirect)
+    if (!how.currentPage.isValid() || how.currentPage.isEmpty() || sameOrigin(url, how.currentPage)
+        || how.redirectOfFirstPage || how.fromHistory)
         return Verdict::Allow;
     // Another site: the book window stays the book's; the user's browser opens
     // it when the user asked for it, and a page alone cannot send it anywhere.

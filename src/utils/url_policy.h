@@ -27,7 +27,10 @@ struct Navigation
 {
     QUrl currentPage; // the main frame's address before it
     bool clicked = false; // the user clicked a link (or submitted a form)
-    bool redirect = false; // the server answered with a redirect
+    // A redirect while the window's first page (the address it was opened on)
+    // is still loading: where that address's server sends it.
+    bool redirectOfFirstPage = false;
+    bool fromHistory = false; // back, forward or reload: a page already allowed
     bool mainFrame = true;
 };
 

@@ -107,19 +107,29 @@ private slots:
         }
     }
 
-    // The first page of a window, a redirect by the server and a frame inside
-    // the page load wherever the web is; nothing else ever does.
+    // The first page of a window, where its server redirects it, the window's
+    // own history and a frame inside the page load wherever the web is; a later
+    // redirect to another site is a navigation like any other.
     void windowNavigationsBeyondTheFirstPage()
     {
+        const QUrl cdn("https://cdn.example/b");
         UrlPolicy::Navigation first;
-        QCOMPARE(UrlPolicy::checkNavigation(Use::BookNavigation, QUrl("https://cdn.example/b"), first), Verdict::Allow);
+        QCOMPARE(UrlPolicy::checkNavigation(Use::BookNavigation, cdn, first), Verdict::Allow);
         UrlPolicy::Navigation redirect;
         redirect.currentPage = bookPage;
-        redirect.redirect = true;
-        QCOMPARE(
-            UrlPolicy::checkNavigation(Use::BookNavigation, QUrl("https://cdn.example/b"), redirect), Verdict::Allow);
+        redirect.redirectOfFirstPage = true;
+        QCOMPARE(UrlPolicy::checkNavigation(Use::BookNavigation, cdn, redirect), Verdict::Allow);
         QCOMPARE(
             UrlPolicy::checkNavigation(Use::BookNavigation, QUrl("file:///etc/passwd"), redirect), Verdict::Refuse);
+        UrlPolicy::Navigation later;
+        later.currentPage = bookPage;
+        QCOMPARE(UrlPolicy::checkNavigation(Use::BookNavigation, cdn, later), Verdict::Refuse);
+        later.clicked = true;
+        QCOMPARE(UrlPolicy::checkNavigation(Use::BookNavigation, cdn, later), Verdict::OpenInBrowser);
+        UrlPolicy::Navigation back;
+        back.currentPage = bookPage;
+        back.fromHistory = true;
+        QCOMPARE(UrlPolicy::checkNavigation(Use::BookNavigation, cdn, back), Verdict::Allow);
         UrlPolicy::Navigation frame;
         frame.currentPage = bookPage;
         frame.mainFrame = false;

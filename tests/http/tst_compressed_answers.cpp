@@ -77,7 +77,7 @@ private slots:
         const HttpResponse &response = std::get<HttpResponse>(result);
         QCOMPARE(response.body, profile);
         QVERIFY(response.isJson());
-        QCOMPARE(server.last().header("accept-encoding"), QByteArray("gzip, deflate"));
+        QCOMPARE(server.last().header("accept-encoding"), QByteArray("gzip"));
     }
 
     void hostileCompressionFailsAtOnce_data()

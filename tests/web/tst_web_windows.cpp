@@ -164,8 +164,16 @@ private slots:
         QSignalSpy loaded(quiet, &WebViewWindow::loadFinished);
         evaluate(quiet, QStringLiteral("location.href = '%1'; true").arg(server.url("/blank").toString()));
         QVERIFY(loaded.wait(20000));
-        QCOMPARE(launched(), QStringList());
         QVERIFY(part(quiet, "navigationRefused")->isVisible()); // the user is told a link was not followed
+        // The launcher runs on its own: a click last, whose launch is awaited,
+        // shows that none came before it.
+        QVERIFY(evaluate(quiet, QStringLiteral("location.href = '%1'; true").arg(server.url("/links").toString()))
+                    .toBool());
+        QVERIFY(loaded.wait(20000));
+        QVERIFY(clicksLand(quiet, links.size()));
+        QTest::mouseClick(quiet->window(), Qt::LeftButton, {}, rowPoint(int(links.size()) - 1));
+        QTRY_VERIFY_WITH_TIMEOUT(!launched().isEmpty(), 15000);
+        QCOMPARE(launched(), QStringList {"https://other.example/page?x=1"});
         QVERIFY(closeAndWait(quiet));
     }
 
@@ -239,11 +247,20 @@ private slots:
         QVERIFY(!dialog->property("opened").toBool());
         QVERIFY(tracker.received().isEmpty());
 
-        // A fresh page may ask again; Ctrl+W closes the window under its dialog.
+        // Reloading does not bring them back; Ctrl+W closes a window under its dialog.
+        QSignalSpy loaded(w, &WebViewWindow::loadFinished);
         evaluate(w, "location.reload(); true");
-        QTRY_COMPARE_WITH_TIMEOUT(evaluate(w, "document.title").toString(), QString(), 10000);
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(evaluate(w, "setTimeout(flood, 0); true").toBool(), true);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(w, "document.title").toString(), QStringLiteral("done: false"), 15000);
+        QVERIFY(!dialog->property("opened").toBool());
+        QVERIFY(closeAndWait(w));
+        w = openLoaded(server.url("/dialogs"));
+        QVERIFY(w);
+        dialog = w->window()->findChild<QObject *>("pageDialog");
         evaluate(w, "setTimeout(flood, 0); true");
         QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 10000);
+        QVERIFY(!part(w, "pageDialogStop")->isVisible());
         QSignalSpy closed(w, &WebViewWindow::closed);
         QTest::keyClick(w->window(), Qt::Key_W, Qt::ControlModifier);
         QVERIFY(closed.count() == 1 || closed.wait(5000));

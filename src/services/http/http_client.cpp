@@ -53,6 +53,7 @@ bool isConnectionError(QNetworkReply::NetworkError error)
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::TimeoutError:
+    case QNetworkReply::SslHandshakeFailedError: // no common protocol or cipher
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::UnknownNetworkError:
@@ -131,9 +132,16 @@ public:
         connect(reply, &QNetworkReply::metaDataChanged, this, &Exchange::headersArrived);
         connect(reply, &QNetworkReply::readyRead, this, &Exchange::bodyArrived);
         connect(reply, &QNetworkReply::finished, this, &Exchange::finish);
+#if QT_CONFIG(ssl)
+        // Never ignored: the handshake then fails, and the user is told why.
+        connect(reply, &QNetworkReply::sslErrors, this, [this] { m_certificateRefused = true; });
+#endif
     }
 
-    void cancel() { stop(Stop::Cancelled); }
+    void cancel()
+    {
+        stop(Stop::Cancelled);
+    }
 
 private:
     enum class Stop { None, Idle, Deadline, TooLarge, Undecodable, Cancelled };
@@ -281,7 +289,7 @@ private:
             return HttpFailure {HttpFailure::Kind::Status, QStringLiteral("refused status %1").arg(response.status),
                 std::move(response)};
         }
-        if (error == QNetworkReply::SslHandshakeFailedError)
+        if (error == QNetworkReply::SslHandshakeFailedError && m_certificateRefused)
             return HttpFailure {HttpFailure::Kind::Certificate, m_reply->errorString(), std::nullopt};
         const auto kind = isConnectionError(error) ? HttpFailure::Kind::Connection : HttpFailure::Kind::Other;
         if (error == QNetworkReply::ContentReSendError)
@@ -329,6 +337,7 @@ private:
     qint64 m_compressedRead = 0;
     QString m_undecodable;
     Stop m_stop = Stop::None;
+    bool m_certificateRefused = false; // the server's certificate was not trusted
     bool m_connected = false;
 };
 
@@ -350,7 +359,8 @@ QNetworkRequest makeRequest(
     // Asked for here, Qt leaves the bytes as they come and Exchange inflates
     // them within the answer-size bound. Left to Qt, a compression bomb only
     // stalls the reply until the deadline.
-    request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("gzip, deflate"));
+    // Only gzip: its framing is unambiguous, where servers disagree on what "deflate" means.
+    request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("gzip"));
     for (const auto &h : options.headers)
         request.setRawHeader(h.first, h.second);
     if (!contentType.isEmpty())

@@ -27,6 +27,11 @@ Popup {
         field.text = pending.defaultText
         open()
     }
+    // The engine took the question back (its page went): nothing to answer.
+    function dismiss() {
+        request = null
+        close()
+    }
     function answer(accept) {
         const pending = request
         request = null

@@ -14,6 +14,14 @@ Rectangle {
 
     color: "white"
     Accessible.role: Accessible.Pane
+
+    // Nothing reaches the page underneath.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+        onWheel: wheel => wheel.accepted = true
+    }
     Accessible.name: title
 
     Column {

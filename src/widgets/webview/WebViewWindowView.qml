@@ -15,8 +15,14 @@ Window {
     property string failure
     property url failedUrl
     property bool retriesBySelf
-    property int dialogsOfThisPage
+    // Dialogs are counted, and stopped, per site of the page that opens them.
+    property string dialogSite
+    property int dialogsOfThisSite
     property bool dialogsStopped
+    // Read by the host: whether a press is the user's on the page, not on
+    // the client's own dialog or error page, nor on the address bar above it.
+    readonly property bool pageTakesInput: !pageDialog.opened && win.failure === ""
+    readonly property real pageTop: addressBar.height
 
     // NavigationVerdict of the host.
     readonly property int verdictAllow: 0
@@ -130,8 +136,8 @@ Window {
                 const verdict = win.host.navigationVerdict(request.url, view.url,
                     type === WebEngineNavigationRequest.LinkClickedNavigation
                         || type === WebEngineNavigationRequest.FormSubmittedNavigation,
-                    type === WebEngineNavigationRequest.RedirectNavigation
-                        || type === WebEngineNavigationRequest.BackForwardNavigation
+                    type === WebEngineNavigationRequest.RedirectNavigation,
+                    type === WebEngineNavigationRequest.BackForwardNavigation
                         || type === WebEngineNavigationRequest.ReloadNavigation,
                     request.isMainFrame)
                 if (verdict === win.verdictAllow)
@@ -158,7 +164,8 @@ Window {
                     request.dialogAccept(win.host.answerPrompt(request.message, request.defaultText))
                     return
                 }
-                if (win.dialogsStopped || pageDialog.request !== null) {
+                const sameSite = win.host !== null && win.host.displayHost(request.securityOrigin) === win.dialogSite
+                if ((win.dialogsStopped && sameSite) || pageDialog.request !== null) {
                     // The user stopped them: an alert is taken as read, a question as declined.
                     if (request.type === JavaScriptDialogRequest.DialogTypeAlert
                             || request.type === JavaScriptDialogRequest.DialogTypeBeforeUnload)
@@ -167,19 +174,24 @@ Window {
                         request.dialogReject()
                     return
                 }
-                win.dialogsOfThisPage += 1
-                pageDialog.ask(request, win.host ? win.host.displayHost(request.securityOrigin) : "",
-                               win.dialogsOfThisPage >= 3)
+                const site = win.host ? win.host.displayHost(request.securityOrigin) : ""
+                if (site !== win.dialogSite) {
+                    win.dialogSite = site
+                    win.dialogsOfThisSite = 0
+                    win.dialogsStopped = false
+                }
+                win.dialogsOfThisSite += 1
+                pageDialog.ask(request, site, win.dialogsOfThisSite >= 3)
             }
             onJavaScriptConsoleMessage: (level, message, lineNumber, sourceId) => {
                 if (win.host)
                     win.host.consoleMessage(message)
             }
             onUrlChanged: if (win.host) win.host.urlChanged(url.toString())
+            onRenderProcessTerminated: pageDialog.dismiss()
             onLoadingChanged: loadingInfo => {
                 if (loadingInfo.status === WebEngineView.LoadStartedStatus) {
-                    win.dialogsOfThisPage = 0
-                    win.dialogsStopped = false
+                    pageDialog.dismiss() // the page that asked is going
                 } else if (!loadingInfo.isErrorPage) {
                     const why = win.failureOf(loadingInfo)
                     if (why !== "") {

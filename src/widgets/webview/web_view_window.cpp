@@ -8,9 +8,12 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QTouchEvent>
 #include <QUrl>
 #include <QWebEngineCookieStore>
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
@@ -57,16 +60,26 @@ const QString kClearMarker = QStringLiteral("clear-stored-data");
 void removeStoredData(const QString &folder, const QString &cacheFolder)
 {
     const QDir dir(folder);
+    bool removed = true;
     for (const char *name : {"Local Storage", "Session Storage", "IndexedDB", "Service Worker", "databases",
              "File System", "blob_storage", "Cookies", "Cookies-journal"}) {
         const QString path = dir.filePath(QLatin1String(name));
         if (QFileInfo(path).isDir())
-            QDir(path).removeRecursively();
-        else
-            QFile::remove(path);
+            removed = QDir(path).removeRecursively() && removed;
+        else if (QFileInfo::exists(path))
+            removed = QFile::remove(path) && removed;
     }
     if (!cacheFolder.isEmpty())
-        QDir(cacheFolder).removeRecursively();
+        QDir(cacheFolder).removeRecursively(); // only a cache
+    if (!removed) {
+        // Marked (or kept marked) for the next start, which tries again.
+        QFile marker(dir.filePath(kClearMarker));
+        if (!marker.exists())
+            marker.open(QIODevice::WriteOnly);
+        qCWarning(lcApp).noquote()
+            << "web pages' stored data: some of it could not be removed; tried again at the next start";
+        return;
+    }
     QFile::remove(dir.filePath(kClearMarker));
 }
 
@@ -132,12 +145,29 @@ WebViewWindow::WebViewWindow(QObject *window, QQuickWebEngineProfile *profile, c
 
 bool WebViewWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // Only the user's own input on the page counts: a click, a touch, or a key
+    // that follows a focused link. Presses on the client's own dialog or error
+    // page, and typing, do not.
+    const auto onPage = [this](qreal y) {
+        return m_window && m_window->property("pageTakesInput").toBool() && y >= m_window->property("pageTop").toReal();
+    };
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::KeyPress:
-    case QEvent::TouchBegin:
-        m_sinceUserInput.start();
+        if (onPage(static_cast<QMouseEvent *>(event)->position().y()))
+            m_sinceUserInput.start();
         break;
+    case QEvent::TouchBegin: {
+        const auto *touch = static_cast<QTouchEvent *>(event);
+        if (!touch->points().isEmpty() && onPage(touch->points().constFirst().position().y()))
+            m_sinceUserInput.start();
+        break;
+    }
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && onPage(qInf()))
+            m_sinceUserInput.start();
+        break;
+    }
     default:
         break;
     }
@@ -151,12 +181,15 @@ constexpr qint64 userInputLastsMs = 2000;
 } // namespace
 
 int WebViewWindow::navigationVerdict(
-    const QUrl &url, const QUrl &currentPage, bool linkOrForm, bool redirect, bool mainFrame)
+    const QUrl &url, const QUrl &currentPage, bool linkOrForm, bool redirect, bool fromHistory, bool mainFrame)
 {
     UrlPolicy::Navigation how;
     how.currentPage = currentPage;
-    how.clicked = linkOrForm && m_sinceUserInput.isValid() && m_sinceUserInput.elapsed() < userInputLastsMs;
-    how.redirect = redirect;
+    // A redirect keeps the click that started it.
+    how.clicked
+        = (linkOrForm || redirect) && m_sinceUserInput.isValid() && m_sinceUserInput.elapsed() < userInputLastsMs;
+    how.redirectOfFirstPage = redirect && !m_firstPageDone;
+    how.fromHistory = fromHistory;
     how.mainFrame = mainFrame;
     switch (UrlPolicy::checkNavigation(m_config.navigation, url, how)) {
     case UrlPolicy::Verdict::Allow:
@@ -175,9 +208,9 @@ int WebViewWindow::navigationVerdict(
 
 QString WebViewWindow::displayHost(const QUrl &url)
 {
-    // Punycode stays as it is unless the name is plainly of one script
-    // (QUrl's rules), so a look-alike host does not pass for the gateway's.
-    const QString host = url.host();
+    // A name in other letters is shown in its ASCII (punycode) form, so a
+    // look-alike host cannot pass for the gateway's.
+    const QString host = url.host(QUrl::EncodeUnicode);
     const int port = url.port();
     return port < 0 ? host : host + QLatin1Char(':') + QString::number(port);
 }
@@ -186,7 +219,7 @@ int WebViewWindow::newWindowVerdict(const QUrl &url, const QUrl &currentPage, bo
 {
     // A window of its own is never opened: the page goes where a click on a
     // plain link would have taken it, and a page alone opens nothing.
-    return navigationVerdict(url, currentPage, userInitiated, false, true);
+    return navigationVerdict(url, currentPage, userInitiated, false, false, true);
 }
 
 QQuickWindow *WebViewWindow::window() const
@@ -364,6 +397,7 @@ void WebViewWindow::scriptResult(int token, const QVariant &result)
 
 void WebViewWindow::pageLoaded(bool ok)
 {
+    m_firstPageDone = true;
     m_loadingUrl.clear(); // a load that never committed does not hide a later address change
     emit loadFinished(ok);
 }

@@ -91,7 +91,7 @@ public:
     Q_INVOKABLE void pageLoaded(bool ok);
     // What becomes of a navigation of the window's page: NavigationVerdict.
     Q_INVOKABLE int navigationVerdict(
-        const QUrl &url, const QUrl &currentPage, bool linkOrForm, bool redirect, bool mainFrame);
+        const QUrl &url, const QUrl &currentPage, bool linkOrForm, bool redirect, bool fromHistory, bool mainFrame);
     // What becomes of a page's request for a new window (a link with a target,
     // window.open): NavigationVerdict; Allow loads it in this window.
     Q_INVOKABLE int newWindowVerdict(const QUrl &url, const QUrl &currentPage, bool userInitiated);
@@ -125,6 +125,7 @@ private:
     QHash<int, std::function<void(const QVariant &)>> m_pendingScripts;
     int m_nextToken = 1;
     QElapsedTimer m_sinceUserInput; // a click or key in the window, the only thing that opens the browser
+    bool m_firstPageDone = false; // the address the window opened on has loaded (or failed)
     bool m_closed = false;
     int m_scriptCount = 0;
 };
