@@ -142,13 +142,15 @@ private slots:
         const QSize large(2048, 2048); // 16 MB a picture once decoded
         const auto url = [this](int i) { return server.url(QStringLiteral("/covers/%1.png").arg(i)).toString(); };
         int loaded = 0;
+        int wrongSize = 0; // counted, not compared in the callback: a failure there would not end the wait
         for (int i = 0; i < coverCount; ++i) {
             cache.fetch(url(i), large, nullptr, [&](const QImage &image, const QString &) {
-                QCOMPARE(image.size(), large);
+                wrongSize += image.size() == large ? 0 : 1;
                 ++loaded;
             });
         }
         QTRY_COMPARE_WITH_TIMEOUT(loaded, coverCount, 180000);
+        QCOMPARE(wrongSize, 0);
         QVERIFY(cache.memoryBytes() <= ImageCache::maxMemoryBytes);
         QVERIFY(cache.memoryBytes() >= 2 * qint64(large.width()) * large.height() * 4);
         int kept = 0;

@@ -113,13 +113,9 @@ private slots:
         AppConfig config = testConfig(app->dir.path());
         config.apiBaseUrl = server.url("/api/");
         ClientWindow client(config);
-        QElapsedTimer clock;
-        clock.start();
         client.navigator().replaceAll(QStringLiteral("ProfileScreen"));
         QTRY_VERIFY_WITH_TIMEOUT(
-            client.showsText(QStringLiteral("وصل رد من الخادم لا يمكن قراءته، يرجى المحاولة لاحقا")),
-            int(promptlyMs) * 4);
-        QVERIFY2(clock.elapsed() < promptlyMs, qPrintable(QString::number(clock.elapsed())));
+            client.showsText(QStringLiteral("وصل رد من الخادم لا يمكن قراءته، يرجى المحاولة لاحقا")), int(promptlyMs));
         QVERIFY(client.showsText(QStringLiteral("إعادة المحاولة")));
     }
 };
