@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+class QTcpSocket;
+class QTimer;
+
+// A TCP pass-through on 127.0.0.1 for tests and benchmarks, in front of a
+// server on another loopback port: each direction is held back by half a
+// chosen round trip and may be capped in bandwidth; a connection can be
+// stalled or reset once a number of bytes has gone down. It counts the
+// connections and the bytes each way. It knows nothing of what goes through
+// it (TLS passes as it is).
+class NetworkShaper : public QObject
+{
+    Q_OBJECT
+public:
+    struct Shape
+    {
+        int roundTripMs = 0;
+        qint64 bytesPerSecond = 0; // each direction; 0: no cap
+        qint64 stallDownAfter = -1; // bytes to the client, then nothing more (-1: never)
+        qint64 resetDownAfter = -1; // bytes to the client, then both ends are cut (-1: never)
+    };
+
+    NetworkShaper(quint16 targetPort, const Shape &shape, QObject *parent = nullptr);
+    ~NetworkShaper() override;
+
+    quint16 port() const { return m_server.serverPort(); }
+    void setShape(const Shape &shape) { m_shape = shape; }
+    int connections() const { return m_connections; }
+    qint64 bytesUp() const { return m_bytesUp; }
+    qint64 bytesDown() const { return m_bytesDown; }
+
+private:
+    struct Pipe;
+    void accept();
+
+    QTcpServer m_server;
+    quint16 m_target;
+    Shape m_shape;
+    int m_connections = 0;
+    qint64 m_bytesUp = 0;
+    qint64 m_bytesDown = 0;
+    std::vector<std::unique_ptr<Pipe>> m_pipes;
+};
