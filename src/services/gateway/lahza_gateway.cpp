@@ -1,7 +1,6 @@
 #include "lahza_gateway.h"
 
 #include "services/http/form_client.h"
-#include "utils/app_config.h"
 
 #include <QtNumeric>
 

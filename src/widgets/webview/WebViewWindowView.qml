@@ -24,10 +24,6 @@ Window {
     readonly property bool pageTakesInput: !pageDialog.opened && win.failure === ""
     readonly property real pageTop: addressBar.height
 
-    // NavigationVerdict of the host.
-    readonly property int verdictAllow: 0
-    readonly property int verdictRefused: 2
-
     visible: false
     color: "white"
 
@@ -140,19 +136,19 @@ Window {
                     type === WebEngineNavigationRequest.BackForwardNavigation
                         || type === WebEngineNavigationRequest.ReloadNavigation,
                     request.isMainFrame)
-                if (verdict === win.verdictAllow)
+                if (verdict === WebViewWindowHost.Allow)
                     return
                 request.action = WebEngineNavigationRequest.IgnoreRequest
-                if (verdict === win.verdictRefused && request.isMainFrame)
+                if (verdict === WebViewWindowHost.Refused && request.isMainFrame)
                     win.showRefusal()
             }
             onNewWindowRequested: request => {
                 const verdict = win.host ? win.host.newWindowVerdict(request.requestedUrl, view.url,
                                                                      request.userInitiated)
-                                         : win.verdictRefused
-                if (verdict === win.verdictAllow)
+                                         : WebViewWindowHost.Refused
+                if (verdict === WebViewWindowHost.Allow)
                     view.url = request.requestedUrl
-                else if (verdict === win.verdictRefused)
+                else if (verdict === WebViewWindowHost.Refused)
                     win.showRefusal()
             }
             // A certificate the system does not trust is never accepted.
@@ -164,8 +160,8 @@ Window {
                     request.dialogAccept(win.host.answerPrompt(request.message, request.defaultText))
                     return
                 }
-                const sameSite = win.host !== null && win.host.displayHost(request.securityOrigin) === win.dialogSite
-                if ((win.dialogsStopped && sameSite) || pageDialog.request !== null) {
+                const site = win.host ? win.host.displayHost(request.securityOrigin) : ""
+                if ((win.dialogsStopped && site === win.dialogSite) || pageDialog.request !== null) {
                     // The user stopped them: an alert is taken as read, a question as declined.
                     if (request.type === JavaScriptDialogRequest.DialogTypeAlert
                             || request.type === JavaScriptDialogRequest.DialogTypeBeforeUnload)
@@ -174,7 +170,6 @@ Window {
                         request.dialogReject()
                     return
                 }
-                const site = win.host ? win.host.displayHost(request.securityOrigin) : ""
                 if (site !== win.dialogSite) {
                     win.dialogSite = site
                     win.dialogsOfThisSite = 0
