@@ -17,7 +17,9 @@ if [ -z "${RUVO_API_BASE_URL:-}" ] && [ -x "$standin" ]; then
   data="${RUVO_STANDIN_DATA:-$root/.cache/standin}"
   mkdir -p "$data"
   out="$(mktemp)"
-  "$standin" --port 0 --gateway-port 0 --data "$data" >"$out" 2>&1 &
+  # HTTPS, with a certificate the stand-in makes for itself in $data/tls at
+  # first start; the client is told to trust exactly that one.
+  "$standin" --https --port 0 --gateway-port 0 --data "$data" >"$out" 2>&1 &
   standin_pid=$!
   trap 'kill $standin_pid 2>/dev/null; rm -f "$out"' EXIT
   for _ in $(seq 200); do grep -q '^# ready' "$out" && break; sleep 0.05; done

@@ -11,7 +11,7 @@ packages=(qt6-base-dev qt6-declarative-dev qml6-module-qtquick qml6-module-qtqui
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qtquick-templates qml6-module-qtqml
   qt6-webengine-dev qml6-module-qtwebengine qt6-httpserver-dev qt6-websockets-dev qtkeychain-qt6-dev
-  libgumbo-dev libqt6sql6-sqlite libsimdjson-dev zlib1g-dev pkg-config g++ xvfb xauth imagemagick libgl1-mesa-dri
+  libgumbo-dev libqt6sql6-sqlite libsimdjson-dev zlib1g-dev libssl-dev pkg-config g++ xvfb xauth imagemagick libgl1-mesa-dri
   cmake ninja-build dbus gnome-keyring libsecret-tools curl python3 ca-certificates
   clang  # the fuzz targets (libFuzzer, sanitizers)
   clang-format  # the format check of the test suite

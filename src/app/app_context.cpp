@@ -5,6 +5,7 @@
 #include "core/snacks.h"
 #include "screens.h"
 #include "services/http/http_client.h"
+#include "services/http/server_trust.h"
 #include "services/session/local_storage.h"
 
 AppContext::AppContext(const AppConfig &config, QObject *parent)
@@ -15,6 +16,7 @@ AppContext::AppContext(const AppConfig &config, QObject *parent)
 {
     AppConfig::setCurrent(config);
     HttpClient::setLimits({config.requestDeadlineMs, config.maxAnswerBytes});
+    ServerTrust::setExtraCertificate(config.trustedCertificate);
     LocalStorage::setStore(&m_store);
     ControllerRegistry::setInstance(&m_registry);
     ScreenControllers::setInstance(&m_controllers);

@@ -4,6 +4,7 @@
 #include "logging.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QStandardPaths>
@@ -81,6 +82,27 @@ std::optional<qint64> positiveNumber(const QString &text, QString *problem, cons
     return n;
 }
 
+// The one certificate of a PEM file, or an error: missing, too long, or
+// holding no or several certificates.
+QSslCertificate readCertificateFile(const QString &path, QString *error)
+{
+    // A certificate file is a couple of kilobytes; anything this long is not one.
+    constexpr qint64 maxBytes = 64 * 1024;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("RUVO_TRUSTED_CERTIFICATE: cannot read %1: %2").arg(path, file.errorString());
+        return {};
+    }
+    const QByteArray pem = file.read(maxBytes + 1);
+    const QList<QSslCertificate> certificates
+        = pem.size() > maxBytes ? QList<QSslCertificate>() : QSslCertificate::fromData(pem, QSsl::Pem);
+    if (certificates.size() != 1 || certificates.constFirst().isNull()) {
+        *error = QStringLiteral("RUVO_TRUSTED_CERTIFICATE: %1 must hold exactly one PEM certificate.").arg(path);
+        return {};
+    }
+    return certificates.constFirst();
+}
+
 } // namespace
 
 bool isLoopbackHost(const QString &host)
@@ -142,6 +164,12 @@ AppConfig::Result AppConfig::load(const QStringList &arguments, const QProcessEn
         return result;
     }
     c.secretsInFile = s.value(QStringLiteral("RUVO_SECRET_STORE")) == QLatin1String("file");
+    const QString certificateFile = s.value(QStringLiteral("RUVO_TRUSTED_CERTIFICATE"));
+    if (!certificateFile.isEmpty()) {
+        c.trustedCertificate = readCertificateFile(certificateFile, &result.error);
+        if (!result.error.isEmpty())
+            return result;
+    }
 
     c.dataDir = s.value(QStringLiteral("RUVO_DATA_DIR"));
     if (c.dataDir.isEmpty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcessEnvironment>
+#include <QSslCertificate>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -25,6 +26,9 @@ struct AppConfig
     QString cacheDir; // covers and the web cache: may be emptied at any time
     QString webDir; // the web views' profile: cookies, storage (local, never roaming)
     QString legacyWebDir; // where earlier versions kept the web views' data
+    // RUVO_TRUSTED_CERTIFICATE: a PEM file of one certificate trusted beside
+    // the system's authorities (the demo service's own); none by default.
+    QSslCertificate trustedCertificate;
     bool secretsInFile = false; // RUVO_SECRET_STORE=file
     int requestDeadlineMs = 30000; // RUVO_REQUEST_DEADLINE_MS: a whole request, start to end
     qint64 maxAnswerBytes = 8 * 1024 * 1024; // RUVO_MAX_ANSWER_BYTES: longest service answer

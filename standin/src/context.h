@@ -16,9 +16,25 @@ struct Context
     quint16 port = 0;
     quint16 gatewayPort = 0;
     bool faultsEnabled = false;
+    bool https = false;
+    QString certificateFile; // over HTTPS: the certificate the client must trust
 
-    QString serviceOrigin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
-    QString gatewayOrigin() const { return QStringLiteral("http://127.0.0.1:%1").arg(gatewayPort); }
+    // Set when clients reach a server through something in between (a
+    // proxy, a network shaper): the origins put in the addresses handed out.
+    QString publicServiceOrigin;
+    QString publicGatewayOrigin;
+
+    QString scheme() const { return https ? QStringLiteral("https") : QStringLiteral("http"); }
+    QString serviceOrigin() const
+    {
+        return publicServiceOrigin.isEmpty() ? QStringLiteral("%1://127.0.0.1:%2").arg(scheme()).arg(port)
+                                             : publicServiceOrigin;
+    }
+    QString gatewayOrigin() const
+    {
+        return publicGatewayOrigin.isEmpty() ? QStringLiteral("%1://127.0.0.1:%2").arg(scheme()).arg(gatewayPort)
+                                             : publicGatewayOrigin;
+    }
 };
 
 // Route groups, each in its own file.

@@ -1,6 +1,7 @@
 #include "httpconnection.h"
 
 #include <QMetaObject>
+#include <QSslSocket>
 #include <QTcpSocket>
 
 #ifdef Q_OS_UNIX
@@ -24,6 +25,10 @@ HttpConnection::HttpConnection(QTcpSocket *socket, const HttpLimits &limits, QOb
     connect(&m_timer, &QTimer::timeout, this, &HttpConnection::onTimeout);
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::processInput);
     connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::onBytesWritten);
+    // Over TLS, bytesWritten() only says the text was encrypted; the
+    // encrypted bytes may still wait for the socket.
+    if (auto *ssl = qobject_cast<QSslSocket *>(m_socket))
+        connect(ssl, &QSslSocket::encryptedBytesWritten, this, &HttpConnection::onBytesWritten);
     connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnection::finish);
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         if (error != QAbstractSocket::RemoteHostClosedError)
@@ -190,7 +195,7 @@ void HttpConnection::onBytesWritten()
 {
     if (m_state != State::Writing)
         return;
-    if (m_socket->bytesToWrite() > 0) {
+    if (pendingOutput() > 0) {
         m_timer.start(m_limits.idleTimeoutMs); // the client is reading
         return;
     }
@@ -203,6 +208,12 @@ void HttpConnection::onBytesWritten()
     // A pipelined request may already wait in the buffers.
     if (!m_buffer.isEmpty() || m_socket->bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &HttpConnection::processInput, Qt::QueuedConnection);
+}
+
+qint64 HttpConnection::pendingOutput() const
+{
+    const auto *ssl = qobject_cast<const QSslSocket *>(m_socket);
+    return m_socket->bytesToWrite() + (ssl ? ssl->encryptedBytesToWrite() : 0);
 }
 
 // Closing at once while the client still sends would reset the connection

@@ -60,6 +60,7 @@ private:
     bool readBody();
     void write(const StandinResponse &response, bool closeAfter);
     void onBytesWritten();
+    qint64 pendingOutput() const; // written by us, not yet handed to the kernel
     void onTimeout();
     void startClosing();
     void finish();

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
+#include <QUrl>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
@@ -48,7 +49,16 @@ int main(int argc, char *argv[])
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Do not print a line per request."));
     const QCommandLineOption faults(
         QStringLiteral("faults"), QStringLiteral("Enable fault injection (POST /dev/faults)."));
-    parser.addOptions({port, gatewayPort, data, config, reset, quiet, faults});
+    const QCommandLineOption https(QStringLiteral("https"),
+        QStringLiteral("Serve HTTPS with a certificate of its own, made in DIR/tls at first start."));
+    const QCommandLineOption publicOrigin(QStringLiteral("public-origin"),
+        QStringLiteral("Origin clients reach the service by, when something stands in between\n"
+                       "(e.g. https://127.0.0.1:9000): used in the addresses it hands out."),
+        QStringLiteral("URL"));
+    const QCommandLineOption publicGatewayOrigin(
+        QStringLiteral("public-gateway-origin"), QStringLiteral("The same for the gateway."), QStringLiteral("URL"));
+    parser.addOptions(
+        {port, gatewayPort, data, config, reset, quiet, faults, https, publicOrigin, publicGatewayOrigin});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -72,6 +82,16 @@ int main(int argc, char *argv[])
     options.reset = parser.isSet(reset);
     options.quiet = parser.isSet(quiet);
     options.faults = parser.isSet(faults);
+    options.https = parser.isSet(https);
+    options.publicServiceOrigin = parser.value(publicOrigin);
+    options.publicGatewayOrigin = parser.value(publicGatewayOrigin);
+    for (const QString &origin : {options.publicServiceOrigin, options.publicGatewayOrigin}) {
+        const QUrl url(origin, QUrl::StrictMode);
+        if (!origin.isEmpty() && (!url.isValid() || url.host().isEmpty() || !url.path().isEmpty())) {
+            err << "ruvo-standin: not an origin (scheme://host:port): " << origin << Qt::endl;
+            return 2;
+        }
+    }
 
     StandIn standIn;
     QString error;

@@ -1,5 +1,9 @@
 #include "standin.h"
 #include "context.h"
+#include "tlsidentity.h"
+
+#include <QDir>
+#include <QSslConfiguration>
 
 #include <QHostAddress>
 #include <QTextStream>
@@ -28,6 +32,8 @@ bool StandIn::start(const StandInOptions &options, QString *error)
     if (!m_ctx->db.open(options.dataDir, options.reset, error))
         return false;
     m_ctx->faultsEnabled = options.faults;
+    m_ctx->publicServiceOrigin = options.publicServiceOrigin;
+    m_ctx->publicGatewayOrigin = options.publicGatewayOrigin;
 
     m_service = std::make_unique<StandinServer>(
         QStringLiteral("service"), &m_ctx->faults, &m_ctx->stats, options.quiet, m_ctx->settings.limits);
@@ -45,15 +51,29 @@ bool StandIn::start(const StandInOptions &options, QString *error)
         addFaultRoutes(*m_gateway, *m_ctx);
     }
 
+    QSslConfiguration tls;
+    if (options.https) {
+        TlsIdentity identity;
+        if (!TlsIdentity::loadOrMake(QDir(options.dataDir).filePath(QStringLiteral("tls")), identity, error))
+            return false;
+        tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(identity.certificate);
+        tls.setPrivateKey(identity.key);
+        tls.setProtocol(QSsl::TlsV1_2OrLater);
+        m_ctx->https = true;
+        m_ctx->certificateFile = identity.certificateFile;
+    }
+    const QSslConfiguration *tlsOrNone = options.https ? &tls : nullptr;
+
     const int port = options.port >= 0 ? options.port : m_ctx->settings.port;
     const int gatewayPort = options.gatewayPort >= 0 ? options.gatewayPort : m_ctx->settings.gatewayPort;
-    m_ctx->port = m_service->listen(QHostAddress::LocalHost, quint16(port));
+    m_ctx->port = m_service->listen(QHostAddress::LocalHost, quint16(port), tlsOrNone);
     if (!m_ctx->port) {
         if (error)
             *error = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port);
         return false;
     }
-    m_ctx->gatewayPort = m_gateway->listen(QHostAddress::LocalHost, quint16(gatewayPort));
+    m_ctx->gatewayPort = m_gateway->listen(QHostAddress::LocalHost, quint16(gatewayPort), tlsOrNone);
     if (!m_ctx->gatewayPort) {
         if (error)
             *error = QStringLiteral("cannot listen on 127.0.0.1:%1 (gateway)").arg(gatewayPort);
@@ -75,7 +95,7 @@ QList<QPair<QString, QString>> StandIn::clientSettings() const
 {
     const Settings &s = m_ctx->settings;
     const QString origin = m_ctx->serviceOrigin();
-    return {
+    QList<QPair<QString, QString>> settings {
         {"RUVO_API_BASE_URL", origin + QStringLiteral("/api/")},
         {"RUVO_LEGACY_URL", origin + QStringLiteral("/new-api/App.php")},
         {"RUVO_LEGACY_KEY", s.legacyKey},
@@ -87,13 +107,19 @@ QList<QPair<QString, QString>> StandIn::clientSettings() const
         {"RUVO_CONTACT_EMAIL1", s.contactEmail1},
         {"RUVO_CONTACT_EMAIL2", s.contactEmail2},
     };
+    if (m_ctx->https)
+        settings.append({"RUVO_TRUSTED_CERTIFICATE", m_ctx->certificateFile});
+    return settings;
 }
 
 void StandIn::printSettings() const
 {
     QTextStream out(stdout);
-    out << "# ruvo-standin service on " << m_ctx->serviceOrigin() << '\n'
-        << "# ruvo-standin gateway on " << m_ctx->gatewayOrigin() << '\n';
+    const QString scheme = m_ctx->scheme();
+    out << "# ruvo-standin service on " << scheme << "://127.0.0.1:" << m_ctx->port << '\n'
+        << "# ruvo-standin gateway on " << scheme << "://127.0.0.1:" << m_ctx->gatewayPort << '\n';
+    if (!m_ctx->publicServiceOrigin.isEmpty() || !m_ctx->publicGatewayOrigin.isEmpty())
+        out << "# reached as " << m_ctx->serviceOrigin() << " and " << m_ctx->gatewayOrigin() << '\n';
     if (m_ctx->faultsEnabled)
         out << "# fault injection on: POST /dev/faults\n";
     for (const auto &[name, value] : clientSettings())

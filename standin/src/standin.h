@@ -17,6 +17,9 @@ struct StandInOptions
     bool reset = false;
     bool quiet = false;
     bool faults = false; // enables POST /dev/faults
+    bool https = false; // TLS on both ports, with the identity kept in <dataDir>/tls
+    QString publicServiceOrigin; // empty: the address it listens on
+    QString publicGatewayOrigin;
 };
 
 // The whole stand-in: the service server and the gateway server, both on

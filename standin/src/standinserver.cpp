@@ -1,6 +1,7 @@
 #include "standinserver.h"
 
 #include <QPointer>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
@@ -28,9 +29,19 @@ StandinServer::~StandinServer()
         disconnect(c, nullptr, this, nullptr);
 }
 
-quint16 StandinServer::listen(const QHostAddress &address, quint16 port)
+quint16 StandinServer::listen(const QHostAddress &address, quint16 port, const QSslConfiguration *tls)
 {
-    auto *tcp = new QTcpServer(this);
+    QTcpServer *tcp = nullptr;
+    if (tls) {
+        // Sockets come out of it only once their handshake is done; one that
+        // stalls in its handshake is dropped after the head's time.
+        auto *ssl = new QSslServer(this);
+        ssl->setSslConfiguration(*tls);
+        ssl->setHandshakeTimeout(m_limits.headerTimeoutMs);
+        tcp = ssl;
+    } else {
+        tcp = new QTcpServer(this);
+    }
     tcp->setListenBacklogSize(512); // bursts of new clients
     tcp->setMaxPendingConnections(64);
     if (!tcp->listen(address, port)) {
@@ -38,7 +49,8 @@ quint16 StandinServer::listen(const QHostAddress &address, quint16 port)
         return 0;
     }
     m_tcp = tcp;
-    connect(tcp, &QTcpServer::newConnection, this, &StandinServer::acceptConnections);
+    // Over TLS a connection is pending only once its handshake is done.
+    connect(tcp, &QTcpServer::pendingConnectionAvailable, this, &StandinServer::acceptConnections);
     // Out of file descriptors (or another accept failure): Qt pauses
     // accepting; try again shortly instead of never.
     connect(tcp, &QTcpServer::acceptError, this,

@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+class QSslConfiguration;
 class QTcpServer;
 
 using Handler = std::function<StandinResponse(const HttpRequest &)>;
@@ -28,8 +29,9 @@ public:
         const HttpLimits &limits = HttpLimits(), QObject *parent = nullptr);
     ~StandinServer() override;
 
-    // Listens on `address`; returns the port, or 0 on failure.
-    quint16 listen(const QHostAddress &address, quint16 port);
+    // Listens on `address`, over TLS when `tls` is given; returns the port,
+    // or 0 on failure.
+    quint16 listen(const QHostAddress &address, quint16 port, const QSslConfiguration *tls = nullptr);
 
     void route(const QByteArray &method, const QString &pattern, Handler handler);
     void get(const QString &pattern, Handler h) { route("GET", pattern, std::move(h)); }

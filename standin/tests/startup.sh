@@ -97,6 +97,25 @@ eval "$(grep '^RUVO_' "$DATA/out4")"
 ok "--config is read, the environment wins and values are quoted"
 stop
 
+# --https: a certificate of its own, made once in the data folder, its key
+# private, trusted by a client told to trust exactly it, kept across restarts.
+start "$DATA/out5" "$BIN" --https --port 0 --gateway-port 0 --data "$DATA/tls-store" --quiet
+eval "$(grep '^RUVO_' "$DATA/out5")"
+[[ "$RUVO_API_BASE_URL" =~ ^https://127\.0\.0\.1:[0-9]+/api/$ ]] || fail "HTTPS API base $RUVO_API_BASE_URL"
+[[ "$RUVO_GATEWAY_BASE" =~ ^https:// ]] || fail "HTTPS gateway base $RUVO_GATEWAY_BASE"
+[[ -f "$RUVO_TRUSTED_CERTIFICATE" ]] || fail "no certificate file printed"
+[[ "$(stat -c %a "$DATA/tls-store/tls/standin-identity.pem")" == 600 ]] || fail "the key is not private"
+curl -sS --cacert "$RUVO_TRUSTED_CERTIFICATE" "${RUVO_API_BASE_URL}users/auth/plans" | grep -q '"success":true' \
+    || fail "HTTPS with the printed certificate"
+if curl -sS "${RUVO_API_BASE_URL}users/auth/plans" >/dev/null 2>&1; then fail "trusted without the certificate"; fi
+FIRST=$(sha256sum <"$RUVO_TRUSTED_CERTIFICATE")
+stop
+start "$DATA/out6" "$BIN" --https --port 0 --gateway-port 0 --data "$DATA/tls-store" --quiet
+[[ "$(sha256sum <"$RUVO_TRUSTED_CERTIFICATE")" == "$FIRST" ]] || fail "the certificate was made again"
+ok "--https serves TLS with its own certificate, made once"
+stop
+if "$BIN" --public-origin 'not an origin' --data "$DATA/x" >/dev/null 2>&1; then fail "a bad origin was accepted"; fi
+
 # Wrong options fail clearly.
 if "$BIN" --port 70000 --data "$DATA/x" >/dev/null 2>&1; then fail "a bad port was accepted"; fi
 ok "a bad port is refused"

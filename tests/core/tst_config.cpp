@@ -108,6 +108,47 @@ private slots:
         }
     }
 
+    // The one extra certificate: read when named, and a file that is not
+    // exactly one certificate stops the start instead of being half-trusted.
+    void trustedCertificate_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: no file at all
+        QTest::addColumn<bool>("accepted");
+        const QString tls = qEnvironmentVariable("RUVO_TEST_DATA") + QStringLiteral("/tls/");
+        QFile pem(tls + "self-signed.crt");
+        QVERIFY(pem.open(QIODevice::ReadOnly));
+        const QByteArray one = pem.readAll();
+        QFile other(tls + "other-self-signed.crt");
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        QTest::newRow("one certificate") << one << true;
+        QTest::newRow("missing file") << QByteArray() << false;
+        QTest::newRow("two certificates") << one + other.readAll() << false;
+        QTest::newRow("not a certificate") << QByteArray("-----BEGIN CERTIFICATE-----\nnope\n") << false;
+        QTest::newRow("a key, not a certificate") << QByteArray("-----BEGIN PRIVATE KEY-----\n") << false;
+        QTest::newRow("far too long") << one + QByteArray(70 * 1024, '\n') << false;
+    }
+
+    void trustedCertificate()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, accepted);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("trusted.pem");
+        if (!content.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        QProcessEnvironment env;
+        env.insert("RUVO_TRUSTED_CERTIFICATE", path);
+        const AppConfig::Result r = AppConfig::load({}, env);
+        QCOMPARE(r.error.isEmpty(), accepted);
+        QCOMPARE(r.config.trustedCertificate.isNull(), !accepted);
+        if (!accepted)
+            QVERIFY2(r.error.contains("RUVO_TRUSTED_CERTIFICATE"), qPrintable(r.error));
+        QVERIFY(AppConfig::load({}, QProcessEnvironment()).config.trustedCertificate.isNull());
+    }
+
     void missingConfigFileIsRefused()
     {
         const AppConfig::Result r = AppConfig::load({"ruvo", "--config", "/nonexistent/ruvo.ini"}, {});

@@ -2,6 +2,7 @@
 #include "loopback_server.h"
 #include "models/account_models.h"
 #include "services/api/api_service.h"
+#include "services/http/server_trust.h"
 #include "services/session/local_storage.h"
 #include "test_support.h"
 #include "wait_for.h"
@@ -31,6 +32,8 @@ private slots:
     void multipartFields();
     void connectionRefused();
     void untrustedCertificate();
+    void extraTrustedCertificate_data();
+    void extraTrustedCertificate();
     void timeouts_data();
     void timeouts();
     void lateAnswerDropsWithItsContext();
@@ -244,6 +247,35 @@ void TestApiService::untrustedCertificate()
     const QString text = ApiAnswer::failureText(failure);
     QVERIFY(text.contains(QStringLiteral("هوية الخادم")));
     QVERIFY(text != ApiAnswer::failureText(HttpFailure {HttpFailure::Kind::Connection, {}, {}}));
+}
+
+// The one certificate the settings name is believed beside the system's
+// authorities; any other certificate no authority vouches for still is not.
+void TestApiService::extraTrustedCertificate_data()
+{
+    QTest::addColumn<QString>("trusted");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("the server's own") << "self-signed.crt" << true;
+    QTest::newRow("another one") << "other-self-signed.crt" << false;
+}
+
+void TestApiService::extraTrustedCertificate()
+{
+    QFETCH(QString, trusted);
+    QFETCH(bool, answered);
+    QFile pem(qEnvironmentVariable("RUVO_TEST_DATA") + QStringLiteral("/tls/") + trusted);
+    QVERIFY(pem.open(QIODevice::ReadOnly));
+    ServerTrust::setExtraCertificate(QSslCertificate(pem.readAll()));
+    server->serveOverUntrustedTls();
+    const HttpResult result = get("users/auth/profile");
+    ServerTrust::setExtraCertificate({});
+    if (answered) {
+        QCOMPARE(std::get<HttpResponse>(result).status, 200);
+        QCOMPARE(server->received().size(), 1);
+    } else {
+        QCOMPARE(std::get<HttpFailure>(result).kind, HttpFailure::Kind::Certificate);
+        QVERIFY(server->received().isEmpty());
+    }
 }
 
 void TestApiService::timeouts_data()

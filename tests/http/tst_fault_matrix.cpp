@@ -1,6 +1,7 @@
 // Every endpoint the client calls, against the stand-in service behind a fault
-// proxy, under every way a broken or hostile network answers: the outcome each
-// client hands to its caller, and what reached the wire.
+// proxy, under every way a broken or hostile network answers, over plain HTTP
+// and over TLS, on pooled connections: the outcome each client hands to its
+// caller, and what reached the wire.
 #include "fault_proxy.h"
 #include "log_capture.h"
 #include "loopback_server.h"
@@ -8,6 +9,7 @@
 #include "services/api/api_service.h"
 #include "services/gateway/lahza_gateway.h"
 #include "services/http/form_client.h"
+#include "services/http/server_trust.h"
 #include "services/session/local_storage.h"
 #include "standin_process.h"
 #include "test_support.h"
@@ -140,9 +142,16 @@ private slots:
 private:
     QList<Outcome> runRound();
 
+    // The proxies of one transport; the clients are pointed at them.
+    void useTransport(FaultProxy::Transport transport);
+
     std::unique_ptr<StandinProcess> standin;
-    std::unique_ptr<FaultProxy> service;
-    std::unique_ptr<FaultProxy> gateway;
+    std::unique_ptr<FaultProxy> plainService;
+    std::unique_ptr<FaultProxy> plainGateway;
+    std::unique_ptr<FaultProxy> tlsService;
+    std::unique_ptr<FaultProxy> tlsGateway;
+    FaultProxy *service = nullptr;
+    FaultProxy *gateway = nullptr;
     std::unique_ptr<LoopbackServer> otherOrigin;
     std::unique_ptr<TestApp> app;
     QList<Endpoint> endpoints;
@@ -153,24 +162,29 @@ void TestFaultMatrix::initTestCase()
 {
     standin = std::make_unique<StandinProcess>();
     QVERIFY2(standin->start(), qPrintable(standin->error()));
-    service = std::make_unique<FaultProxy>(QUrl(standin->setting("RUVO_API_BASE_URL")));
-    gateway = std::make_unique<FaultProxy>(QUrl(standin->setting("RUVO_GATEWAY_BASE")));
+    const QUrl serviceUpstream(standin->setting("RUVO_API_BASE_URL"));
+    const QUrl gatewayUpstream(standin->setting("RUVO_GATEWAY_BASE"));
+    plainService = std::make_unique<FaultProxy>(serviceUpstream);
+    plainGateway = std::make_unique<FaultProxy>(gatewayUpstream);
+    tlsService = std::make_unique<FaultProxy>(serviceUpstream, FaultProxy::Transport::Tls);
+    tlsGateway = std::make_unique<FaultProxy>(gatewayUpstream, FaultProxy::Transport::Tls);
     otherOrigin = std::make_unique<LoopbackServer>();
-    service->setOtherOrigin(otherOrigin->url("/collect"));
-    gateway->setOtherOrigin(otherOrigin->url("/collect"));
+    for (FaultProxy *proxy : {plainService.get(), plainGateway.get(), tlsService.get(), tlsGateway.get()})
+        proxy->setOtherOrigin(otherOrigin->url("/collect"));
     secretKey = standin->getJson("/api/admins/settings").value("data").toObject().value("secret_key").toString();
     QVERIFY(!secretKey.isEmpty());
 
     QTemporaryDir *dataDir = new QTemporaryDir;
     dataDir->setAutoRemove(true);
     AppConfig config = standin->clientConfig(dataDir->path());
-    config.apiBaseUrl = service->url("/api/");
-    config.legacyUrl = service->url("/new-api/App.php");
-    config.contactUrl = service->url("/api/v1/contacts");
-    config.gatewayBase = gateway->url("/");
+    // The proxies' TLS certificate, as the settings would name it.
+    QFile certificate(qEnvironmentVariable("RUVO_TEST_DATA") + QStringLiteral("/tls/self-signed.crt"));
+    QVERIFY(certificate.open(QIODevice::ReadOnly));
+    config.trustedCertificate = QSslCertificate(certificate.readAll());
     config.restTimeoutMs = idleMs;
     config.legacyTimeoutMs = idleMs;
     app = std::make_unique<TestApp>(config);
+    useTransport(FaultProxy::Transport::Plain);
     connect(app->context.get(), &QObject::destroyed, [dataDir] { delete dataDir; });
     // A token in the store: the REST client sends it, and no other origin may see it.
     LocalStorage::setString(SessionStore::tokenKey, QStringLiteral("the-user-token"));
@@ -242,9 +256,25 @@ void TestFaultMatrix::initTestCase()
 void TestFaultMatrix::cleanupTestCase()
 {
     app.reset();
-    service.reset();
-    gateway.reset();
+    service = gateway = nullptr;
+    plainService.reset();
+    plainGateway.reset();
+    tlsService.reset();
+    tlsGateway.reset();
     standin.reset();
+}
+
+void TestFaultMatrix::useTransport(FaultProxy::Transport transport)
+{
+    const bool tls = transport == FaultProxy::Transport::Tls;
+    service = tls ? tlsService.get() : plainService.get();
+    gateway = tls ? tlsGateway.get() : plainGateway.get();
+    AppConfig config = AppConfig::current();
+    config.apiBaseUrl = service->url("/api/");
+    config.legacyUrl = service->url("/new-api/App.php");
+    config.contactUrl = service->url("/api/v1/contacts");
+    config.gatewayBase = gateway->url("/");
+    AppConfig::setCurrent(config);
 }
 
 // Every endpoint called at once; the outcomes in endpoint order.
@@ -266,10 +296,12 @@ QList<Outcome> TestFaultMatrix::runRound()
 
 using Expected = QMap<Family, Outcome>;
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(FaultProxy::Transport)
 Q_DECLARE_METATYPE(Expected)
 
 void TestFaultMatrix::matrix_data()
 {
+    QTest::addColumn<FaultProxy::Transport>("transport");
     QTest::addColumn<Fault>("fault");
     // What each family of client hands over: REST hands every status up to 500
     // to its caller; the legacy client yields no value for a status outside
@@ -283,28 +315,46 @@ void TestFaultMatrix::matrix_data()
         return Expected {
             {Family::Rest, rest}, {Family::Legacy, legacy}, {Family::Contact, others}, {Family::Gateway, others}};
     };
-    // First, so that every later row also shows that the cookie never went back.
-    QTest::newRow("Set-Cookie") << Fault::SetCookie << all(O::Envelope);
-    QTest::newRow("refused") << Fault::Refused << all(O::Connection);
-    QTest::newRow("dropped after the service acted") << Fault::DroppedAfterService << all(O::Connection);
-    QTest::newRow("500 HTML") << Fault::Html500 << split(O::Unreadable, O::NoValue, O::Status);
-    QTest::newRow("503") << Fault::Unavailable503 << split(O::Status, O::NoValue, O::Status);
-    QTest::newRow("not JSON") << Fault::NotJson << all(O::Unreadable);
-    QTest::newRow("wrong types") << Fault::WrongTypes << all(O::Unreadable);
-    QTest::newRow("truncated") << Fault::Truncated << all(O::Connection);
-    QTest::newRow("silence past the deadline") << Fault::Silence << split(O::Timeout, O::NoValue, O::Timeout);
-    QTest::newRow("slow drip") << Fault::SlowDrip << split(O::Timeout, O::NoValue, O::Timeout);
-    QTest::newRow("oversized") << Fault::Oversized << split(O::TooLarge, O::NoValue, O::TooLarge);
-    // Ends as soon as it inflates past the bound, not at the deadline (a time-out).
-    QTest::newRow("gzip bomb") << Fault::GzipBomb << all(O::Undecodable);
-    QTest::newRow("redirect same origin") << Fault::RedirectSameOrigin << split(O::Unreadable, O::NoValue, O::Status);
-    QTest::newRow("redirect cross origin") << Fault::RedirectCrossOrigin << split(O::Unreadable, O::NoValue, O::Status);
+    using T = FaultProxy::Transport;
+    for (const T transport : {T::Plain, T::Tls}) {
+        const char *prefix = transport == T::Tls ? "TLS" : "plain";
+        const auto row
+            = [&](const char *name) -> QTestData & { return QTest::addRow("%s: %s", prefix, name) << transport; };
+        // First, so that every later row also shows that the cookie never went back.
+        row("Set-Cookie") << Fault::SetCookie << all(O::Envelope);
+        row("refused") << Fault::Refused << all(O::Connection);
+        row("dropped after the service acted") << Fault::DroppedAfterService << all(O::Connection);
+        row("500 HTML") << Fault::Html500 << split(O::Unreadable, O::NoValue, O::Status);
+        row("503") << Fault::Unavailable503 << split(O::Status, O::NoValue, O::Status);
+        row("not JSON") << Fault::NotJson << all(O::Unreadable);
+        row("wrong types") << Fault::WrongTypes << all(O::Unreadable);
+        row("truncated") << Fault::Truncated << all(O::Connection);
+        row("silence past the deadline") << Fault::Silence << split(O::Timeout, O::NoValue, O::Timeout);
+        row("slow drip") << Fault::SlowDrip << split(O::Timeout, O::NoValue, O::Timeout);
+        row("oversized") << Fault::Oversized << split(O::TooLarge, O::NoValue, O::TooLarge);
+        // Ends as soon as it inflates past the bound, not at the deadline (a time-out).
+        row("gzip bomb") << Fault::GzipBomb << all(O::Undecodable);
+        row("redirect same origin") << Fault::RedirectSameOrigin << split(O::Unreadable, O::NoValue, O::Status);
+        row("redirect cross origin") << Fault::RedirectCrossOrigin << split(O::Unreadable, O::NoValue, O::Status);
+        // The service closed an idle pooled connection just as the next request
+        // went out on it: a GET is sent again on a new connection, a POST never.
+        row("closes a reused connection") << Fault::ClosesReusedConnection << all(O::Envelope);
+        row("reset mid-answer") << Fault::ResetMidAnswer << all(O::Connection);
+    }
 }
 
 void TestFaultMatrix::matrix()
 {
+    QFETCH(FaultProxy::Transport, transport);
     QFETCH(Fault, fault);
     QFETCH(Expected, expected);
+    useTransport(transport);
+    if (fault == Fault::ClosesReusedConnection) {
+        // Connections to reuse: a round that leaves them open and idle.
+        service->setFault(Fault::None);
+        gateway->setFault(Fault::None);
+        QCOMPARE(runRound().count(Outcome::Envelope), endpoints.size());
+    }
     service->clear();
     gateway->clear();
     service->setFault(fault);
@@ -329,10 +379,20 @@ void TestFaultMatrix::matrix()
     QStringList wrong;
     for (qsizetype i = 0; i < endpoints.size(); ++i) {
         const Outcome want = expected.value(endpoints[i].family);
-        if (outcomes[i] != want)
+        // A POST that found its pooled connection closed fails: its body
+        // may have gone out, and it is not sent again.
+        const bool postOnClosedConnection = fault == Fault::ClosesReusedConnection && endpoints[i].method == "POST"
+            && (outcomes[i] == Outcome::Connection
+                || (endpoints[i].family == Family::Legacy && outcomes[i] == Outcome::NoValue));
+        if (outcomes[i] != want && !postOnClosedConnection)
             wrong += QStringLiteral("%1: %2, expected %3").arg(endpoints[i].name, name(outcomes[i]), name(want));
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join("; ")));
+    if (fault == Fault::ClosesReusedConnection) {
+        QVERIFY2(service->reusedRequests() > 0, "no request went out on a pooled connection");
+        qInfo("requests on a pooled connection: %d; failed: %d", service->reusedRequests(),
+            int(outcomes.count(Outcome::Connection) + outcomes.count(Outcome::NoValue)));
+    }
     // Bounded in time whatever the server does (generous: the machine is shared).
     QVERIFY2(elapsed < 30000, qPrintable(QString::number(elapsed)));
 
@@ -363,7 +423,7 @@ void TestFaultMatrix::matrix()
         const QList<Outcome> again = runRound();
         QCOMPARE(again.count(Outcome::Envelope), endpoints.size());
     }
-    for (const FaultProxy *proxy : {service.get(), gateway.get()}) {
+    for (const FaultProxy *proxy : {service, gateway}) {
         for (const auto &seen : proxy->seen())
             QVERIFY2(!seen.hasHeader("cookie"), seen.head.constData());
     }

@@ -2,10 +2,17 @@
 
 #include "compressed_bodies.h"
 
+#include <QFile>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -29,6 +36,24 @@ QByteArray plainAnswer(int status, const QByteArray &reason, const QByteArray &c
         + body;
 }
 
+// A reset instead of an orderly close: the peer reads ECONNRESET.
+void reset(QTcpSocket *socket)
+{
+    const linger hard {1, 0};
+    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    socket->abort();
+}
+
+// The service's answer with its connection header replaced.
+QByteArray withConnectionHeader(QByteArray answer, const QByteArray &value)
+{
+    const qsizetype headEnd = answer.indexOf("\r\n\r\n");
+    QList<QByteArray> lines = answer.left(headEnd).split('\n');
+    lines.removeIf([](const QByteArray &line) { return line.trimmed().toLower().startsWith("connection:"); });
+    lines.insert(1, "Connection: " + value + '\r');
+    return lines.join('\n') + answer.mid(headEnd);
+}
+
 } // namespace
 
 bool FaultProxy::Seen::hasHeader(const QByteArray &name) const
@@ -41,7 +66,8 @@ bool FaultProxy::Seen::hasHeader(const QByteArray &name) const
     return false;
 }
 
-// One client connection: reads one request, then answers it as the fault says.
+// One client connection: reads a request, answers it as the fault says, and
+// reads the next one when the answer left the connection open.
 class FaultProxy::Connection : public QObject
 {
 public:
@@ -58,8 +84,14 @@ private:
     void clientData()
     {
         m_request += m_client->readAll();
-        if (m_requestDone)
+        if (m_requestDone || m_request.isEmpty())
             return;
+        if (m_served > 0 && !m_countedReuse) {
+            m_countedReuse = true;
+            ++m_proxy->m_reused;
+            if (m_proxy->m_fault == Fault::ClosesReusedConnection)
+                return reset(m_client);
+        }
         const qsizetype headEnd = m_request.indexOf("\r\n\r\n");
         if (headEnd < 0)
             return;
@@ -68,6 +100,7 @@ private:
         if (m_request.size() < headEnd + 4 + length)
             return;
         m_requestDone = true;
+        m_next = m_request.mid(headEnd + 4 + length); // a pipelined request
         m_request.truncate(headEnd + 4 + length);
         const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
         Seen seen {requestLine.value(0), requestLine.value(1), head.left(headEnd)};
@@ -111,6 +144,8 @@ private:
         case Fault::Truncated:
         case Fault::SlowDrip:
         case Fault::SetCookie:
+        case Fault::ClosesReusedConnection:
+        case Fault::ResetMidAnswer:
             return forward();
         }
     }
@@ -119,6 +154,26 @@ private:
     {
         m_client->write(bytes);
         m_client->disconnectFromHost();
+    }
+
+    // The answer as the service gave it, and the connection stays for the next request.
+    void answerAndKeep(const QByteArray &bytes)
+    {
+        m_client->write(withConnectionHeader(bytes, "keep-alive"));
+        ++m_served;
+        m_request = std::exchange(m_next, {});
+        m_answer.clear();
+        m_path.clear();
+        m_requestDone = false;
+        m_answered = false;
+        m_countedReuse = false;
+        if (m_upstream) {
+            m_upstream->disconnect(this);
+            m_upstream->deleteLater();
+            m_upstream = nullptr;
+        }
+        if (!m_request.isEmpty() || m_client->bytesAvailable() > 0)
+            clientData();
     }
 
     void sendOversized()
@@ -173,10 +228,25 @@ private:
         if (m_answered)
             return;
         m_answered = true;
+        const qsizetype headEnd = m_answer.indexOf("\r\n\r\n");
+        const bool whole = headEnd > 0 && contentLength(m_answer.left(headEnd)) >= 0;
+        switch (m_proxy->m_fault) {
+        case Fault::None:
+        case Fault::ClosesReusedConnection:
+            if (whole)
+                return answerAndKeep(m_answer);
+            break;
+        case Fault::ResetMidAnswer:
+            m_client->write(m_answer.left(headEnd + 4 + (m_answer.size() - headEnd - 4) / 2));
+            m_client->flush();
+            QTimer::singleShot(50, m_client, [client = m_client] { reset(client); });
+            return;
+        default:
+            break;
+        }
         // Like any server that closes after one answer, the proxy says so.
         if (m_answer.startsWith("HTTP/"))
-            m_answer.insert(m_answer.indexOf("\r\n") + 2, "Connection: close\r\n");
-        const qsizetype headEnd = m_answer.indexOf("\r\n\r\n");
+            m_answer = withConnectionHeader(m_answer, "close");
         switch (m_proxy->m_fault) {
         case Fault::DroppedAfterService:
             m_client->abort();
@@ -217,42 +287,75 @@ private:
     QTcpSocket *m_client;
     QTcpSocket *m_upstream = nullptr;
     QByteArray m_request;
+    QByteArray m_next;
     QByteArray m_path;
     QByteArray m_answer;
     bool m_requestDone = false;
     bool m_answered = false;
+    bool m_countedReuse = false;
+    int m_served = 0; // answers given on this connection
     qint64 m_sent = 0;
     qsizetype m_dripped = 0;
 };
 
-FaultProxy::FaultProxy(const QUrl &upstream, QObject *parent)
+FaultProxy::FaultProxy(const QUrl &upstream, Transport transport, QObject *parent)
     : QObject(parent)
-    , m_server(new QTcpServer(this))
+    , m_transport(transport)
     , m_upstream(upstream)
 {
-    if (!m_server->listen(QHostAddress::LocalHost, 0))
+    if (transport == Transport::Tls) {
+        const QString folder = qEnvironmentVariable("RUVO_TEST_DATA") + QStringLiteral("/tls/");
+        QFile certificate(folder + QStringLiteral("self-signed.crt"));
+        QFile key(folder + QStringLiteral("self-signed.key"));
+        if (!certificate.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
+            qFatal("the test certificate is missing from RUVO_TEST_DATA/tls");
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(QSslCertificate(certificate.readAll()));
+        tls.setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
+        auto *server = new QSslServer(this);
+        server->setSslConfiguration(tls);
+        m_server = server;
+    } else {
+        m_server = new QTcpServer(this);
+    }
+    listen();
+    // Over TLS a connection is handed over once its handshake is done.
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket *client = m_server->nextPendingConnection()) {
+            ++m_connections;
+            new Connection(this, client);
+        }
+    });
+}
+
+void FaultProxy::listen()
+{
+    if (!m_server->listen(QHostAddress::LocalHost, m_port))
         qFatal("the fault proxy could not listen");
     m_port = m_server->serverPort();
-    connect(m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket *client = m_server->nextPendingConnection())
-            new Connection(this, client);
-    });
 }
 
 FaultProxy::~FaultProxy() = default;
 
 QUrl FaultProxy::url(const QString &path) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
+                    .arg(m_transport == Transport::Tls ? "https" : "http")
+                    .arg(m_port)
+                    .arg(path));
 }
 
 void FaultProxy::setFault(Fault fault)
 {
     m_fault = fault;
-    if (fault == Fault::Refused)
+    if (fault == Fault::Refused) {
+        // Gone, as a stopped server is: its open connections close too.
         m_server->close();
-    else if (!m_server->isListening() && !m_server->listen(QHostAddress::LocalHost, m_port))
-        qFatal("the fault proxy could not listen again on its port");
+        const QList<QTcpSocket *> open = m_server->findChildren<QTcpSocket *>();
+        for (QTcpSocket *client : open)
+            client->abort();
+    } else if (!m_server->isListening())
+        listen();
 }
 
 int FaultProxy::forwarded(const QByteArray &path) const
@@ -264,4 +367,6 @@ void FaultProxy::clear()
 {
     m_seen.clear();
     m_forwarded.clear();
+    m_connections = 0;
+    m_reused = 0;
 }

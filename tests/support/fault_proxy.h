@@ -33,6 +33,11 @@ public:
         RedirectCrossOrigin, // 307 to another origin
         SetCookie, // the service's answer with a Set-Cookie header added
         GzipBomb, // 200 JSON, gzip: 260 KB on the wire that inflate to 256 MiB
+        // A connection that already served a request is closed as the next
+        // request starts to arrive on it (a server closing an idle pooled
+        // connection just as the client reuses it); new connections are served.
+        ClosesReusedConnection,
+        ResetMidAnswer, // half the service's answer, then a reset (RST)
     };
     Q_ENUM(Fault)
 
@@ -44,8 +49,12 @@ public:
         bool hasHeader(const QByteArray &name) const;
     };
 
-    // upstream: scheme, host and port of the service; paths are kept.
-    explicit FaultProxy(const QUrl &upstream, QObject *parent = nullptr);
+    enum class Transport { Plain, Tls };
+
+    // upstream: scheme, host and port of the service; paths are kept. Over
+    // TLS the proxy shows the test certificate (tests/data/tls/self-signed.crt).
+    // Answers passed on unchanged keep the connection open for the next request.
+    explicit FaultProxy(const QUrl &upstream, Transport transport = Transport::Plain, QObject *parent = nullptr);
     ~FaultProxy() override;
 
     QUrl url(const QString &path = QStringLiteral("/")) const;
@@ -58,14 +67,23 @@ public:
     const QList<Seen> &seen() const { return m_seen; }
     // Requests for path passed on to the service.
     int forwarded(const QByteArray &path) const;
+    // Connections the client opened, and requests that came on a connection
+    // that had already served one.
+    int connections() const { return m_connections; }
+    int reusedRequests() const { return m_reused; }
     void clear();
 
 private:
     class Connection;
     friend class Connection;
 
+    void listen();
+
     QTcpServer *m_server;
+    Transport m_transport;
     quint16 m_port = 0;
+    int m_connections = 0;
+    int m_reused = 0;
     QUrl m_upstream;
     QUrl m_otherOrigin;
     Fault m_fault = Fault::None;

@@ -101,14 +101,18 @@ QUrl LoopbackServer::url(const QString &path) const
     return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(m_tls ? "https" : "http").arg(m_port).arg(path));
 }
 
-void LoopbackServer::serveOverUntrustedTls()
+void LoopbackServer::serveOverUntrustedTls(const QString &name)
 {
     const QString folder = qEnvironmentVariable("RUVO_TEST_DATA") + QStringLiteral("/tls/");
-    QFile certificate(folder + QStringLiteral("self-signed.crt"));
-    QFile key(folder + QStringLiteral("self-signed.key"));
+    QFile certificate(folder + name + QStringLiteral(".crt"));
+    QFile key(folder + name + QStringLiteral(".key"));
     if (!certificate.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
         qFatal("the test certificate is missing from RUVO_TEST_DATA/tls");
-    sslSetup(QSslCertificate(certificate.readAll()), QSslKey(key.readAll(), QSsl::Rsa));
+    const QByteArray keyPem = key.readAll();
+    QSslKey privateKey(keyPem, QSsl::Rsa);
+    if (privateKey.isNull())
+        privateKey = QSslKey(keyPem, QSsl::Ec);
+    sslSetup(QSslCertificate(certificate.readAll()), privateKey);
     // The server chooses TLS or not when it starts listening.
     const QList<QTcpServer *> plain = servers();
     for (QTcpServer *server : plain)

@@ -64,8 +64,8 @@ public:
 
     quint16 port() const { return m_port; }
     // From now on answers over TLS with a self-signed certificate for
-    // 127.0.0.1 (tests/data/tls), which no client trusts unless told to.
-    void serveOverUntrustedTls();
+    // 127.0.0.1 (tests/data/tls/<name>.crt), which no client trusts unless told to.
+    void serveOverUntrustedTls(const QString &name = QStringLiteral("self-signed"));
     // http(s)://127.0.0.1:port + path ("/api/" for example)
     QUrl url(const QString &path = QStringLiteral("/")) const;
 

@@ -27,6 +27,7 @@ struct NetworkShaper::Pipe
     Direction up;
     Direction down;
     bool stalled = false;
+    bool counted = false; // its first bytes up were looked at
 };
 
 NetworkShaper::NetworkShaper(quint16 targetPort, const Shape &shape, QObject *parent)
@@ -95,6 +96,12 @@ void NetworkShaper::accept()
             const QByteArray bytes = d.from->readAll();
             if (bytes.isEmpty())
                 return;
+            // A TLS connection opens with a handshake record (type 22).
+            if (!d.down && d.sent == 0 && d.queue.empty() && !p->counted) {
+                p->counted = true;
+                if (bytes.front() == char(22))
+                    ++m_tlsHandshakes;
+            }
             const qint64 now = p->clock.elapsed();
             qint64 due = now + m_shape.roundTripMs / 2;
             if (m_shape.bytesPerSecond > 0)

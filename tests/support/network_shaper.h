@@ -35,9 +35,13 @@ public:
 
     quint16 port() const { return m_server.serverPort(); }
     void setShape(const Shape &shape) { m_shape = shape; }
+    // Where new connections go (a server started after the shaper).
+    void setTargetPort(quint16 port) { m_target = port; }
     int connections() const { return m_connections; }
+    int tlsHandshakes() const { return m_tlsHandshakes; } // connections that opened with one
     qint64 bytesUp() const { return m_bytesUp; }
     qint64 bytesDown() const { return m_bytesDown; }
+    void resetCounters() { m_connections = m_tlsHandshakes = 0, m_bytesUp = m_bytesDown = 0; }
 
 private:
     struct Pipe;
@@ -47,6 +51,7 @@ private:
     quint16 m_target;
     Shape m_shape;
     int m_connections = 0;
+    int m_tlsHandshakes = 0;
     qint64 m_bytesUp = 0;
     qint64 m_bytesDown = 0;
     std::vector<std::unique_ptr<Pipe>> m_pipes;

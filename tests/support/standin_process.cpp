@@ -1,5 +1,7 @@
 #include "standin_process.h"
 
+#include "services/http/server_trust.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -58,8 +60,19 @@ bool StandinProcess::start(int timeoutMs)
         while ((nl = pending.indexOf('\n')) >= 0) {
             const QString text = QString::fromUtf8(pending.left(nl)).trimmed();
             pending.remove(0, nl + 1);
-            if (text == QLatin1String("# ready"))
+            if (text == QLatin1String("# ready")) {
+                // Over HTTPS: the test's own requests trust it as the client does.
+                const QString certificate = setting(QStringLiteral("RUVO_TRUSTED_CERTIFICATE"));
+                if (!certificate.isEmpty()) {
+                    QFile pem(certificate);
+                    if (pem.open(QIODevice::ReadOnly))
+                        ServerTrust::setExtraCertificate(QSslCertificate(pem.readAll()));
+                }
                 return true;
+            }
+            static const QString listening = QStringLiteral("# ruvo-standin service on ");
+            if (text.startsWith(listening))
+                m_directOrigin = text.mid(listening.size());
             const QRegularExpressionMatch m = line.match(text);
             if (m.hasMatch())
                 m_settings.insert(m.captured(1), m.captured(2).replace(QStringLiteral("'\\''"), QStringLiteral("'")));
@@ -88,10 +101,11 @@ QProcessEnvironment StandinProcess::settings() const
 
 QUrl StandinProcess::serviceUrl(const QString &path) const
 {
-    QUrl legacy(setting(QStringLiteral("RUVO_LEGACY_URL")));
-    legacy.setPath(path.section(QLatin1Char('?'), 0, 0));
-    legacy.setQuery(path.section(QLatin1Char('?'), 1));
-    return legacy;
+    // Straight to the port it listens on, past anything that stands in between.
+    QUrl url(m_directOrigin);
+    url.setPath(path.section(QLatin1Char('?'), 0, 0));
+    url.setQuery(path.section(QLatin1Char('?'), 1));
+    return url;
 }
 
 AppConfig StandinProcess::clientConfig(const QString &clientDataDir) const

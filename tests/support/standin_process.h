@@ -28,7 +28,8 @@ public:
     // The settings it printed, by name (RUVO_LEGACY_URL, RUVO_LEGACY_KEY, ...).
     QString setting(const QString &name) const { return m_settings.value(name); }
     QProcessEnvironment settings() const;
-    QUrl serviceUrl(const QString &path) const; // e.g. serviceUrl("/dev/stats")
+    // On the port it listens on, e.g. serviceUrl("/dev/stats").
+    QUrl serviceUrl(const QString &path) const;
 
     // A client configuration pointing at this stand-in, keeping its data in clientDataDir.
     AppConfig clientConfig(const QString &clientDataDir) const;
@@ -56,5 +57,6 @@ private:
     QStringList m_extra;
     QProcess m_process;
     QProcessEnvironment m_settings;
+    QString m_directOrigin; // where the service listens
     QString m_error;
 };

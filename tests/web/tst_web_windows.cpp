@@ -6,6 +6,7 @@
 #include "test_support.h"
 
 #include "app/qml_engine.h"
+#include "services/http/server_trust.h"
 #include "utils/app_config.h"
 #include "widgets/webview/web_view_factory.h"
 #include "widgets/webview/web_view_window.h"
@@ -315,6 +316,35 @@ private slots:
             qPrintable(part(w, "pageErrorReason")->property("text").toString()));
         QVERIFY(untrusted.received().isEmpty());
         QVERIFY(closeAndWait(w));
+    }
+
+    // The certificate the settings name (the demo service's own) is believed
+    // for its pages; a page showing any other unvouched certificate is not.
+    void namedCertificateIsBelievedAndNoOther()
+    {
+        QFile pem(qEnvironmentVariable("RUVO_TEST_DATA") + QStringLiteral("/tls/self-signed.crt"));
+        QVERIFY(pem.open(QIODevice::ReadOnly));
+        ServerTrust::setExtraCertificate(QSslCertificate(pem.readAll()));
+        // Asked first: the engine remembers a certificate it was told to
+        // accept for as long as the run lasts.
+        LoopbackServer other;
+        other.serveOverUntrustedTls(QStringLiteral("other-self-signed"));
+        other.route("/book", LoopbackServer::Reply(200, "<!doctype html><title>other</title>", "text/html"));
+        WebViewWindow *w = open(other.url("/book"));
+        QVERIFY(w);
+        QTRY_VERIFY_WITH_TIMEOUT(part(w, "pageError")->isVisible(), 20000);
+        QVERIFY(other.received().isEmpty());
+        QVERIFY(closeAndWait(w));
+
+        LoopbackServer named;
+        named.serveOverUntrustedTls();
+        named.route("/book", LoopbackServer::Reply(200, "<!doctype html><title>named</title>", "text/html"));
+        w = open(named.url("/book"));
+        QVERIFY(w);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(w, "document.title").toString(), QStringLiteral("named"), 20000);
+        QVERIFY(!part(w, "pageError")->isVisible());
+        QVERIFY(closeAndWait(w));
+        ServerTrust::setExtraCertificate({});
     }
 };
 

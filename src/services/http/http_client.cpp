@@ -345,10 +345,11 @@ QNetworkRequest makeRequest(
     const HttpOptions &options, const QString &path, const QByteArray &method, const QByteArray &contentType)
 {
     QNetworkRequest request(HttpClient::resolve(options, path));
-    // A fresh connection for every call: a request never goes out on a pooled
-    // connection that the server may already have closed, so a dropped
-    // connection means the request really is lost or done, never to be re-sent.
-    request.setRawHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
+    // Connections are pooled per origin (HTTP/1.1 keep-alive, or HTTP/2 where
+    // the server offers it over TLS): over a distant link each new one costs
+    // two or three round trips. A POST still goes out at most once: its body
+    // is a OneShotBody, so a POST that meets a closed pooled connection fails
+    // instead of being sent again.
     // A 3xx is the caller's to judge; following it would carry the token (and a
     // POST's body) wherever the Location points.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -448,8 +449,6 @@ void post(const HttpOptions &options, const QString &path, const QByteArray &bod
 {
     QNetworkRequest request = makeRequest(options, path, "POST", contentType);
     request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-    // HTTP/2 has its own rules for sending a stream again; one connection, one order.
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     auto *device = new OneShotBody(body);
     QNetworkReply *reply = network()->post(request, device);
     device->setParent(reply);

@@ -151,8 +151,14 @@ Window {
                 else if (verdict === WebViewWindowHost.Refused)
                     win.showRefusal()
             }
-            // A certificate the system does not trust is never accepted.
-            onCertificateError: error => error.rejectCertificate()
+            // A certificate the system does not trust is refused, unless it is
+            // the one the settings name (the demo service's own).
+            onCertificateError: error => {
+                if (win.host && win.host.acceptsCertificate(error))
+                    error.acceptCertificate()
+                else
+                    error.rejectCertificate()
+            }
 
             onJavaScriptDialogRequested: request => {
                 request.accepted = true

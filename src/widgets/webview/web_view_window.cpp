@@ -1,5 +1,6 @@
 #include "web_view_window.h"
 
+#include "services/http/server_trust.h"
 #include "utils/logging.h"
 
 #include <QDesktopServices>
@@ -15,6 +16,7 @@
 #include <QQuickWindow>
 #include <QTouchEvent>
 #include <QUrl>
+#include <QWebEngineCertificateError>
 #include <QWebEngineCookieStore>
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
 
@@ -412,4 +414,14 @@ void WebViewWindow::windowClosed()
     if (m_window)
         m_window->deleteLater();
     deleteLater();
+}
+
+bool WebViewWindow::acceptsCertificate(const QVariant &error)
+{
+    // Not default-constructible, so QVariant::value() cannot give it back.
+    if (error.metaType() != QMetaType::fromType<QWebEngineCertificateError>())
+        return false;
+    const auto &certificateError = *static_cast<const QWebEngineCertificateError *>(error.constData());
+    return certificateError.type() == QWebEngineCertificateError::CertificateAuthorityInvalid
+        && ServerTrust::acceptsUnvouched(certificateError.certificateChain());
 }

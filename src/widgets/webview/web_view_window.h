@@ -100,6 +100,10 @@ public:
     // The host of url as the address bar and the page's dialogs show it.
     Q_INVOKABLE static QString displayHost(const QUrl &url);
     Q_INVOKABLE static bool isSecure(const QUrl &url) { return url.scheme() == QLatin1String("https"); }
+    // A page's certificate error (a QWebEngineCertificateError): accepted
+    // only when no authority vouches for the certificate and it is exactly
+    // the one the settings trust; every other error is refused.
+    Q_INVOKABLE static bool acceptsCertificate(const QVariant &error);
 
     enum NavigationVerdict { Allow, OpenedInBrowser, Refused };
     Q_ENUM(NavigationVerdict)
