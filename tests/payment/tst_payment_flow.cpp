@@ -49,7 +49,8 @@ class TestPaymentFlow : public QObject
 private slots:
     void initTestCase()
     {
-        standin = std::make_unique<StandinProcess>(QString(), QStringList {QStringLiteral("--faults")});
+        standin = std::make_unique<StandinProcess>(
+            QString(), QStringList {QStringLiteral("--faults"), QStringLiteral("--https")});
         QVERIFY2(standin->start(), qPrintable(standin->error()));
     }
 

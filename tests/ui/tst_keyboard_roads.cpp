@@ -75,7 +75,8 @@ class TestKeyboardRoads : public QObject
 private slots:
     void initTestCase()
     {
-        standin = std::make_unique<StandinProcess>();
+        // Over HTTPS, as scripts/run.sh serves it: the stand-in's own certificate, trusted by name.
+        standin = std::make_unique<StandinProcess>(QString(), QStringList {QStringLiteral("--https")});
         QVERIFY2(standin->start(), qPrintable(standin->error()));
     }
 
