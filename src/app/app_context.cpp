@@ -6,6 +6,7 @@
 #include "screens.h"
 #include "services/http/http_client.h"
 #include "services/session/local_storage.h"
+#include "utils/app_folders.h"
 
 AppContext::AppContext(const AppConfig &config, QObject *parent)
     : QObject(parent)
@@ -15,6 +16,7 @@ AppContext::AppContext(const AppConfig &config, QObject *parent)
 {
     AppConfig::setCurrent(config);
     HttpClient::setLimits({config.requestDeadlineMs, config.maxAnswerBytes});
+    HttpClient::setCacheFolder(AppFolders::covers(config));
     LocalStorage::setStore(&m_store);
     ControllerRegistry::setInstance(&m_registry);
     ScreenControllers::setInstance(&m_controllers);
