@@ -1,7 +1,9 @@
 // Times the catalogue screens with large answers: the home tab with 1,000
 // classes and a class books grid with 1,000 books, from the answer's arrival to
 // the first frame drawn with it; frame times while the grids scroll; and the
-// cover downloads of a first and a second showing of the same grid. Every time
+// cover downloads of a first and a second showing of the same grid, and the
+// cover traffic of the grid after a restart, with the covers fresh and a day
+// later (stale: asked with their ETag, answered 304). Every time
 // is printed as a ratio to the first frame of an empty screen (a plain
 // rectangle over the window) made in the same run just before it, and the
 // scrolling frames to the frames of that empty screen redrawn.
@@ -17,15 +19,21 @@
 #include "controllers/user_books_controller.h"
 #include "loopback_server.h"
 #include "models/class_card.h"
+#include "services/http/http_client.h"
+#include "utils/app_folders.h"
 #include "utils/fonts.h"
 #include "widgets/image_cache.h"
 
+#include <QAbstractNetworkCache>
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -177,6 +185,12 @@ int main(int argc, char *argv[])
     const QByteArray classes = classesAnswer();
     const QByteArray books = booksAnswer(server.url());
     int coverRequests = 0;
+    struct CoverTraffic
+    {
+        int requests = 0;
+        int notModified = 0;
+        qint64 bodyBytes = 0;
+    } traffic;
     server.route(QStringLiteral("/new-api/App.php"), [&](const LoopbackServer::Received &r) {
         const QByteArray action = r.field(QStringLiteral("Action"));
         if (action == "ListClasses")
@@ -187,10 +201,18 @@ int main(int argc, char *argv[])
     });
     for (int n = 0; n < kCovers; ++n) {
         const QByteArray png = coverPng(n);
-        server.route(QStringLiteral("/covers/%1.png").arg(n), [png, &coverRequests](const LoopbackServer::Received &) {
-            ++coverRequests;
-            return LoopbackServer::Reply(200, png, "image/png");
-        });
+        const QByteArray etag = '"' + QCryptographicHash::hash(png, QCryptographicHash::Sha1).toHex() + '"';
+        server.route(QStringLiteral("/covers/%1.png").arg(n),
+            [png, etag, &coverRequests, &traffic](const LoopbackServer::Received &r) {
+                ++coverRequests;
+                ++traffic.requests;
+                const bool unchanged = r.header("If-None-Match") == etag;
+                LoopbackServer::Reply reply(unchanged ? 304 : 200, unchanged ? QByteArray() : png, "image/png");
+                traffic.notModified += unchanged ? 1 : 0;
+                traffic.bodyBytes += reply.body.size();
+                reply.headers = {{"ETag", etag}, {"Cache-Control", "public, max-age=86400"}};
+                return reply;
+            });
     }
 
     QTemporaryDir data;
@@ -294,6 +316,38 @@ int main(int argc, char *argv[])
         nav.back();
         QTest::qWait(50);
     }
+
+    // The grid's covers after a restart: an image cache with nothing in memory
+    // asks for them, over the HTTP cache where the first showing left them.
+    // (The app-wide image cache stays: the screens' engine holds it.)
+    const qint64 firstBytes = traffic.bodyBytes; // every cover shown so far, downloaded once
+    QList<QUrl> kept;
+    for (int n = 0; n < kCovers; ++n) {
+        const QUrl url = server.url(QStringLiteral("/covers/%1.png").arg(n));
+        if (HttpClient::network()->cache()->metaData(url).isValid())
+            kept.append(url);
+    }
+    const auto afterRestart = [&](const char *when) {
+        HttpClient::setCacheFolder(AppFolders::covers(settings.config));
+        traffic = CoverTraffic();
+        ImageCache restarted(nullptr);
+        int shown = 0;
+        for (const QUrl &url : std::as_const(kept))
+            restarted.fetch(url.toString(), QSize(200, 280), nullptr,
+                [&shown](const QImage &image, const QString &) { shown += image.isNull() ? 0 : 1; });
+        (void)QTest::qWaitFor([&] { return shown == kept.size(); }, 10000);
+        std::printf("covers after a restart, %s: %d of %lld shown, %d requests (%d answered 304), "
+                    "%lld body bytes (their first download: %lld)\n",
+            when, shown, kept.size(), traffic.requests, traffic.notModified, traffic.bodyBytes, firstBytes);
+    };
+    afterRestart("fresh");
+    // A day later the kept covers are stale.
+    for (const QUrl &url : std::as_const(kept)) {
+        QNetworkCacheMetaData meta = HttpClient::network()->cache()->metaData(url);
+        meta.setExpirationDate(QDateTime::currentDateTime().addDays(-1));
+        HttpClient::network()->cache()->updateMetaData(meta);
+    }
+    afterRestart("a day later");
 
     const char *empty = "empty screen's first frame";
     const QByteArray method = "frameSwapped in process, " + QGuiApplication::platformName().toUtf8();

@@ -7,6 +7,7 @@
 #include "services/http/http_client.h"
 #include "services/http/server_trust.h"
 #include "services/session/local_storage.h"
+#include "utils/app_folders.h"
 
 AppContext::AppContext(const AppConfig &config, QObject *parent)
     : QObject(parent)
@@ -17,6 +18,7 @@ AppContext::AppContext(const AppConfig &config, QObject *parent)
     AppConfig::setCurrent(config);
     HttpClient::setLimits({config.requestDeadlineMs, config.maxAnswerBytes});
     ServerTrust::setExtraCertificate(config.trustedCertificate);
+    HttpClient::setCacheFolder(AppFolders::covers(config));
     LocalStorage::setStore(&m_store);
     ControllerRegistry::setInstance(&m_registry);
     ScreenControllers::setInstance(&m_controllers);

@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace AppFolders {
 
@@ -72,12 +73,35 @@ void move(const QString &from, const QString &to)
     qCWarning(lcStore).noquote() << "could not move" << from << "to" << to << "; it stays where it is";
 }
 
+// Earlier versions kept each cover in a file of its own, named by the SHA-1
+// of its address; the HTTP cache keeps covers in a layout of its own, so
+// those files only take room. Nothing else in folder is touched; with
+// removeFolder, the folder goes too when nothing else is left in it.
+void removeOldCoverFiles(const QString &folder, bool removeFolder)
+{
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return;
+    static const QRegularExpression sha1(QStringLiteral("^[0-9a-f]{40}$"));
+    QDir dir(folder);
+    int removed = 0;
+    const QStringList files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : files) {
+        if (sha1.match(name).hasMatch() && dir.remove(name))
+            ++removed;
+    }
+    if (removed > 0)
+        qCInfo(lcStore).noquote() << "removed" << removed << "cover files of an earlier version from" << folder;
+    if (removeFolder)
+        dir.rmdir(dir.absolutePath()); // only when empty
+}
+
 } // namespace
 
 void migrate(const AppConfig &config)
 {
     if (!config.dataDir.isEmpty())
-        move(QDir(config.dataDir).filePath(QStringLiteral("image_cache")), covers(config));
+        removeOldCoverFiles(QDir(config.dataDir).filePath(QStringLiteral("image_cache")), true);
+    removeOldCoverFiles(covers(config), false);
     // The old web folder held the profile and, inside it, the HTTP cache.
     move(config.legacyWebDir, webProfile(config));
     const QString profile = webProfile(config);

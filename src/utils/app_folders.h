@@ -4,19 +4,21 @@
 
 #include <QString>
 
-// Where the client's files live, and the one-time move from where earlier
-// versions kept them (covers in the data folder, the web views' data in the
-// user's Documents folder).
+// Where the client's files live, the one-time move from where earlier
+// versions kept them (the web views' data in the user's Documents folder),
+// and the removal of the cover files earlier versions kept themselves.
 namespace AppFolders {
 
-QString covers(const AppConfig &config); // cache: the downloaded covers
+QString covers(const AppConfig &config); // cache: the network manager's HTTP cache, where covers are kept
 QString webProfile(const AppConfig &config); // local data: cookies and storage of web views
 QString webCache(const AppConfig &config); // cache: the web views' HTTP cache
 QString logs(const AppConfig &config); // data: the log files
 
 // Moves each old folder to its new place when the new place does not exist
 // yet; an old folder is left where it is when the move cannot be done whole.
-// Runs at every start and does nothing once the old folders are gone.
+// Removes the cover files of earlier versions (in the covers folder and in
+// the data folder's image_cache). Runs at every start, before the HTTP cache
+// opens, and does nothing once the old files are gone.
 void migrate(const AppConfig &config);
 
 } // namespace AppFolders

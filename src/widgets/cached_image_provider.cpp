@@ -99,8 +99,10 @@ QQuickImageResponse *CachedImageProvider::requestImageResponse(const QString &id
     const QString url = QString::fromUtf8(
         QByteArray::fromBase64(encoded.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     const bool shape = top > 0 || bottom > 0;
+    // Asked on the image reader's thread; the cache lives on the UI thread,
+    // where the shared network manager is, and is made there when needed.
     QMetaObject::invokeMethod(
-        ImageCache::instance(),
+        QCoreApplication::instance(),
         [response, url, requestedSize, top, bottom, shape] {
             ImageCache::instance()->fetch(url, requestedSize, response,
                 [response, requestedSize, top, bottom, shape](const QImage &image, const QString &error) {

@@ -1,23 +1,16 @@
 #include "image_cache.h"
 
 #include "cover_decoder.h"
+#include "services/http/http_client.h"
 #include "utils/app_config.h"
-#include "utils/app_folders.h"
 #include "utils/logging.h"
 #include "utils/url_policy.h"
 
+#include <QAbstractNetworkCache>
 #include <QBuffer>
-#include <QCryptographicHash>
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJSEngine>
 #include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
 #include <QNetworkReply>
-#include <QSaveFile>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -25,103 +18,53 @@ namespace {
 
 QPointer<ImageCache> g_instance;
 
-struct Decoded
-{
-    QImage image;
-    bool found = false;
-};
-
-bool fresh(const QFileInfo &info)
-{
-    return info.lastModified().daysTo(QDateTime::currentDateTime()) < ImageCache::maxAgeDays;
-}
-
-// On a worker thread: the picture kept on disk, decoded for box, when there and fresh.
-Decoded readFile(const QString &path, const QSize &box)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return {};
-    if (!fresh(info)) {
-        QFile::remove(path);
-        return {};
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QImage image = CoverDecoder::decode(&file, box);
-    if (image.isNull()) {
-        file.close();
-        QFile::remove(path);
-        return {};
-    }
-    return {image, true};
-}
-
-// On a worker thread: decodes the downloaded bytes for each box and, if they
-// are a picture, keeps them as they came.
-QList<QImage> decodeAndStore(const QByteArray &bytes, const QList<QSize> &boxes, const QString &path)
+// On a worker thread: the bytes decoded for each box.
+QList<QImage> decodeAll(const QByteArray &bytes, const QList<QSize> &boxes)
 {
     QList<QImage> images;
-    bool picture = false;
     for (const QSize &box : boxes) {
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
         images.append(CoverDecoder::decode(&buffer, box));
-        picture = picture || !images.constLast().isNull();
-    }
-    if (!picture)
-        return images;
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(bytes);
-        if (!file.commit())
-            qCWarning(lcApp).noquote() << "image cache: cannot write" << path;
     }
     return images;
 }
 
-// On a worker thread: keeps the newest maxFiles files.
-void trimFolder(const QString &folder)
+// Drops what the HTTP cache keeps for url (it is no cover).
+void forget(const QString &url)
 {
-    QDir dir(folder);
-    const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Time); // newest first
-    for (int i = 0; i < files.size(); ++i) {
-        const QFileInfo &f = files.at(i);
-        if (i >= ImageCache::maxFiles || !fresh(f))
-            QFile::remove(f.absoluteFilePath());
-    }
+    if (QAbstractNetworkCache *cache = HttpClient::network()->cache())
+        cache->remove(QUrl(url));
+}
+
+bool kept(const QString &url)
+{
+    QAbstractNetworkCache *cache = HttpClient::network()->cache();
+    return cache && cache->metaData(QUrl(url)).isValid();
 }
 
 constexpr char tooLongProperty[] = "ruvoCoverTooLong";
 
-class RefusingCookieJar : public QNetworkCookieJar
-{
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
-};
-
 } // namespace
 
-ImageCache::ImageCache(const QString &folder, QObject *parent)
+ImageCache::ImageCache(QObject *parent)
     : QObject(parent)
-    , m_folder(folder)
-    , m_network(new QNetworkAccessManager(this))
 {
     m_memory.setMaxCost(maxMemoryBytes / 1024);
     m_decoders.setMaxThreadCount(maxDecodings);
-    QDir().mkpath(m_folder);
-    // Like every client of ours: no redirect followed, no cookie kept or sent.
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    m_network->setCookieJar(new RefusingCookieJar(m_network));
-    trimDisk();
 }
 
 ImageCache::~ImageCache()
 {
+    m_queue.clear();
+    // Ended here, so that no answer comes back to a cache that is gone.
+    const QList<QNetworkReply *> replies = m_replies;
+    for (QNetworkReply *reply : replies) {
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+        reply->deleteLater();
+    }
     m_decoders.clear();
     m_decoders.waitForDone();
 }
@@ -129,7 +72,7 @@ ImageCache::~ImageCache()
 ImageCache *ImageCache::instance()
 {
     if (!g_instance)
-        g_instance = new ImageCache(AppFolders::covers(AppConfig::current()));
+        g_instance = new ImageCache(nullptr);
     return g_instance;
 }
 
@@ -143,12 +86,6 @@ ImageCache *ImageCache::create(QQmlEngine *, QJSEngine *)
     ImageCache *cache = instance();
     QJSEngine::setObjectOwnership(cache, QJSEngine::CppOwnership);
     return cache;
-}
-
-QString ImageCache::fileFor(const QString &url) const
-{
-    return QDir(m_folder).filePath(
-        QString::fromLatin1(QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha1).toHex()));
 }
 
 QString ImageCache::memoryKey(const QString &url, const QSize &box)
@@ -191,21 +128,7 @@ void ImageCache::fetch(const QString &url, const QSize &size, QObject *context, 
         QTimer::singleShot(0, this, [this, key] { deliver(key, {}, QStringLiteral("not an address for a cover")); });
         return;
     }
-    if (m_downloading.contains(url)) {
-        m_downloading[url].append(key);
-        return;
-    }
-    const QString path = fileFor(url);
-    QtConcurrent::run(&m_decoders, [path, box] {
-        return readFile(path, box);
-    }).then(this, [this, url, key](const Decoded &d) {
-        if (d.found) {
-            remember(key, d.image);
-            deliver(key, d.image, {});
-        } else {
-            download(url, key);
-        }
-    });
+    download(url, key);
 }
 
 void ImageCache::remember(const QString &key, const QImage &image)
@@ -230,26 +153,33 @@ void ImageCache::download(const QString &url, const QString &key)
     keys.append(key);
     if (keys.size() > 1)
         return; // one download per address, whatever the sizes asked for
-    m_queue.enqueue(url);
+    m_queue.enqueue({url, Ask::Normally});
     startNext();
 }
 
 void ImageCache::startNext()
 {
     while (m_active < maxDownloads && !m_queue.isEmpty()) {
-        const QString url = m_queue.dequeue();
+        const Download next = m_queue.dequeue();
         ++m_active;
-        ++m_downloadsStarted;
+        ++m_requestsStarted;
         m_peak = qMax(m_peak, m_active);
-        QNetworkRequest request {QUrl(url)};
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        QNetworkRequest request {QUrl(next.url)};
+        // Normally the HTTP cache answers a fresh cover itself and asks the
+        // server about a stale one (If-None-Match, If-Modified-Since).
+        const auto load = next.ask == Ask::Whole ? QNetworkRequest::AlwaysNetwork
+            : next.ask == Ask::Offline           ? QNetworkRequest::AlwaysCache
+                                                 : QNetworkRequest::PreferNetwork;
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, load);
         request.setTransferTimeout(30000);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
         request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
         // Pictures are compressed already. Asked for here, Qt inflates nothing,
         // so a compression bomb cannot stall the download: its bytes are no picture.
         request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
-        QNetworkReply *reply = m_network->get(request);
+        QNetworkReply *reply = HttpClient::network()->get(request);
+        m_replies.append(reply);
         // A cover longer than the bound is not read to its end.
         const qint64 limit = AppConfig::current().maxCoverBytes;
         connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit](qint64 received, qint64 total) {
@@ -260,49 +190,65 @@ void ImageCache::startNext()
                 reply->abort();
             }
         });
-        connect(reply, &QNetworkReply::finished, this, [this, url, reply] { finished(url, reply); });
+        connect(reply, &QNetworkReply::finished, this, [this, next, reply] { finished(next, reply); });
     }
 }
 
-void ImageCache::finished(const QString &url, QNetworkReply *reply)
+void ImageCache::finished(const Download &download, QNetworkReply *reply)
 {
+    m_replies.removeOne(reply);
     reply->deleteLater();
     --m_active;
+    const QString &url = download.url;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool answered = status.isValid() && status.toInt() > 0;
+    const bool tooLong = reply->property(tooLongProperty).toBool();
+    // A 304 reaches us only when the cached cover went meanwhile: asked again, whole.
+    if (download.ask == Ask::Normally && answered && status.toInt() == 304) {
+        m_queue.prepend({url, Ask::Whole});
+        return startNext();
+    }
+    // The server cannot be reached: the cover kept last time is better than none.
+    if (download.ask == Ask::Normally && !answered && !tooLong && kept(url)) {
+        m_queue.prepend({url, Ask::Offline});
+        return startNext();
+    }
     startNext();
     const QStringList keys = m_downloading.take(url);
     const auto failAll = [this, &keys](const QString &error) {
         for (const QString &key : keys)
             deliver(key, {}, error);
     };
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->property(tooLongProperty).toBool())
+    if (tooLong) {
+        forget(url);
         return failAll(QStringLiteral("longer than %1 bytes").arg(AppConfig::current().maxCoverBytes));
-    if (reply->error() != QNetworkReply::NoError || status != 200)
+    }
+    if (reply->error() != QNetworkReply::NoError || status.toInt() != 200) {
+        if (answered)
+            forget(url); // the server has no such cover (any longer)
         return failAll(reply->errorString());
+    }
+    if (reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool())
+        ++m_fromCache;
     const QByteArray bytes = reply->readAll();
     QList<QSize> boxes;
     for (const QString &key : keys)
         boxes.append(m_pending.value(key).box);
-    const QString path = fileFor(url);
-    QtConcurrent::run(&m_decoders, [bytes, boxes, path] {
-        return decodeAndStore(bytes, boxes, path);
-    }).then(this, [this, keys](const QList<QImage> &images) {
+    QtConcurrent::run(&m_decoders, [bytes, boxes] {
+        return decodeAll(bytes, boxes);
+    }).then(this, [this, keys, url](const QList<QImage> &images) {
+        bool picture = false;
         for (qsizetype i = 0; i < keys.size(); ++i) {
             const QImage &image = images.at(i);
             if (image.isNull()) {
                 deliver(keys.at(i), {}, QStringLiteral("not a picture"));
                 continue;
             }
+            picture = true;
             remember(keys.at(i), image);
             deliver(keys.at(i), image, {});
         }
-        if (++m_sinceTrim >= 20)
-            trimDisk();
+        if (!picture)
+            forget(url);
     });
-}
-
-void ImageCache::trimDisk()
-{
-    m_sinceTrim = 0;
-    (void)QtConcurrent::run([folder = m_folder] { trimFolder(folder); });
 }

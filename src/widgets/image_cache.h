@@ -13,18 +13,17 @@
 
 #include <functional>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 class QQmlEngine;
 class QJSEngine;
 
 // The network image cache behind CachedImage: pictures are kept in memory
-// decoded at the size they are shown, and on disk as downloaded (in the data
-// folder), so a picture is downloaded once and then shown from the cache, in
-// this run and the next. Policy: a file is used for 30 days after its
-// download; at most 200 files on disk; in memory, at most 48 MB of decoded
-// pictures; at most 10 downloads and 2 decodings at a time. Only addresses
-// UrlPolicy allows for covers are fetched. Reading, decoding and writing run
+// decoded at the size they are shown, and on disk as downloaded, in the HTTP
+// cache of the shared network manager (CoverDiskCache: 30 days, 200 files),
+// so that a fresh cover is shown with no request at all and a stale one costs
+// a 304 when unchanged. In memory, at most 48 MB of decoded pictures; at most
+// 10 downloads (Qt opens at most 6 connections per host) and 2 decodings at a
+// time. Only addresses UrlPolicy allows for covers are fetched. Decoding runs
 // on worker threads; everything else on the UI thread.
 class ImageCache : public QObject
 {
@@ -32,8 +31,6 @@ class ImageCache : public QObject
     QML_NAMED_ELEMENT(CachedImages)
     QML_SINGLETON
 public:
-    static constexpr int maxAgeDays = 30;
-    static constexpr int maxFiles = 200;
     static constexpr qint64 maxMemoryBytes = 48 * 1024 * 1024;
     static constexpr int maxDownloads = 10;
     // Decoding a large picture takes up to QImageReader's allocation limit for
@@ -42,11 +39,13 @@ public:
 
     using Done = std::function<void(const QImage &image, const QString &error)>;
 
-    explicit ImageCache(const QString &folder, QObject *parent = nullptr);
+    // Not made without an argument: QML would then make its own instead of
+    // taking the app-wide one from create().
+    explicit ImageCache(QObject *parent);
     ~ImageCache() override;
 
     // The picture at url, decoded for a box of size (see CoverDecoder; an
-    // invalid size asks for none): from memory, else disk, else the network.
+    // invalid size asks for none): from memory, else the HTTP cache or the network.
     // done runs later on the UI thread (never during the call) unless context is gone.
     void fetch(const QString &url, const QSize &size, QObject *context, Done done);
 
@@ -57,19 +56,18 @@ public:
     // size with those corners rounded (top-left, top-right, bottom-right, bottom-left).
     Q_INVOKABLE QString sourceFor(const QString &url, qreal topRadius = 0, qreal bottomRadius = 0) const;
 
-    QString folder() const { return m_folder; }
-    QString fileFor(const QString &url) const;
     int activeDownloads() const { return m_active; }
     // Bytes of the decoded pictures held in memory.
     qint64 memoryBytes() const { return qint64(m_memory.totalCost()) * 1024; }
 
-    // The app-wide cache, in the data folder of the current settings.
+    // The app-wide cache; on the UI thread only.
     static ImageCache *instance();
     static ImageCache *create(QQmlEngine *, QJSEngine *);
 
 private:
     friend struct TestProbe;
-    // Drops the app-wide cache; the next instance() starts afresh from disk.
+    // Drops the app-wide cache and its downloads; the next instance() starts
+    // with nothing in memory.
     static void resetInstance();
 
     struct Waiter
@@ -85,23 +83,30 @@ private:
         QSize box;
         QList<Waiter> waiters;
     };
+    // How a cover is asked for: as HTTP's caching rules say; whole, when the
+    // cache could not answer the server's 304; from the cache alone, when the
+    // server cannot be reached.
+    enum class Ask { Normally, Whole, Offline };
+    struct Download
+    {
+        QString url;
+        Ask ask;
+    };
     static QString memoryKey(const QString &url, const QSize &box);
     void remember(const QString &key, const QImage &image);
     void deliver(const QString &key, const QImage &image, const QString &error);
     void download(const QString &url, const QString &key);
     void startNext();
-    void finished(const QString &url, QNetworkReply *reply);
-    void trimDisk();
+    void finished(const Download &download, QNetworkReply *reply);
 
-    QString m_folder;
-    QNetworkAccessManager *m_network;
     QThreadPool m_decoders;
     QCache<QString, QImage> m_memory; // cost in KB
     QHash<QString, Pending> m_pending; // by memory key: one decoding per picture, however many ask
     QHash<QString, QStringList> m_downloading; // by address: the memory keys waiting for it
-    QQueue<QString> m_queue;
+    QQueue<Download> m_queue;
+    QList<QNetworkReply *> m_replies; // under way
     int m_active = 0;
     int m_peak = 0;
-    int m_downloadsStarted = 0;
-    int m_sinceTrim = 0;
+    int m_requestsStarted = 0; // handed to the network manager, whether its cache or the server answers
+    int m_fromCache = 0; // answered from the HTTP cache (fresh, or confirmed by a 304)
 };

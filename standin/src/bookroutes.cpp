@@ -17,11 +17,27 @@ namespace {
 struct CoverCache
 {
     QHash<qint64, QByteArray> png;
-    QByteArray lastModified
-        = QLocale::c()
-              .toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
-              .toLatin1();
+    // Whole seconds, as HTTP dates carry them.
+    QDateTime generated = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
 };
+
+// HTTP's date format: Sun, 06 Nov 1994 08:49:37 GMT.
+const QString httpDate = QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'");
+
+// If-None-Match: "*" or a list of tags, compared weakly (a W/ prefix ignored), as for a GET.
+bool noneMatchNames(const QByteArray &header, const QByteArray &etag)
+{
+    for (const QByteArray &item : header.split(',')) {
+        QByteArray tag = item.trimmed();
+        if (tag == "*")
+            return true;
+        if (tag.startsWith("W/"))
+            tag = tag.mid(2);
+        if (tag == etag)
+            return true;
+    }
+    return false;
+}
 
 // A simple two-colour cover with a band; generated once per book.
 QByteArray makeCover(int bookId)
@@ -58,12 +74,24 @@ StandinResponse cover(Context &ctx, CoverCache &cache, const HttpRequest &req)
     auto it = cache.png.find(id);
     if (it == cache.png.end())
         it = cache.png.insert(id, makeCover(int(id)));
+    // A strong tag: the same bytes, the same tag, across restarts too.
     const QByteArray etag = '"' + QCryptographicHash::hash(*it, QCryptographicHash::Sha1).toHex().left(16) + '"';
 
     StandinResponse r;
     r.contentType = "image/png";
-    r.headers = {{"Cache-Control", "public, max-age=86400"}, {"ETag", etag}, {"Last-Modified", cache.lastModified}};
-    if (req.header("If-None-Match") == etag) {
+    // A day fresh; then the client asks again with the tag and, unchanged, gets a 304 without the picture.
+    r.headers = {{"Cache-Control", "public, max-age=86400"}, {"ETag", etag},
+        {"Last-Modified", QLocale::c().toString(cache.generated, httpDate).toLatin1()}};
+    // If-None-Match wins over If-Modified-Since when both come.
+    bool unchanged = false;
+    if (req.hasHeader("If-None-Match")) {
+        unchanged = noneMatchNames(req.header("If-None-Match"), etag);
+    } else if (req.hasHeader("If-Modified-Since")) {
+        QDateTime since = QLocale::c().toDateTime(QString::fromLatin1(req.header("If-Modified-Since")), httpDate);
+        since.setTimeSpec(Qt::UTC);
+        unchanged = since.isValid() && cache.generated <= since;
+    }
+    if (unchanged) {
         r.status = 304;
         return r;
     }

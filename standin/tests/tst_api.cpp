@@ -59,6 +59,9 @@ private slots:
     void codeVerifiesOnlyItsOwnToken();
     void bookPage();
     void coverIsCachedAndCounted();
+    void coverAnswersConditionalRequests_data();
+    void coverAnswersConditionalRequests();
+    void notModifiedOnTheWire();
     void oddPathsAreCountedByRoute();
     void faults_data();
     void faults();
@@ -363,6 +366,74 @@ void ApiTests::coverIsCachedAndCounted()
     // Only the address the catalogue hands out: no second picture for 002.
     QCOMPARE(get(m_origin + "/covers/002.png").status, 404);
     QCOMPARE(get(m_origin + "/books/002").status, 404);
+}
+
+void ApiTests::coverAnswersConditionalRequests_data()
+{
+    // {etag} and {date} stand for the cover's own ETag and Last-Modified.
+    QTest::addColumn<QByteArray>("ifNoneMatch"); // empty: not sent
+    QTest::addColumn<QByteArray>("ifModifiedSince");
+    QTest::addColumn<int>("status");
+    QTest::newRow("its tag") << QByteArray("{etag}") << QByteArray() << 304;
+    QTest::newRow("its tag, weak") << QByteArray("W/{etag}") << QByteArray() << 304;
+    QTest::newRow("its tag in a list") << QByteArray("\"0000\", {etag}") << QByteArray() << 304;
+    QTest::newRow("any tag") << QByteArray("*") << QByteArray() << 304;
+    QTest::newRow("another tag") << QByteArray("\"0000\"") << QByteArray() << 200;
+    QTest::newRow("another tag beats its date") << QByteArray("\"0000\"") << QByteArray("{date}") << 200;
+    QTest::newRow("its date") << QByteArray() << QByteArray("{date}") << 304;
+    QTest::newRow("an earlier date") << QByteArray() << QByteArray("Mon, 01 Jan 2001 00:00:00 GMT") << 200;
+    QTest::newRow("not a date") << QByteArray() << QByteArray("yesterday") << 200;
+}
+
+void ApiTests::coverAnswersConditionalRequests()
+{
+    QFETCH(QByteArray, ifNoneMatch);
+    QFETCH(QByteArray, ifModifiedSince);
+    QFETCH(int, status);
+    const QString url = m_origin + "/covers/3.png";
+    const Reply first = get(url);
+    QCOMPARE(first.status, 200);
+    const QByteArray etag = first.headers.value("etag");
+    QVERIFY(etag.startsWith('"') && etag.endsWith('"') && etag.size() > 2); // strong
+    QCOMPARE(first.headers.value("cache-control"), QByteArray("public, max-age=86400"));
+    QList<QPair<QByteArray, QByteArray>> conditions;
+    const auto fill = [&](QByteArray value) {
+        return value.replace("{etag}", etag).replace("{date}", first.headers.value("last-modified"));
+    };
+    if (!ifNoneMatch.isEmpty())
+        conditions.append({"If-None-Match", fill(ifNoneMatch)});
+    if (!ifModifiedSince.isEmpty())
+        conditions.append({"If-Modified-Since", fill(ifModifiedSince)});
+
+    const Reply again = get(url, conditions);
+    QCOMPARE(again.status, status);
+    QCOMPARE(again.body, status == 304 ? QByteArray() : first.body);
+    QCOMPARE(again.headers.value("etag"), etag);
+    QCOMPARE(again.headers.value("cache-control"), first.headers.value("cache-control"));
+}
+
+// A 304 carries the validators and no body: no Content-Length, nothing after the head.
+void ApiTests::notModifiedOnTheWire()
+{
+    const QByteArray etag = get(m_origin + "/covers/4.png").headers.value("etag");
+    QVERIFY(!etag.isEmpty());
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_standIn.port());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write(
+        "GET /covers/4.png HTTP/1.1\r\nHost: 127.0.0.1\r\nIf-None-Match: " + etag + "\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    // The server runs on this thread: wait while running the event loop.
+    QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll(), socket.state() == QAbstractSocket::UnconnectedState), 5000);
+    answer += socket.readAll();
+    QVERIFY2(answer.startsWith("HTTP/1.1 304 Not Modified\r\n"), answer.constData());
+    QVERIFY2(answer.endsWith("\r\n\r\n"), answer.constData());
+    QCOMPARE(answer.count("\r\n\r\n"), 1);
+    const QByteArray head = answer.toLower();
+    QVERIFY(!head.contains("content-length"));
+    QVERIFY(!head.contains("content-type"));
+    QVERIFY(head.contains("\r\netag: " + etag.toLower() + "\r\n"));
+    QVERIFY(head.contains("\r\ncache-control: public, max-age=86400\r\n"));
 }
 
 // Paths that name nothing are counted under their route (or none), never

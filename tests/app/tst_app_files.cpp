@@ -1,5 +1,6 @@
 // Where the client keeps its files: folders of earlier versions moved once,
-// nothing lost or overwritten; the log file rotated and kept private.
+// nothing lost or overwritten; the cover files of earlier versions removed
+// once, nothing else touched; the log file rotated and kept private.
 #include "utils/app_config.h"
 #include "utils/app_folders.h"
 #include "utils/log_file.h"
@@ -46,23 +47,65 @@ private slots:
     {
         QTemporaryDir root;
         const AppConfig config = configUnder(root.path());
-        writeFile(config.dataDir + QStringLiteral("/image_cache/ab12.png"), "cover");
         writeFile(config.legacyWebDir + QStringLiteral("/Cookies"), "cookies");
         writeFile(config.legacyWebDir + QStringLiteral("/cache/Cache_Data/index"), "http cache");
 
         AppFolders::migrate(config);
-        QCOMPARE(readFile(AppFolders::covers(config) + QStringLiteral("/ab12.png")), QByteArray("cover"));
         QCOMPARE(readFile(AppFolders::webProfile(config) + QStringLiteral("/Cookies")), QByteArray("cookies"));
         QCOMPARE(
             readFile(AppFolders::webCache(config) + QStringLiteral("/Cache_Data/index")), QByteArray("http cache"));
-        QVERIFY(!QFileInfo::exists(config.dataDir + QStringLiteral("/image_cache")));
         QVERIFY(!QFileInfo::exists(config.legacyWebDir));
         QVERIFY(!QFileInfo::exists(AppFolders::webProfile(config) + QStringLiteral("/cache")));
 
         // A later start finds nothing to move and changes nothing.
-        writeFile(AppFolders::covers(config) + QStringLiteral("/cd34.png"), "newer cover");
+        writeFile(AppFolders::webCache(config) + QStringLiteral("/Cache_Data/index"), "newer http cache");
         AppFolders::migrate(config);
-        QCOMPARE(readFile(AppFolders::covers(config) + QStringLiteral("/cd34.png")), QByteArray("newer cover"));
+        QCOMPARE(readFile(AppFolders::webCache(config) + QStringLiteral("/Cache_Data/index")),
+            QByteArray("newer http cache"));
+    }
+
+    // Earlier versions kept each cover in a file named by the SHA-1 of its
+    // address, in the covers folder or, before that, in the data folder's
+    // image_cache; the HTTP cache has its own layout beside them.
+    void oldCoverFilesGoOnce()
+    {
+        QTemporaryDir root;
+        const AppConfig config = configUnder(root.path());
+        const QString sha1 = QStringLiteral("/0123456789abcdef0123456789abcdef01234567");
+        const QString oldFolder = config.dataDir + QStringLiteral("/image_cache");
+        const QString covers = AppFolders::covers(config);
+        writeFile(oldFolder + sha1, "old cover");
+        writeFile(covers + sha1, "cover");
+        writeFile(covers + QStringLiteral("/fedcba9876543210fedcba9876543210fedcba98"), "cover");
+        const QStringList others {QStringLiteral("/data8/a/1b2c3d4e.d"), QStringLiteral("/prepared/x1y2z3.d"),
+            QStringLiteral("/notes.txt"), QStringLiteral("/0123456789ABCDEF0123456789ABCDEF01234567"),
+            QStringLiteral("/data8/0123456789abcdef0123456789abcdef01234567")};
+        for (const QString &other : others)
+            writeFile(covers + other, "kept");
+
+        AppFolders::migrate(config);
+        QVERIFY(!QFileInfo::exists(oldFolder));
+        QVERIFY(!QFileInfo::exists(covers + sha1));
+        QVERIFY(!QFileInfo::exists(covers + QStringLiteral("/fedcba9876543210fedcba9876543210fedcba98")));
+        for (const QString &other : others)
+            QCOMPARE(readFile(covers + other), QByteArray("kept"));
+
+        // A later start finds nothing more to remove.
+        AppFolders::migrate(config);
+        for (const QString &other : others)
+            QCOMPARE(readFile(covers + other), QByteArray("kept"));
+    }
+
+    // An old folder with something else in it stays, with that in it.
+    void anOldCoverFolderWithOtherFilesStays()
+    {
+        QTemporaryDir root;
+        const AppConfig config = configUnder(root.path());
+        const QString oldFolder = config.dataDir + QStringLiteral("/image_cache");
+        writeFile(oldFolder + QStringLiteral("/0123456789abcdef0123456789abcdef01234567"), "old cover");
+        writeFile(oldFolder + QStringLiteral("/mine.txt"), "the user's");
+        AppFolders::migrate(config);
+        QCOMPARE(QDir(oldFolder).entryList(QDir::Files), QStringList {QStringLiteral("mine.txt")});
     }
 
     void anOldFolderNeverOverwritesANewOne()

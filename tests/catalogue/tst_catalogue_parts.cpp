@@ -1,5 +1,6 @@
-// The catalogue's parts one by one: the book texts, the image cache's policy,
-// CachedImage's three states, and what the books request writes to the log.
+// The catalogue's parts one by one: the book texts, the image cache's policy
+// and the HTTP cache under it, CachedImage's three states, and what the books
+// request writes to the log.
 #include "loopback_server.h"
 #include "standin_process.h"
 #include "test_probe.h"
@@ -9,12 +10,18 @@
 #include "core/notices.h"
 #include "log_capture.h"
 #include "models/catalogue_list_models.h"
+#include "services/http/cover_disk_cache.h"
+#include "services/http/http_client.h"
 #include "widgets/cover_decoder.h"
 #include "widgets/image_cache.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QDirIterator>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
 #include <QNetworkProxy>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -33,6 +40,7 @@ class TestCatalogueParts : public QObject
 
     StandinProcess standin;
     QTemporaryDir clientDir;
+    std::unique_ptr<QTemporaryDir> cacheDir; // the HTTP cache's folder, one per test
     Notices notices {nullptr};
     LoopbackServer hostile; // covers that redirect or never end
 
@@ -40,15 +48,69 @@ class TestCatalogueParts : public QObject
 
     QString cover(int id) const { return standin.serviceUrl(QStringLiteral("/covers/%1.png").arg(id)).toString(); }
 
-    // Waits for the cache's answer for url.
+    // Waits for the cache's answer for url: the picture, or a null one.
+    static QImage fetchImage(ImageCache &cache, const QString &url, QString *error = nullptr)
+    {
+        QImage picture;
+        bool done = false;
+        cache.fetch(url, card, nullptr, [&](const QImage &image, const QString &why) {
+            picture = image;
+            done = true;
+            if (error)
+                *error = why;
+        });
+        (void)QTest::qWaitFor([&] { return done; }, 10000);
+        return picture;
+    }
     static QString fetch(ImageCache &cache, const QString &url)
     {
-        QString outcome;
-        cache.fetch(url, card, nullptr, [&](const QImage &image, const QString &error) {
-            outcome = image.isNull() ? QStringLiteral("failed: ") + error : QStringLiteral("loaded");
-        });
-        (void)QTest::qWaitFor([&] { return !outcome.isEmpty(); }, 10000);
-        return outcome;
+        QString error;
+        return fetchImage(cache, url, &error).isNull() ? QStringLiteral("failed: ") + error : QStringLiteral("loaded");
+    }
+
+    static QByteArray png(const QColor &colour)
+    {
+        QImage image(60, 90, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    // The entries the HTTP cache keeps in folder (not those being written).
+    static QStringList keptEntries(const QString &folder)
+    {
+        QStringList files;
+        QDirIterator it(folder, {QStringLiteral("*.d")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (!file.contains(QLatin1String("/prepared/")))
+                files.append(file);
+        }
+        return files;
+    }
+
+    // An entry as the network manager stores a cover's answer.
+    static void store(const QString &url, const QByteArray &body)
+    {
+        QNetworkCacheMetaData meta;
+        meta.setUrl(QUrl(url));
+        meta.setSaveToDisk(true);
+        meta.setAttributes({{QNetworkRequest::HttpStatusCodeAttribute, 200}});
+        meta.setRawHeaders({{"Content-Type", "image/png"}});
+        QIODevice *device = HttpClient::network()->cache()->prepare(meta);
+        QVERIFY(device);
+        device->write(body);
+        HttpClient::network()->cache()->insert(device);
+    }
+
+    static void setStored(const QString &file, const QDateTime &when)
+    {
+        QFile entry(file);
+        QVERIFY(entry.open(QIODevice::ReadWrite));
+        QVERIFY(entry.setFileTime(when, QFileDevice::FileModificationTime));
     }
 
 private slots:
@@ -73,6 +135,13 @@ private slots:
         noise.save(&buffer, "PNG");
         QVERIFY(png.size() > config.maxCoverBytes);
         hostile.route("/huge.png", LoopbackServer::Reply(200, png, "image/png"));
+    }
+
+    void init()
+    {
+        TestProbe::resetImageCache();
+        cacheDir = std::make_unique<QTemporaryDir>();
+        HttpClient::setCacheFolder(cacheDir->path());
     }
 
     void bookTexts_data()
@@ -107,13 +176,15 @@ private slots:
         QCOMPARE(model.get(0).value(QStringLiteral("displayText")).toString(), landscape);
     }
 
-    void cacheDownloadsOnceTenAtATimeAndKeepsOnDisk()
+    // Thirty covers asked at once, one of them twice while on its way: each
+    // address downloaded once, ten at a time. The stand-in says a cover is
+    // fresh for a day, so the next run shows them with no request at all.
+    void cacheDownloadsOnceTenAtATimeAndKeepsForTheNextRun()
     {
-        QTemporaryDir dir;
-        const int before = standin.requestCount(QStringLiteral("/covers/1.png"));
+        const int before1 = standin.requestCount(QStringLiteral("/covers/1.png"));
+        const int before2 = standin.requestCount(QStringLiteral("/covers/2.png"));
         {
-            ImageCache cache(dir.path());
-            // Thirty covers asked at once, one of them twice while on its way.
+            ImageCache cache(nullptr);
             int done = 0;
             for (int id = 1; id <= 30; ++id)
                 cache.fetch(cover(id), card, nullptr,
@@ -121,26 +192,189 @@ private slots:
             cache.fetch(
                 cover(1), card, nullptr, [&](const QImage &image, const QString &) { done += image.isNull() ? 0 : 1; });
             QTRY_COMPARE_WITH_TIMEOUT(done, 31, 20000);
-            QCOMPARE(TestProbe::downloadsStarted(cache), 30);
+            QCOMPARE(TestProbe::requestsStarted(cache), 30);
             QVERIFY(TestProbe::peakDownloads(cache) <= ImageCache::maxDownloads);
             QVERIFY(TestProbe::peakDownloads(cache) > 1);
             QVERIFY(cache.inMemory(cover(7), card));
             QCOMPARE(fetch(cache, cover(7)), QStringLiteral("loaded"));
-            QCOMPARE(TestProbe::downloadsStarted(cache), 30);
+            QCOMPARE(TestProbe::requestsStarted(cache), 30);
         }
-        QCOMPARE(standin.requestCount(QStringLiteral("/covers/1.png")), before + 1);
+        QCOMPARE(standin.requestCount(QStringLiteral("/covers/1.png")), before1 + 1);
+        QCOMPARE(keptEntries(cacheDir->path()).size(), 30);
 
-        // The next run takes them from disk, except one kept longer than 30 days.
-        QFile old(ImageCache(dir.path()).fileFor(cover(2)));
-        QVERIFY(old.open(QIODevice::ReadWrite));
-        QVERIFY(old.setFileTime(QDateTime::currentDateTime().addDays(-31), QFileDevice::FileModificationTime));
-        old.close();
-        ImageCache next(dir.path());
+        // The next run: nothing in memory, the same folder.
+        HttpClient::setCacheFolder(cacheDir->path());
+        ImageCache next(nullptr);
         QVERIFY(!next.inMemory(cover(1), card));
         QCOMPARE(fetch(next, cover(1)), QStringLiteral("loaded"));
-        QCOMPARE(TestProbe::downloadsStarted(next), 0);
         QCOMPARE(fetch(next, cover(2)), QStringLiteral("loaded"));
-        QCOMPARE(TestProbe::downloadsStarted(next), 1);
+        QCOMPARE(TestProbe::fromCache(next), 2);
+        QCOMPARE(standin.requestCount(QStringLiteral("/covers/1.png")), before1 + 1);
+        QCOMPARE(standin.requestCount(QStringLiteral("/covers/2.png")), before2 + 1);
+    }
+
+    // The next run with a cover the server first answered red: fresh, it shows
+    // with no request; expired, the server is asked with its tag and a 304
+    // (no picture sent) shows it from the cache; a changed cover replaces it;
+    // an error or something that is no picture shows the placeholder and is
+    // not kept; an unreachable server leaves the kept cover.
+    void keptCoverNextRun_data()
+    {
+        QTest::addColumn<QByteArray>("freshness"); // header of the first answer
+        QTest::addColumn<QString>("then"); // same, changed, missing, no picture, unreachable, lost
+        QTest::addColumn<int>("requests"); // on the next run
+        QTest::addColumn<QString>("shows"); // red, blue, failed
+        QTest::addColumn<bool>("kept");
+        const QByteArray fresh = "Cache-Control: public, max-age=3600";
+        const QByteArray expired = "Expires: Thu, 01 Jan 2015 00:00:00 GMT";
+        QTest::newRow("fresh: no request") << fresh << "same" << 0 << "red" << true;
+        QTest::newRow("expired, unchanged: 304") << expired << "same" << 1 << "red" << true;
+        QTest::newRow("expired, changed: the new one") << expired << "changed" << 1 << "blue" << true;
+        QTest::newRow("expired, then 404") << expired << "missing" << 1 << "failed" << false;
+        QTest::newRow("expired, then no picture") << expired << "no picture" << 1 << "failed" << false;
+        QTest::newRow("expired, server unreachable") << expired << "unreachable" << 0 << "red" << true;
+        // The 304 comes when the kept cover has just gone (trimmed meanwhile): asked again, whole.
+        QTest::newRow("expired, 304 for a cover gone meanwhile") << expired << "lost" << 2 << "red" << true;
+    }
+    void keptCoverNextRun()
+    {
+        QFETCH(QByteArray, freshness);
+        QFETCH(QString, then);
+        QFETCH(int, requests);
+        QFETCH(QString, shows);
+        QFETCH(bool, kept);
+        const QHash<QString, QColor> colours {{"red", Qt::red}, {"blue", Qt::blue}};
+        QString mode = QStringLiteral("same");
+        QByteArray picture = png(Qt::red);
+        const auto etag = [](const QByteArray &bytes) {
+            return '"' + QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex() + '"';
+        };
+        const QByteArray redTag = etag(picture);
+        auto server = std::make_unique<LoopbackServer>();
+        QString url;
+        server->route("/c.png", [&](const LoopbackServer::Received &r) {
+            if (mode == QLatin1String("lost") && r.hasHeader("If-None-Match"))
+                HttpClient::network()->cache()->remove(QUrl(url));
+            if (mode == QLatin1String("missing"))
+                return LoopbackServer::Reply(404, "{}");
+            if (mode == QLatin1String("no picture"))
+                return LoopbackServer::Reply(200, "<html>moved</html>", "text/html");
+            const bool unchanged = r.header("If-None-Match") == etag(picture);
+            LoopbackServer::Reply reply(unchanged ? 304 : 200, unchanged ? QByteArray() : picture, "image/png");
+            const qsizetype colon = freshness.indexOf(':');
+            reply.headers = {{"ETag", etag(picture)}, {freshness.left(colon), freshness.mid(colon + 2)}};
+            return reply;
+        });
+        url = server->url("/c.png").toString();
+        const auto colourOf = [](const QImage &image) { return image.pixelColor(image.rect().center()); };
+        {
+            ImageCache first(nullptr);
+            QCOMPARE(colourOf(fetchImage(first, url)), QColor(Qt::red));
+        }
+        QCOMPARE(server->received().size(), 1);
+        QCOMPARE(keptEntries(cacheDir->path()).size(), 1);
+
+        mode = then;
+        if (then == QLatin1String("changed"))
+            picture = png(Qt::blue);
+        if (then == QLatin1String("unreachable"))
+            server.reset();
+        if (server)
+            server->clear();
+        HttpClient::setCacheFolder(cacheDir->path());
+        ImageCache next(nullptr);
+        const QImage shown = fetchImage(next, url);
+        QCOMPARE(shown.isNull() ? QStringLiteral("failed") : colours.key(colourOf(shown)), shows);
+        QCOMPARE(keptEntries(cacheDir->path()).size(), kept ? 1 : 0);
+        if (!server)
+            return;
+        QCOMPARE(server->received().size(), requests);
+        if (requests > 0) // asked with the kept cover's tag
+            QCOMPARE(server->received().constFirst().header("If-None-Match"), redTag);
+        if (then == QLatin1String("lost"))
+            QVERIFY(!server->last().hasHeader("If-None-Match"));
+        if (then == QLatin1String("same"))
+            QCOMPARE(TestProbe::fromCache(next), 1); // the picture came from the cache, not the wire
+
+        if (then == QLatin1String("changed")) {
+            // The new cover is the one kept: the run after asks with its tag.
+            HttpClient::setCacheFolder(cacheDir->path());
+            ImageCache third(nullptr);
+            QCOMPARE(colourOf(fetchImage(third, url)), QColor(Qt::blue));
+            QCOMPARE(server->last().header("If-None-Match"), etag(picture));
+            QCOMPARE(TestProbe::fromCache(third), 1);
+        }
+    }
+
+    // On top of HTTP's rules: past 200 entries or the byte bound the oldest go,
+    // and an entry stored 30 days ago goes at the next start.
+    void keptCoversFollowTheRules_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("firstAgeDays"); // how long ago the first was stored
+        QTest::addColumn<int>("maxEntriesInBytes"); // the byte bound, in entries; 0: the cache's own
+        QTest::addColumn<bool>("firstKept");
+        QTest::newRow("200 entries") << 200 << 0 << 0 << true;
+        QTest::newRow("201 entries: the oldest goes") << 201 << 0 << 0 << false;
+        QTest::newRow("29 days old") << 2 << 29 << 0 << true;
+        QTest::newRow("30 days old: goes") << 2 << 30 << 0 << false;
+        QTest::newRow("past the byte bound: the oldest goes") << 10 << 0 << 9 << false;
+    }
+    void keptCoversFollowTheRules()
+    {
+        QFETCH(int, entries);
+        QFETCH(int, firstAgeDays);
+        QFETCH(int, maxEntriesInBytes);
+        QFETCH(bool, firstKept);
+        const QByteArray body = png(Qt::green);
+        const auto url = [](int i) { return QStringLiteral("https://covers.example/%1.png").arg(i); };
+        store(url(0), body);
+        const QStringList first = keptEntries(cacheDir->path());
+        QCOMPARE(first.size(), 1);
+        // Stored before all others, and as long ago as the row says (a minute more).
+        setStored(first.constFirst(), QDateTime::currentDateTime().addDays(-firstAgeDays).addSecs(-60));
+        HttpClient::setCacheFolder(cacheDir->path()); // the next start
+        auto *cache = qobject_cast<QNetworkDiskCache *>(HttpClient::network()->cache());
+        QVERIFY(cache);
+        const qint64 entryBytes = QFileInfo(first.constFirst()).size();
+        if (maxEntriesInBytes > 0)
+            cache->setMaximumCacheSize(entryBytes * maxEntriesInBytes + entryBytes / 2);
+        for (int i = 1; i < entries; ++i)
+            store(url(i), body);
+
+        QCOMPARE(cache->metaData(QUrl(url(0))).isValid(), firstKept);
+        const QStringList kept = keptEntries(cacheDir->path());
+        QVERIFY(kept.size() <= CoverDiskCache::maxFiles);
+        QCOMPARE(kept.size() == entries, firstKept);
+        qint64 bytes = 0;
+        for (const QString &file : kept)
+            bytes += QFileInfo(file).size();
+        QVERIFY(bytes <= cache->maximumCacheSize());
+    }
+
+    // The covers of a screen go out together: six at a time to one host, as
+    // many connections as Qt opens to it, while another host gets its own; no
+    // more than ten in all.
+    void coversGoOutTogetherSixPerHost()
+    {
+        LoopbackServer one;
+        LoopbackServer other;
+        LoopbackServer::Reply never;
+        never.never = true;
+        ImageCache cache(nullptr);
+        const auto ask = [&](LoopbackServer &server, int n) {
+            const QString path = QStringLiteral("/%1.png").arg(n);
+            server.route(path, never);
+            cache.fetch(server.url(path).toString(), card, nullptr, [](const QImage &, const QString &) {});
+        };
+        for (int n = 0; n < 8; ++n)
+            ask(one, n);
+        for (int n = 0; n < 3; ++n)
+            ask(other, n);
+        QTRY_COMPARE(other.received().size(), 2);
+        QTRY_COMPARE(one.received().size(), 6);
+        QCOMPARE(cache.activeDownloads(), ImageCache::maxDownloads);
+        QCOMPARE(TestProbe::requestsStarted(cache), ImageCache::maxDownloads);
     }
 
     void cacheFailures_data()
@@ -157,10 +391,9 @@ private slots:
     void cacheFailures()
     {
         QFETCH(QString, url);
-        QTemporaryDir dir;
-        ImageCache cache(dir.path());
+        ImageCache cache(nullptr);
         QVERIFY(fetch(cache, url).startsWith(QLatin1String("failed")));
-        QVERIFY(!QFile::exists(cache.fileFor(url)));
+        QCOMPARE(keptEntries(cacheDir->path()), QStringList());
     }
 
     // A cover is decoded to cover its box, never enlarged, and never with a
@@ -257,8 +490,8 @@ private slots:
             shot.pixelColor(topLeft.toPoint() + QPoint(1, 1)) != shot.pixelColor(topLeft.toPoint() + QPoint(75, 100)));
     }
 
-    // An address that is not one for a cover is neither fetched nor read from
-    // disk: the placeholder shows. An HTTP proxy on this machine stands in for
+    // An address that is not one for a cover is neither fetched nor looked up
+    // in the HTTP cache: the placeholder shows. An HTTP proxy on this machine stands in for
     // the network, so whatever would have gone out reaches it.
     void refusedCoverAddressesShowThePlaceholder_data()
     {
@@ -298,9 +531,9 @@ private slots:
         QTRY_COMPARE(cover->property("status").toString(), QStringLiteral("failed"));
         QVERIFY(cover->findChild<QQuickItem *>(QStringLiteral("placeholder"))->isVisible());
         QVERIFY(!cover->findChild<QQuickItem *>(QStringLiteral("spinner"))->isVisible());
-        QCOMPARE(TestProbe::downloadsStarted(*ImageCache::instance()), 0);
+        QCOMPARE(TestProbe::requestsStarted(*ImageCache::instance()), 0);
         QVERIFY(proxy.heads().isEmpty());
-        QVERIFY(!QFile::exists(ImageCache::instance()->fileFor(url)));
+        QCOMPARE(keptEntries(cacheDir->path()), QStringList());
     }
 
     void booksRequestLogsNeitherTokenNorKey()

@@ -484,7 +484,7 @@ private slots:
             QCOMPARE(cover->property("instant").toBool(), true);
         QCOMPARE(coverCounts(), first);
 
-        // The next run: from disk.
+        // The next run: from the HTTP cache on disk, with no request (fresh for a day).
         scene.reset();
         TestProbe::resetImageCache();
         startClient();
@@ -492,7 +492,9 @@ private slots:
         openBooks(1, 0);
         QTRY_VERIFY_WITH_TIMEOUT(allCoversLoaded(), 10000);
         QCOMPARE(standin.getJson(QStringLiteral("/dev/stats")).value(QStringLiteral("covers")).toObject(), first);
-        QCOMPARE(TestProbe::downloadsStarted(*ImageCache::instance()), 0);
+        const ImageCache &cache = *ImageCache::instance();
+        QVERIFY(TestProbe::requestsStarted(cache) > 0);
+        QCOMPARE(TestProbe::fromCache(cache), TestProbe::requestsStarted(cache));
     }
 
     void replacingTheHomeScreenLoadsTheClassesAgain()

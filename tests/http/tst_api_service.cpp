@@ -2,12 +2,17 @@
 #include "loopback_server.h"
 #include "models/account_models.h"
 #include "services/api/api_service.h"
+#include "services/http/http_client.h"
 #include "services/http/server_trust.h"
 #include "services/session/local_storage.h"
 #include "test_support.h"
+#include "utils/app_folders.h"
 #include "wait_for.h"
 
+#include <QAbstractNetworkCache>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
 #include <QTest>
 
 namespace {
@@ -37,6 +42,7 @@ private slots:
     void timeouts_data();
     void timeouts();
     void lateAnswerDropsWithItsContext();
+    void answersStayOutOfTheHttpCache();
 
 private:
     HttpResult get(const QString &path, int receiveMs = 5000);
@@ -325,6 +331,59 @@ void TestApiService::lateAnswerDropsWithItsContext()
     QTest::qWait(600);
     QCOMPARE(server->received().size(), 1);
     QVERIFY(!called);
+}
+
+// Signed-in answers are never kept in the HTTP cache the covers use, however
+// cacheable the server calls them, and an entry kept at an answer's address
+// is never taken for the answer.
+void TestApiService::answersStayOutOfTheHttpCache()
+{
+    LocalStorage::setString(SessionStore::tokenKey, QStringLiteral("tok-1"));
+    LocalStorage::setString(SessionStore::isLoginKey, true);
+    LoopbackServer::Reply cacheable {200, R"({"success":true,"data":{"id":1}})"};
+    cacheable.headers = {{"Cache-Control", "public, max-age=86400"}, {"ETag", "\"v1\""},
+        {"Last-Modified", "Thu, 01 Jan 2015 00:00:00 GMT"}};
+    server->route("/api/users/auth/profile", cacheable);
+    QAbstractNetworkCache *cache = HttpClient::network()->cache();
+    QVERIFY(cache); // the context opened it in the cache folder of its settings
+    const QString folder = AppFolders::covers(app->config);
+    const auto entries = [&folder] {
+        int n = 0;
+        for (QDirIterator it(folder, {QStringLiteral("*.d")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();
+             it.next())
+            ++n;
+        return n;
+    };
+    const QUrl url = server->url("/api/users/auth/profile");
+
+    for (int call = 0; call < 2; ++call) {
+        QVERIFY(std::holds_alternative<HttpResponse>(get("users/auth/profile")));
+        QVERIFY(std::holds_alternative<HttpResponse>(post("users/auth/profile", {{"a", "1"}})));
+    }
+    QCOMPARE(server->received().size(), 4);
+    for (const auto &r : server->received()) {
+        QCOMPARE(r.header("Authorization"), QByteArray("Bearer tok-1"));
+        QVERIFY(!r.hasHeader("If-None-Match"));
+        QVERIFY(!r.hasHeader("If-Modified-Since"));
+    }
+    QVERIFY(!cache->metaData(url).isValid());
+    QCOMPARE(entries(), 0);
+
+    // Something fresh kept at the same address: the answer still comes from the server.
+    QNetworkCacheMetaData meta;
+    meta.setUrl(url);
+    meta.setSaveToDisk(true);
+    meta.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(1));
+    meta.setAttributes({{QNetworkRequest::HttpStatusCodeAttribute, 200}});
+    meta.setRawHeaders({{"Content-Type", "application/json"}});
+    QIODevice *device = cache->prepare(meta);
+    QVERIFY(device);
+    device->write(R"({"success":true,"data":{"id":2}})");
+    cache->insert(device);
+    QCOMPARE(entries(), 1);
+    const auto answer = get("users/auth/profile");
+    QCOMPARE(std::get<HttpResponse>(answer).body, cacheable.body);
+    QCOMPARE(server->received().size(), 5);
 }
 
 QTEST_MAIN(TestApiService)

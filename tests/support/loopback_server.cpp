@@ -214,8 +214,11 @@ void LoopbackServer::answer(std::shared_ptr<QHttpServerResponder> responder, con
         return;
     }
     responder->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
-    responder->writeHeader("Content-Type", reply.contentType);
-    responder->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+    // A 204 or a 304 has no body, and says nothing of one.
+    if (reply.status != 204 && reply.status != 304) {
+        responder->writeHeader("Content-Type", reply.contentType);
+        responder->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+    }
     for (const auto &h : reply.headers)
         responder->writeHeader(h.first, h.second);
     if (reply.trickleMs <= 0) {

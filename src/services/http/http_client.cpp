@@ -1,6 +1,7 @@
 #include "http_client.h"
 
 #include "answer_inflater.h"
+#include "cover_disk_cache.h"
 #include "request_body.h"
 #include "utils/logging.h"
 
@@ -410,6 +411,17 @@ QNetworkAccessManager *network()
         manager->setCookieJar(new NoCookieJar(manager));
     }
     return manager;
+}
+
+void setCacheFolder(const QString &folder)
+{
+    QNetworkAccessManager *manager = network();
+    const QList<QNetworkReply *> replies = manager->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
+    for (QNetworkReply *reply : replies) {
+        if (reply->isRunning() && reply->request().attribute(QNetworkRequest::CacheSaveControlAttribute, true).toBool())
+            reply->abort();
+    }
+    manager->setCache(folder.isEmpty() ? nullptr : new CoverDiskCache(folder));
 }
 
 void cancelAll()

@@ -101,7 +101,13 @@ struct HttpOptions
 // connection drops before its answer the call fails as a connection failure.
 namespace HttpClient {
 
+// One manager for every exchange, the services' answers and the covers alike.
 QNetworkAccessManager *network();
+
+// Puts the manager's HTTP cache (CoverDiskCache) in folder; none when empty.
+// Only covers are kept in it: answers ask for no caching. Cover downloads
+// under way end first (they fail), since each writes into the cache it started with.
+void setCacheFolder(const QString &folder);
 
 // Ends every call in flight as Kind::Cancelled (the user gave up waiting).
 void cancelAll();
