@@ -228,6 +228,8 @@ private slots:
         const QByteArray fresh = "Cache-Control: public, max-age=3600";
         const QByteArray expired = "Expires: Thu, 01 Jan 2015 00:00:00 GMT";
         QTest::newRow("fresh: no request") << fresh << "same" << 0 << "red" << true;
+        // A server that says nothing of freshness: the cover is used for 30 days.
+        QTest::newRow("freshness not given: no request") << QByteArray("X-Note: none") << "same" << 0 << "red" << true;
         QTest::newRow("expired, unchanged: 304") << expired << "same" << 1 << "red" << true;
         QTest::newRow("expired, changed: the new one") << expired << "changed" << 1 << "blue" << true;
         QTest::newRow("expired, then 404") << expired << "missing" << 1 << "failed" << false;

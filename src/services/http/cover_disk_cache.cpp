@@ -24,12 +24,31 @@ QNetworkCacheMetaData CoverDiskCache::metaData(const QUrl &url)
     return QNetworkDiskCache::metaData(url);
 }
 
+namespace {
+
+// A cover whose server says nothing of its freshness (no Cache-Control, no
+// Expires) is used for maxAgeDays after it came, as covers always were; a
+// server that does say is followed.
+QNetworkCacheMetaData withFreshness(QNetworkCacheMetaData metaData)
+{
+    const auto said = [&](const QByteArray &name) {
+        const auto headers = metaData.rawHeaders();
+        return std::any_of(headers.cbegin(), headers.cend(),
+            [&](const auto &header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
+    };
+    if (!metaData.expirationDate().isValid() && !said("Cache-Control") && !said("Expires"))
+        metaData.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(CoverDiskCache::maxAgeDays));
+    return metaData;
+}
+
+} // namespace
+
 QIODevice *CoverDiskCache::prepare(const QNetworkCacheMetaData &metaData)
 {
     // Qt would keep any answer; an error page or a partial answer is no cover.
     if (metaData.attributes().value(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
         return nullptr;
-    return QNetworkDiskCache::prepare(metaData);
+    return QNetworkDiskCache::prepare(withFreshness(metaData));
 }
 
 void CoverDiskCache::insert(QIODevice *device)
@@ -58,7 +77,7 @@ void CoverDiskCache::updateMetaData(const QNetworkCacheMetaData &metaData)
     // A cover the server confirmed (304) is written again with the new
     // headers, which also starts its 30 days again.
     m_replacing = true;
-    QNetworkDiskCache::updateMetaData(metaData);
+    QNetworkDiskCache::updateMetaData(withFreshness(metaData));
     m_replacing = false;
 }
 
