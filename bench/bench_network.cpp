@@ -18,6 +18,7 @@
 #include "bench_common.h"
 #include "client_window.h"
 #include "network_shaper.h"
+#include "services/http/http_client.h"
 #include "test_probe.h"
 
 #include <QCommandLineParser>
@@ -238,16 +239,12 @@ bool allCoversLoaded(QQuickWindow *window)
     });
 }
 
-// One client run: the three roads, their figures in order.
-QList<Figures> runOnce(const QString &standin, int roundTripMs, QString *error)
+// One client run: the three roads, their figures in order. One stand-in and
+// one shaper serve every run (a certificate made once); each run starts with
+// no pooled connection and empty caches.
+QList<Figures> runOnce(Service &service, NetworkShaper &shaper, QString *error)
 {
-    NetworkShaper shaper(0, NetworkShaper::Shape {roundTripMs});
-    Service service;
-    if (!service.start(standin, shaper.port())) {
-        *error = "the stand-in did not start";
-        return {};
-    }
-    shaper.setTargetPort(service.port());
+    HttpClient::network()->clearConnectionCache();
     QTemporaryDir data;
     if (!service.writeSession(data.path(), "active@example.com")) {
         *error = "sign-in failed";
@@ -277,6 +274,7 @@ QList<Figures> runOnce(const QString &standin, int roundTripMs, QString *error)
     };
 
     TestProbe::resetImageCache();
+    const int coversBefore = service.coverRequests();
     auto client = std::make_unique<ClientWindow>(config);
     // Start: the clock runs from the first connection (the splash's profile
     // check), not through the splash's own fixed wait.
@@ -286,9 +284,13 @@ QList<Figures> runOnce(const QString &standin, int roundTripMs, QString *error)
         return {};
     }
     cpuAtStart = bench::cpuTicks();
-    coversAtStart = 0;
+    coversAtStart = coversBefore;
     clock.start();
     end(whenShown(client->window, clock, [&] { return client->item("classCard") != nullptr; }));
+    if (out.constLast().ms < 0) {
+        *error = "the class list did not show";
+        return {};
+    }
 
     // Books: class, first semester, the grid with every cover.
     const auto books = [&] {
@@ -297,12 +299,18 @@ QList<Figures> runOnce(const QString &standin, int roundTripMs, QString *error)
         if (!QTest::qWaitFor([&] { return client->item("semesterCard0") != nullptr; }, 60000))
             return -1.0;
         client->click(client->item("semesterCard0"));
+        if (!QTest::qWaitFor([&] { return client->item("cover") != nullptr; }, 60000))
+            return -1.0;
         return whenShown(client->window, clock, [&] {
             return client->topScreen() && client->topScreen()->objectName() == "screen:ClassBooksScreen"
                 && allCoversLoaded(client->window);
         });
     };
     end(books());
+    if (out.constLast().ms < 0) {
+        *error = "the books did not show";
+        return {};
+    }
 
     // Warm: the client started again (pictures no longer in memory), the same road.
     client.reset();
@@ -332,6 +340,14 @@ int main(int argc, char **argv)
     const QString label = parser.value("label");
     const int runs = parser.value("runs").toInt();
 
+    NetworkShaper shaper(0, NetworkShaper::Shape {});
+    Service service;
+    if (!service.start(parser.value("standin"), shaper.port())) {
+        std::fprintf(stderr, "the stand-in did not start\n");
+        return 1;
+    }
+    shaper.setTargetPort(service.port());
+
     QList<double> local; // each road's median with no delay: what no network can save
     QStringList roundTrips = parser.value("rtt").split(',');
     roundTrips.prepend(QStringLiteral("0"));
@@ -340,7 +356,11 @@ int main(int argc, char **argv)
         QList<QList<Figures>> all;
         for (int run = 0; run < runs; ++run) {
             QString error;
-            const QList<Figures> figures = runOnce(parser.value("standin"), rtt, &error);
+            NetworkShaper::Shape shape;
+            shape.roundTripMs = rtt;
+            shape.tcpHandshake = true;
+            shaper.setShape(shape);
+            const QList<Figures> figures = runOnce(service, shaper, &error);
             if (figures.size() != 3
                 || std::any_of(figures.cbegin(), figures.cend(), [](const Figures &f) { return f.ms < 0; })) {
                 std::fprintf(stderr, "%s at %d ms: run %d failed: %s\n", qPrintable(label), rtt, run + 1,

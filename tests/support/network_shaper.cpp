@@ -104,6 +104,8 @@ void NetworkShaper::accept()
             }
             const qint64 now = p->clock.elapsed();
             qint64 due = now + m_shape.roundTripMs / 2;
+            if (!d.down && m_shape.tcpHandshake) // p->clock started at the accept
+                due = qMax(due, qint64(m_shape.roundTripMs) + m_shape.roundTripMs / 2);
             if (m_shape.bytesPerSecond > 0)
                 due = qMax(due, d.lastDue) + bytes.size() * 1000 / m_shape.bytesPerSecond;
             d.lastDue = due;

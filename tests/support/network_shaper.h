@@ -28,6 +28,10 @@ public:
         qint64 bytesPerSecond = 0; // each direction; 0: no cap
         qint64 stallDownAfter = -1; // bytes to the client, then nothing more (-1: never)
         qint64 resetDownAfter = -1; // bytes to the client, then both ends are cut (-1: never)
+        // The pass-through accepts at once, so a new connection's TCP handshake
+        // costs nothing here; with this its first bytes up wait one round trip
+        // more, as they would behind a real handshake.
+        bool tcpHandshake = false;
     };
 
     NetworkShaper(quint16 targetPort, const Shape &shape, QObject *parent = nullptr);
