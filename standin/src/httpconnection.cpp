@@ -223,6 +223,12 @@ void HttpConnection::startClosing()
 {
     enter(State::Closing, m_limits.lingerMs);
     m_buffer.clear();
+    if (qobject_cast<QSslSocket *>(m_socket)) {
+        // TLS ends with its own close alert, after what is still buffered;
+        // shutting the descriptor under the TLS layer loses the answer.
+        m_socket->disconnectFromHost();
+        return;
+    }
 #ifdef Q_OS_UNIX
     ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
     m_socket->skip(m_socket->bytesAvailable());

@@ -108,6 +108,14 @@ eval "$(grep '^RUVO_' "$DATA/out5")"
 curl -sS --cacert "$RUVO_TRUSTED_CERTIFICATE" "${RUVO_API_BASE_URL}users/auth/plans" | grep -q '"success":true' \
     || fail "HTTPS with the printed certificate"
 if curl -sS "${RUVO_API_BASE_URL}users/auth/plans" >/dev/null 2>&1; then fail "trusted without the certificate"; fi
+# A client that asks to close after the answer still gets it, whole, over TLS 1.2 and 1.3.
+for version in 1.2 1.3; do
+    for _ in 1 2 3 4 5; do
+        curl -sS -H 'Connection: close' --tls-max "$version" --cacert "$RUVO_TRUSTED_CERTIFICATE" \
+            "${RUVO_API_BASE_URL}users/auth/plans" | grep -q '"success":true' \
+            || fail "an answer before closing was lost over TLS $version"
+    done
+done
 FIRST=$(sha256sum <"$RUVO_TRUSTED_CERTIFICATE")
 stop
 start "$DATA/out6" "$BIN" --https --port 0 --gateway-port 0 --data "$DATA/tls-store" --quiet
