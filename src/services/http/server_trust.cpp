@@ -31,11 +31,6 @@ void setExtraCertificate(const QSslCertificate &certificate)
     QSslConfiguration::setDefaultConfiguration(configuration);
 }
 
-QSslCertificate extraCertificate()
-{
-    return g_extra;
-}
-
 bool acceptsUnvouched(const QList<QSslCertificate> &chain)
 {
     return !g_extra.isNull() && !chain.isEmpty() && chain.constFirst() == g_extra;

@@ -12,7 +12,6 @@ namespace ServerTrust {
 // connection made from now on (the service clients, the covers); a null
 // certificate goes back to the system's authorities alone.
 void setExtraCertificate(const QSslCertificate &certificate);
-QSslCertificate extraCertificate();
 
 // For the web windows, whose engine keeps its own trust: whether a page's
 // certificate, refused only because no authority vouches for it, is exactly
