@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QSslCertificateExtension>
 #include <QStandardPaths>
 
 #include <limits>
@@ -99,6 +100,17 @@ QSslCertificate readCertificateFile(const QString &path, QString *error)
     if (certificates.size() != 1 || certificates.constFirst().isNull()) {
         *error = QStringLiteral("RUVO_TRUSTED_CERTIFICATE: %1 must hold exactly one PEM certificate.").arg(path);
         return {};
+    }
+    // A server's own certificate, never an authority: trusted as one, it would
+    // vouch for any certificate made with its key, for any host.
+    for (const QSslCertificateExtension &extension : certificates.constFirst().extensions()) {
+        if (extension.name() == QLatin1String("basicConstraints")
+            && extension.value().toMap().value(QStringLiteral("ca")).toBool()) {
+            *error = QStringLiteral("RUVO_TRUSTED_CERTIFICATE: %1 is a certificate authority; name the server's own "
+                                    "certificate instead.")
+                         .arg(path);
+            return {};
+        }
     }
     return certificates.constFirst();
 }

@@ -59,8 +59,10 @@ ImageCache::~ImageCache()
 {
     m_queue.clear();
     // Ended here, so that no answer comes back to a cache that is gone.
-    const QList<QNetworkReply *> replies = m_replies;
-    for (QNetworkReply *reply : replies) {
+    const QList<QPointer<QNetworkReply>> replies = m_replies;
+    for (const QPointer<QNetworkReply> &reply : replies) {
+        if (!reply)
+            continue;
         disconnect(reply, nullptr, this, nullptr);
         reply->abort();
         reply->deleteLater();
@@ -178,6 +180,10 @@ void ImageCache::startNext()
         // Pictures are compressed already. Asked for here, Qt inflates nothing,
         // so a compression bomb cannot stall the download: its bytes are no picture.
         request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
+        // Service answers go first: covers wait behind them in the shared pool.
+        request.setPriority(QNetworkRequest::LowPriority);
+        // One pool per origin, shared with the service's requests (see HttpClient).
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         QNetworkReply *reply = HttpClient::network()->get(request);
         m_replies.append(reply);
         // A cover longer than the bound is not read to its end.
@@ -209,7 +215,9 @@ void ImageCache::finished(const Download &download, QNetworkReply *reply)
         return startNext();
     }
     // The server cannot be reached: the cover kept last time is better than none.
-    if (download.ask == Ask::Normally && !answered && !tooLong && kept(url)) {
+    // A download ended on purpose (the cache being replaced) is not asked again.
+    const bool cancelled = reply->error() == QNetworkReply::OperationCanceledError;
+    if (download.ask == Ask::Normally && !answered && !tooLong && !cancelled && kept(url)) {
         m_queue.prepend({url, Ask::Offline});
         return startNext();
     }

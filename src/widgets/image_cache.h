@@ -104,7 +104,7 @@ private:
     QHash<QString, Pending> m_pending; // by memory key: one decoding per picture, however many ask
     QHash<QString, QStringList> m_downloading; // by address: the memory keys waiting for it
     QQueue<Download> m_queue;
-    QList<QNetworkReply *> m_replies; // under way
+    QList<QPointer<QNetworkReply>> m_replies; // under way (the manager may delete one first)
     int m_active = 0;
     int m_peak = 0;
     int m_requestsStarted = 0; // handed to the network manager, whether its cache or the server answers

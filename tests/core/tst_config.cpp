@@ -126,6 +126,9 @@ private slots:
         QTest::newRow("not a certificate") << QByteArray("-----BEGIN CERTIFICATE-----\nnope\n") << false;
         QTest::newRow("a key, not a certificate") << QByteArray("-----BEGIN PRIVATE KEY-----\n") << false;
         QTest::newRow("far too long") << one + QByteArray(70 * 1024, '\n') << false;
+        QFile authority(tls + "authority.crt");
+        QVERIFY(authority.open(QIODevice::ReadOnly));
+        QTest::newRow("an authority, not a server's own") << authority.readAll() << false;
     }
 
     void trustedCertificate()

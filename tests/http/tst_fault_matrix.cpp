@@ -336,8 +336,8 @@ void TestFaultMatrix::matrix_data()
         row("gzip bomb") << Fault::GzipBomb << all(O::Undecodable);
         row("redirect same origin") << Fault::RedirectSameOrigin << split(O::Unreadable, O::NoValue, O::Status);
         row("redirect cross origin") << Fault::RedirectCrossOrigin << split(O::Unreadable, O::NoValue, O::Status);
-        // The service closed an idle pooled connection just as the next request
-        // went out on it: a GET is sent again on a new connection, a POST never.
+        // A pooled connection dies under a request the service took: a GET is
+        // sent again on a new connection, a POST never (it fails).
         row("closes a reused connection") << Fault::ClosesReusedConnection << all(O::Envelope);
         row("reset mid-answer") << Fault::ResetMidAnswer << all(O::Connection);
     }

@@ -89,8 +89,10 @@ private:
         if (m_served > 0 && !m_countedReuse) {
             m_countedReuse = true;
             ++m_proxy->m_reused;
+            // The service acts on it, then the connection is cut before the
+            // answer: a client that sent it again would be seen twice.
             if (m_proxy->m_fault == Fault::ClosesReusedConnection)
-                return reset(m_client);
+                m_cutAfterService = true;
         }
         const qsizetype headEnd = m_request.indexOf("\r\n\r\n");
         if (headEnd < 0)
@@ -228,6 +230,8 @@ private:
         if (m_answered)
             return;
         m_answered = true;
+        if (m_cutAfterService)
+            return reset(m_client);
         const qsizetype headEnd = m_answer.indexOf("\r\n\r\n");
         const bool whole = headEnd > 0 && contentLength(m_answer.left(headEnd)) >= 0;
         switch (m_proxy->m_fault) {
@@ -293,6 +297,7 @@ private:
     bool m_requestDone = false;
     bool m_answered = false;
     bool m_countedReuse = false;
+    bool m_cutAfterService = false;
     int m_served = 0; // answers given on this connection
     qint64 m_sent = 0;
     qsizetype m_dripped = 0;

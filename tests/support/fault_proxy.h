@@ -33,9 +33,9 @@ public:
         RedirectCrossOrigin, // 307 to another origin
         SetCookie, // the service's answer with a Set-Cookie header added
         GzipBomb, // 200 JSON, gzip: 260 KB on the wire that inflate to 256 MiB
-        // A connection that already served a request is closed as the next
-        // request starts to arrive on it (a server closing an idle pooled
-        // connection just as the client reuses it); new connections are served.
+        // A request on a connection that already served one reaches the
+        // service, then the connection is reset before its answer (a pooled
+        // connection that dies under a request); new connections are served.
         ClosesReusedConnection,
         ResetMidAnswer, // half the service's answer, then a reset (RST)
     };

@@ -346,11 +346,16 @@ QNetworkRequest makeRequest(
     const HttpOptions &options, const QString &path, const QByteArray &method, const QByteArray &contentType)
 {
     QNetworkRequest request(HttpClient::resolve(options, path));
-    // Connections are pooled per origin (HTTP/1.1 keep-alive, or HTTP/2 where
-    // the server offers it over TLS): over a distant link each new one costs
-    // two or three round trips. A POST still goes out at most once: its body
-    // is a OneShotBody, so a POST that meets a closed pooled connection fails
-    // instead of being sent again.
+    // Connections are pooled per origin (HTTP/1.1 keep-alive, six at most):
+    // over a distant link each new one costs two or three round trips. A POST
+    // still goes out at most once: its body is a OneShotBody, so a POST that
+    // meets a closed pooled connection fails instead of being sent again.
+    // HTTP/2 stays off: Qt may queue a stream again after the server's GOAWAY,
+    // and sending a POST once is proven here on HTTP/1.1 only; allowing it for
+    // GETs alone would split each origin into two pools.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // Ahead of cover downloads waiting for a connection of the same pool.
+    request.setPriority(QNetworkRequest::HighPriority);
     // A 3xx is the caller's to judge; following it would carry the token (and a
     // POST's body) wherever the Location points.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);

@@ -1,5 +1,6 @@
 #include "server_trust.h"
 
+#include <QDateTime>
 #include <QSslConfiguration>
 
 namespace {
@@ -31,9 +32,22 @@ void setExtraCertificate(const QSslCertificate &certificate)
     QSslConfiguration::setDefaultConfiguration(configuration);
 }
 
-bool acceptsUnvouched(const QList<QSslCertificate> &chain)
+bool acceptsUnvouched(const QList<QSslCertificate> &chain, const QString &host)
 {
-    return !g_extra.isNull() && !chain.isEmpty() && chain.constFirst() == g_extra;
+    if (g_extra.isNull() || chain.isEmpty() || chain.constFirst() != g_extra)
+        return false;
+    // The engine names one error of several: the certificate must still be in
+    // its time and made for this host.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (now < g_extra.effectiveDate() || now > g_extra.expiryDate())
+        return false;
+    const auto names = g_extra.subjectAlternativeNames();
+    for (auto it = names.cbegin(); it != names.cend(); ++it) {
+        if ((it.key() == QSsl::DnsEntry || it.key() == QSsl::IpAddressEntry)
+            && it.value().compare(host, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace ServerTrust

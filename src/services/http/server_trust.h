@@ -14,8 +14,8 @@ namespace ServerTrust {
 void setExtraCertificate(const QSslCertificate &certificate);
 
 // For the web windows, whose engine keeps its own trust: whether a page's
-// certificate, refused only because no authority vouches for it, is exactly
-// the extra certificate.
-bool acceptsUnvouched(const QList<QSslCertificate> &chain);
+// certificate, refused because no authority vouches for it, is exactly the
+// extra certificate, in its time and made for host.
+bool acceptsUnvouched(const QList<QSslCertificate> &chain, const QString &host);
 
 } // namespace ServerTrust

@@ -423,5 +423,5 @@ bool WebViewWindow::acceptsCertificate(const QVariant &error)
         return false;
     const auto &certificateError = *static_cast<const QWebEngineCertificateError *>(error.constData());
     return certificateError.type() == QWebEngineCertificateError::CertificateAuthorityInvalid
-        && ServerTrust::acceptsUnvouched(certificateError.certificateChain());
+        && ServerTrust::acceptsUnvouched(certificateError.certificateChain(), certificateError.url().host());
 }
