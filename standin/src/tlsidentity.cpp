@@ -31,11 +31,12 @@ constexpr int kValidDays = 397;
 // Made again this long before it runs out, so a running demo never meets the end.
 constexpr int kRenewDays = 30;
 
-bool writePrivately(const QString &path, const QByteArray &bytes, QString *error)
+// Written whole or not at all; with `permissions` set before the file appears.
+bool writeFile(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions, QString *error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
-        || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(permissions) || file.write(bytes) != bytes.size()
+        || !file.commit()) {
         if (error)
             *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
         return false;
@@ -130,13 +131,8 @@ bool publishCertificate(const TlsIdentity &id, QString *error)
     if (current.open(QIODevice::ReadOnly) && current.read(kMaxBytes) == pem)
         return true;
     current.close();
-    QSaveFile file(id.certificateFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pem) != pem.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(id.certificateFile, file.errorString());
-        return false;
-    }
-    return true;
+    return writeFile(
+        id.certificateFile, pem, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther, error);
 }
 
 } // namespace
@@ -163,7 +159,8 @@ bool TlsIdentity::loadOrMake(const QString &folder, TlsIdentity &out, QString *e
             *error = QStringLiteral("cannot make a TLS certificate in %1").arg(folder);
         return false;
     }
-    if (!writePrivately(QDir(folder).filePath(QLatin1String(kIdentityName)), keyPem + certificatePem, error))
+    if (!writeFile(QDir(folder).filePath(QLatin1String(kIdentityName)), keyPem + certificatePem,
+            QFile::ReadOwner | QFile::WriteOwner, error))
         return false;
     out = read(folder);
     if (usable(out))

@@ -1,4 +1,5 @@
 // Settings: sources in order of strength and the refusal of plain http off this machine.
+#include "test_certificates.h"
 #include "utils/app_config.h"
 
 #include <QTemporaryDir>
@@ -114,21 +115,16 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content"); // empty: no file at all
         QTest::addColumn<bool>("accepted");
-        const QString tls = qEnvironmentVariable("RUVO_TEST_DATA") + QStringLiteral("/tls/");
-        QFile pem(tls + "self-signed.crt");
-        QVERIFY(pem.open(QIODevice::ReadOnly));
-        const QByteArray one = pem.readAll();
-        QFile other(tls + "other-self-signed.crt");
-        QVERIFY(other.open(QIODevice::ReadOnly));
+        const QByteArray one = TestCertificates::file(QStringLiteral("self-signed.crt"));
         QTest::newRow("one certificate") << one << true;
         QTest::newRow("missing file") << QByteArray() << false;
-        QTest::newRow("two certificates") << one + other.readAll() << false;
+        QTest::newRow("two certificates")
+            << one + TestCertificates::file(QStringLiteral("other-self-signed.crt")) << false;
         QTest::newRow("not a certificate") << QByteArray("-----BEGIN CERTIFICATE-----\nnope\n") << false;
         QTest::newRow("a key, not a certificate") << QByteArray("-----BEGIN PRIVATE KEY-----\n") << false;
         QTest::newRow("far too long") << one + QByteArray(70 * 1024, '\n') << false;
-        QFile authority(tls + "authority.crt");
-        QVERIFY(authority.open(QIODevice::ReadOnly));
-        QTest::newRow("an authority, not a server's own") << authority.readAll() << false;
+        QTest::newRow("an authority, not a server's own")
+            << TestCertificates::file(QStringLiteral("authority.crt")) << false;
     }
 
     void trustedCertificate()

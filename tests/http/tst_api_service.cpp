@@ -5,6 +5,7 @@
 #include "services/http/http_client.h"
 #include "services/http/server_trust.h"
 #include "services/session/local_storage.h"
+#include "test_certificates.h"
 #include "test_support.h"
 #include "utils/app_folders.h"
 #include "wait_for.h"
@@ -269,9 +270,7 @@ void TestApiService::extraTrustedCertificate()
 {
     QFETCH(QString, trusted);
     QFETCH(bool, answered);
-    QFile pem(qEnvironmentVariable("RUVO_TEST_DATA") + QStringLiteral("/tls/") + trusted);
-    QVERIFY(pem.open(QIODevice::ReadOnly));
-    ServerTrust::setExtraCertificate(QSslCertificate(pem.readAll()));
+    ServerTrust::setExtraCertificate(QSslCertificate(TestCertificates::file(trusted)));
     server->serveOverUntrustedTls();
     const HttpResult result = get("users/auth/profile");
     ServerTrust::setExtraCertificate({});

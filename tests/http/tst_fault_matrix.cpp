@@ -12,6 +12,7 @@
 #include "services/http/server_trust.h"
 #include "services/session/local_storage.h"
 #include "standin_process.h"
+#include "test_certificates.h"
 #include "test_support.h"
 
 #include <QElapsedTimer>
@@ -178,9 +179,7 @@ void TestFaultMatrix::initTestCase()
     dataDir->setAutoRemove(true);
     AppConfig config = standin->clientConfig(dataDir->path());
     // The proxies' TLS certificate, as the settings would name it.
-    QFile certificate(qEnvironmentVariable("RUVO_TEST_DATA") + QStringLiteral("/tls/self-signed.crt"));
-    QVERIFY(certificate.open(QIODevice::ReadOnly));
-    config.trustedCertificate = QSslCertificate(certificate.readAll());
+    config.trustedCertificate = TestCertificates::certificate();
     config.restTimeoutMs = idleMs;
     config.legacyTimeoutMs = idleMs;
     app = std::make_unique<TestApp>(config);

@@ -1,6 +1,7 @@
 #include "fault_proxy.h"
 
 #include "compressed_bodies.h"
+#include "test_certificates.h"
 
 #include <QFile>
 #include <QPointer>
@@ -309,14 +310,9 @@ FaultProxy::FaultProxy(const QUrl &upstream, Transport transport, QObject *paren
     , m_upstream(upstream)
 {
     if (transport == Transport::Tls) {
-        const QString folder = qEnvironmentVariable("RUVO_TEST_DATA") + QStringLiteral("/tls/");
-        QFile certificate(folder + QStringLiteral("self-signed.crt"));
-        QFile key(folder + QStringLiteral("self-signed.key"));
-        if (!certificate.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
-            qFatal("the test certificate is missing from RUVO_TEST_DATA/tls");
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setLocalCertificate(QSslCertificate(certificate.readAll()));
-        tls.setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
+        tls.setLocalCertificate(TestCertificates::certificate());
+        tls.setPrivateKey(TestCertificates::key());
         auto *server = new QSslServer(this);
         server->setSslConfiguration(tls);
         m_server = server;

@@ -1,5 +1,7 @@
 #include "loopback_server.h"
 
+#include "test_certificates.h"
+
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -103,16 +105,7 @@ QUrl LoopbackServer::url(const QString &path) const
 
 void LoopbackServer::serveOverUntrustedTls(const QString &name)
 {
-    const QString folder = qEnvironmentVariable("RUVO_TEST_DATA") + QStringLiteral("/tls/");
-    QFile certificate(folder + name + QStringLiteral(".crt"));
-    QFile key(folder + name + QStringLiteral(".key"));
-    if (!certificate.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
-        qFatal("the test certificate is missing from RUVO_TEST_DATA/tls");
-    const QByteArray keyPem = key.readAll();
-    QSslKey privateKey(keyPem, QSsl::Rsa);
-    if (privateKey.isNull())
-        privateKey = QSslKey(keyPem, QSsl::Ec);
-    sslSetup(QSslCertificate(certificate.readAll()), privateKey);
+    sslSetup(TestCertificates::certificate(name), TestCertificates::key(name));
     // The server chooses TLS or not when it starts listening.
     const QList<QTcpServer *> plain = servers();
     for (QTcpServer *server : plain)

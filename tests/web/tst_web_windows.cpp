@@ -3,6 +3,7 @@
 // that only records its arguments), the page's dialogs, the window's own
 // error page and the payment window's address bar.
 #include "loopback_server.h"
+#include "test_certificates.h"
 #include "test_support.h"
 
 #include "app/qml_engine.h"
@@ -322,9 +323,7 @@ private slots:
     // for its pages; a page showing any other unvouched certificate is not.
     void namedCertificateIsBelievedAndNoOther()
     {
-        QFile pem(qEnvironmentVariable("RUVO_TEST_DATA") + QStringLiteral("/tls/self-signed.crt"));
-        QVERIFY(pem.open(QIODevice::ReadOnly));
-        ServerTrust::setExtraCertificate(QSslCertificate(pem.readAll()));
+        ServerTrust::setExtraCertificate(TestCertificates::certificate());
         // Asked first: the engine remembers a certificate it was told to
         // accept for as long as the run lasts.
         LoopbackServer other;
