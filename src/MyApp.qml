@@ -82,10 +82,18 @@ ApplicationWindow {
             loader.lastFocused = activeFocusItem
     }
 
+    OfflineBanner {
+        id: offlineBanner
+        anchors.top: parent.top
+        width: parent.width
+    }
+
     Item {
         id: screens
         objectName: "screens"
-        anchors.fill: parent
+        anchors.top: offlineBanner.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
 
         Repeater {
             id: screenRepeater
@@ -148,6 +156,11 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
+    // Every screen asks the service again.
+    Shortcut {
+        sequences: ["F5", "Ctrl+R"]
+        onActivated: Connectivity.refresh()
+    }
     Shortcut {
         sequences: [StandardKey.Back]
         onActivated: Navigator.back()

@@ -12,6 +12,7 @@
 AppContext::AppContext(const AppConfig &config, QObject *parent)
     : QObject(parent)
     , m_store(SessionStore::Options {config.dataDir, !config.secretsInFile})
+    , m_offlineCopy(config.dataDir)
     , m_payments(config.dataDir)
     , m_navigator(&m_registry, &m_notices)
 {
@@ -20,6 +21,8 @@ AppContext::AppContext(const AppConfig &config, QObject *parent)
     ServerTrust::setExtraCertificate(config.trustedCertificate);
     HttpClient::setCacheFolder(AppFolders::covers(config));
     LocalStorage::setStore(&m_store);
+    OfflineCopy::setInstance(&m_offlineCopy);
+    Connectivity::setInstance(&m_connectivity);
     ControllerRegistry::setInstance(&m_registry);
     ScreenControllers::setInstance(&m_controllers);
     Notices::setInstance(&m_notices);
@@ -39,6 +42,7 @@ AppContext::AppContext(const AppConfig &config, QObject *parent)
 
 AppContext::~AppContext()
 {
+    OfflineCopy::setInstance(nullptr);
     LocalStorage::setStore(nullptr);
 }
 

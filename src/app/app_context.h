@@ -1,11 +1,13 @@
 #pragma once
 
 #include "controllers/screen_controllers.h"
+#include "core/connectivity.h"
 #include "core/controller_registry.h"
 #include "core/navigator.h"
 #include "core/notices.h"
 #include "payments/payment_settler.h"
 #include "payments/pending_payment_store.h"
+#include "services/session/offline_copy.h"
 #include "services/session/session_store.h"
 #include "utils/app_config.h"
 
@@ -31,6 +33,8 @@ public:
     ControllerRegistry &registry() { return m_registry; }
     Notices &notices() { return m_notices; }
     Navigator &navigator() { return m_navigator; }
+    OfflineCopy &offlineCopy() { return m_offlineCopy; }
+    Connectivity &connectivity() { return m_connectivity; }
     ScreenControllers &controllers() { return m_controllers; }
 
 signals:
@@ -38,6 +42,8 @@ signals:
 
 private:
     SessionStore m_store;
+    OfflineCopy m_offlineCopy;
+    Connectivity m_connectivity {nullptr};
     PendingPaymentStore m_payments;
     PaymentSettler m_settler {&m_payments};
     ControllerRegistry m_registry;

@@ -19,22 +19,25 @@ void AboutController::getAbout()
     const CatalogueRequests::FailureTexts texts {
         ApiAnswer::failureText(HttpFailure {HttpFailure::Kind::Connection, {}, {}}),
         QStringLiteral("تعذر تحميل الصفحة، يرجى المحاولة مرة أخرى"), ApiAnswer::unreadableText()};
-    load(CatalogueRequests::post(fields, texts), [this](const HttpResponse &answer) {
+    loadKept(QStringLiteral("about"), CatalogueRequests::post(fields, texts), [this](const HttpResponse &answer) {
         // "status" decides first: an answer that is not a success is not read
         // further (its page is neither parsed nor shown).
         JsonReader head(*answer.json);
         const std::optional<QString> status = head.text("status");
         if (head.failed()) {
             qCWarning(lcHttp).noquote() << "the page cannot be read:" << head.error()->toString();
-            return setFailure(ApiAnswer::unreadableText());
+            setFailure(ApiAnswer::unreadableText());
+            return false;
         }
         if (status != QStringLiteral("success"))
-            return;
+            return false;
         ReadResult<AboutResponse> about = answer.read<AboutResponse>();
         if (const auto *error = std::get_if<ReadError>(&about)) {
             qCWarning(lcHttp).noquote() << "the page cannot be read:" << error->toString();
-            return setFailure(ApiAnswer::unreadableText());
+            setFailure(ApiAnswer::unreadableText());
+            return false;
         }
         m_page = std::get<AboutResponse>(about).page.value_or(Page());
+        return true;
     });
 }

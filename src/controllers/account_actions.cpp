@@ -1,9 +1,11 @@
 #include "account_actions.h"
 
+#include "core/connectivity.h"
 #include "core/loading_overlay.h"
 #include "core/navigator.h"
 #include "core/notices.h"
 #include "services/session/local_storage.h"
+#include "services/session/offline_copy.h"
 
 #include <QColor>
 
@@ -15,6 +17,11 @@ void AccountActions::logOut()
         LocalStorage::setString(SessionStore::isLoginKey, false);
         LocalStorage::signOut();
     }
+    // What the account saw and read leaves with it.
+    if (OfflineCopy *copy = OfflineCopy::instance())
+        copy->erase();
+    if (Connectivity *connectivity = Connectivity::instance())
+        connectivity->reset();
     overlay->close();
     Notices::instance()->showToast(QStringLiteral("تم الخروج بنجاح"), QColor(0xFF4CAF50));
     Navigator::instance()->replaceAll(QStringLiteral("EmailSignInScreen"));

@@ -47,3 +47,21 @@ QString ApiAnswer::unreadableText()
 {
     return QStringLiteral("وصل من الخادم رد غير متوقع، يرجى المحاولة لاحقا");
 }
+
+LoadRequest<HttpResponse> ApiAnswer::getAnswer(const QString &path, const char *what)
+{
+    return [path, what](QObject *context, std::function<void(Loaded<HttpResponse>)> answered) {
+        ApiService().get(path, context, [what, answered = std::move(answered)](const HttpResult &result) {
+            if (const auto *failure = std::get_if<HttpFailure>(&result)) {
+                qCWarning(lcHttp).noquote() << what << "failed:" << failure->message;
+                return answered(LoadFailure {failureText(*failure), unreachable(result)});
+            }
+            const auto &response = std::get<HttpResponse>(result);
+            if (!response.json || !response.json->isObject()) {
+                qCWarning(lcHttp).noquote() << what << "answer cannot be read: not a JSON object";
+                return answered(LoadFailure {unreadableText()});
+            }
+            answered(response);
+        });
+    };
+}

@@ -36,14 +36,29 @@ template<class T> std::variant<T, QString> read(const HttpResult &result, const 
     return std::move(std::get<T>(record));
 }
 
-// A REST GET as a load: the answer read as record T, or the text to show the user.
+// Whether a request failed because the service could not be reached at all.
+inline bool unreachable(const HttpResult &result)
+{
+    const auto *failure = std::get_if<HttpFailure>(&result);
+    return failure && (failure->kind == HttpFailure::Kind::Connection || failure->kind == HttpFailure::Kind::Timeout);
+}
+
+// A REST GET as a load: the answer read as record T, or why not.
 template<class T> LoadRequest<T> get(const QString &path, const char *what)
 {
     return [path, what](QObject *context, std::function<void(Loaded<T>)> answered) {
-        ApiService().get(path, context,
-            [what, answered = std::move(answered)](const HttpResult &result) { answered(read<T>(result, what)); });
+        ApiService().get(path, context, [what, answered = std::move(answered)](const HttpResult &result) {
+            auto record = read<T>(result, what);
+            if (auto *text = std::get_if<QString>(&record))
+                return answered(LoadFailure {*text, unreachable(result)});
+            answered(std::move(std::get<T>(record)));
+        });
     };
 }
+
+// A REST GET as a load of the whole answer (a JSON body, whatever its
+// status), for a screen that reads it itself and keeps it.
+LoadRequest<HttpResponse> getAnswer(const QString &path, const char *what);
 
 // For answers in the envelope: the record when its "success" is true; otherwise
 // shows the error notice (the service's "message" on a refusal) and yields nothing.

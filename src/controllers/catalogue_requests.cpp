@@ -7,12 +7,15 @@ LoadRequest<HttpResponse> post(const FormFields &fields, const FailureTexts &tex
     return [fields, texts](QObject *context, std::function<void(Loaded<HttpResponse>)> answered) {
         ActionApi().postData(fields, context, [texts, answered = std::move(answered)](ActionResult result) {
             if (std::holds_alternative<NetworkFailure>(result))
-                return answered(texts.noNetwork);
+                return answered(LoadFailure {texts.noNetwork, true});
+            if (const auto *failure = std::get_if<HttpFailure>(&result);
+                failure && failure->kind == HttpFailure::Kind::Timeout)
+                return answered(LoadFailure {texts.noAnswer, true});
             auto *answer = std::get_if<std::optional<HttpResponse>>(&result);
             if (!answer || !answer->has_value() || !(*answer)->json)
-                return answered(texts.noAnswer);
+                return answered(LoadFailure {texts.noAnswer});
             if (!(*answer)->json->isObject())
-                return answered(texts.notObject);
+                return answered(LoadFailure {texts.notObject});
             answered(std::move(**answer));
         });
     };

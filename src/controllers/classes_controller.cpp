@@ -20,25 +20,29 @@ void ClassesController::onInit()
 
 void ClassesController::getClasses()
 {
-    load(CatalogueRequests::post(CatalogueRequests::actionFields(QStringLiteral("ListClasses"))),
+    loadKept(QStringLiteral("classes"),
+        CatalogueRequests::post(CatalogueRequests::actionFields(QStringLiteral("ListClasses"))),
         [this](const HttpResponse &answer) {
             JsonReader reader(*answer.json);
             if (reader.text("status") != QLatin1String("success"))
-                return;
-            // Whatever was read before a faulty element stays appended.
+                return false;
+            // Whatever was read before a faulty element is shown.
             const std::optional<QList<SchoolClass>> classes = reader.objects<SchoolClass>("classes");
-            if (classes)
-                m_classes.append(*classes);
+            QList<Teacher> teachers;
             if (!reader.failed()) {
-                if (const auto teachers = reader.objects<Teacher>("teachers"))
-                    m_teachers.append(*teachers);
+                if (const auto read = reader.objects<Teacher>("teachers"))
+                    teachers = *read;
             }
+            m_classes.setClasses(classes.value_or(QList<SchoolClass>()));
+            m_teachers = teachers;
             if (reader.failed()) {
                 diag(QStringLiteral("_classes==> "), reader.error()->toString());
-                return setFailure(CatalogueRequests::kNoAnswer);
+                setFailure(CatalogueRequests::kNoAnswer);
+                return false;
             }
             diag(QStringLiteral("_classes==> "), QString::number(m_classes.count()));
             diag(QStringLiteral("teachers==> "), QString::number(m_teachers.size()));
+            return true;
         });
 }
 
@@ -64,8 +68,6 @@ void ClassesController::retry()
 {
     if (isLoading())
         return;
-    m_classes.clear();
-    m_teachers.clear();
     getClasses();
 }
 

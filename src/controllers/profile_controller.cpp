@@ -10,16 +10,24 @@ ProfileController::ProfileController(QObject *parent)
 
 void ProfileController::getUserData()
 {
-    load(ApiAnswer::get<ProfileResponse>(QStringLiteral("users/auth/profile"), "profile"),
-        [this](const ProfileResponse &profile) {
+    loadKept(QStringLiteral("profile"), ApiAnswer::getAnswer(QStringLiteral("users/auth/profile"), "profile"),
+        [this](const HttpResponse &answer) {
+            ReadResult<ProfileResponse> read = answer.read<ProfileResponse>();
+            if (const auto *error = std::get_if<ReadError>(&read)) {
+                qCWarning(lcHttp).noquote() << "profile answer cannot be read:" << error->toString();
+                setFailure(ApiAnswer::unreadableText());
+                return false;
+            }
+            const ProfileResponse &profile = std::get<ProfileResponse>(read);
             diag(QStringLiteral("getUserData=> "), QStringLiteral("ProfileResponse"));
             if (profile.success != true)
-                return;
+                return false;
             diag(QStringLiteral("getUserData=> "), QStringLiteral("true"));
             diag(QStringLiteral("getUserData=> "), profile.message.value_or(QString()));
             diag(QStringLiteral("getUserData=> "), profile.message.value_or(QString()));
             m_user = profile.data.value_or(User());
             diag(QStringLiteral("_userData==> "),
                 Mask::personal(name()) + QStringLiteral(", ") + Mask::personal(username()));
+            return true;
         });
 }

@@ -1,12 +1,14 @@
 #include "splash_controller.h"
 
 #include "api_answer.h"
+#include "core/connectivity.h"
 #include "core/navigator.h"
 #include "core/snacks.h"
 #include "models/account_models.h"
 #include "payments/payment_settler.h"
 #include "services/api/api_service.h"
 #include "services/session/local_storage.h"
+#include "services/session/offline_copy.h"
 
 SplashController::SplashController(QObject *parent)
     : Controller(parent)
@@ -76,6 +78,8 @@ void SplashController::checkUserActive()
             Navigator::instance()->replace(QStringLiteral("EmailSignInScreen"));
             return;
         }
+        if (ApiAnswer::unreachable(result) && startFromCopy())
+            return;
         auto answer = ApiAnswer::read<ProfileResponse>(result, "start-up profile");
         if (const QString *problem = std::get_if<QString>(&answer)) {
             setFailure(*problem);
@@ -84,6 +88,8 @@ void SplashController::checkUserActive()
             return;
         }
         const std::optional<User> user = std::get<ProfileResponse>(answer).data;
+        if (std::get<ProfileResponse>(answer).success == true && OfflineCopy::instance())
+            OfflineCopy::instance()->keepAnswer(QStringLiteral("profile"), std::get<HttpResponse>(result).body);
         diag(QStringLiteral("_userData==> "),
             (user && user->active ? QString::number(*user->active) : QString()) + QStringLiteral(", ")
                 + Mask::personal(user ? user->username.value_or(QString()) : QString()));
@@ -93,4 +99,26 @@ void SplashController::checkUserActive()
         Navigator::instance()->replaceAll(
             active ? QStringLiteral("HomeScreen") : QStringLiteral("PlansScreen"), {}, Navigator::FreshControllers);
     });
+}
+
+bool SplashController::startFromCopy()
+{
+    // Without the service, an account kept as active opens its library from
+    // the offline copy; the screens say so and refresh once the service answers.
+    OfflineCopy *copy = OfflineCopy::instance();
+    const auto kept = copy ? copy->answer(QStringLiteral("profile")) : std::nullopt;
+    if (!kept)
+        return false;
+    HttpResponse answer;
+    answer.body = kept->body;
+    answer.json = JsonDocument::parse(kept->body);
+    const ReadResult<ProfileResponse> profile = answer.read<ProfileResponse>();
+    const auto *record = std::get_if<ProfileResponse>(&profile);
+    if (!record || !record->data || !record->data->isActive())
+        return false;
+    qCInfo(lcApp) << "the service cannot be reached: the library opens from the offline copy";
+    if (Connectivity *connectivity = Connectivity::instance())
+        connectivity->unreachable();
+    Navigator::instance()->replaceAll(QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);
+    return true;
 }

@@ -24,6 +24,8 @@ private:
     void onTimer();
     void checkUserActive();
     void serviceFailed(const HttpResponse &response);
+    // Opens the library from the offline copy when it holds an active account.
+    bool startFromCopy();
 
     bool m_signedIn = false;
     QTimer m_timer;

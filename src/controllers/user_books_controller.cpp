@@ -34,21 +34,24 @@ void UserBooksController::getLoginUserBooks(const QVariant &id)
         {{QStringLiteral("id"), *m_classId}, {QStringLiteral("token"), AppConfig::current().booksToken}});
     diag(QStringLiteral("userBooks==> "),
         QStringLiteral("{Action: ListUserBooks, id: %1}").arg(*m_classId)); // token and auth left out
-    load(CatalogueRequests::post(fields), [this](const HttpResponse &answer) {
-        JsonReader status(*answer.json);
-        if (status.text("status") != QLatin1String("success"))
-            return;
-        const ReadResult<UserClassData> read = answer.read<UserClassData>();
-        if (const auto *error = std::get_if<ReadError>(&read)) {
-            // An answer that cannot be read is not "no books": the screen shows
-            // the reason and a retry, as the class list does.
-            diag(QStringLiteral("userBooks==> "), error->toString());
-            return setFailure(CatalogueRequests::kNoAnswer);
-        }
-        const UserClassData &data = std::get<UserClassData>(read);
-        m_first.setBooks(data.data && data.data->first ? *data.data->first : QList<Book>());
-        m_second.setBooks(data.data && data.data->second ? *data.data->second : QList<Book>());
-    });
+    loadKept(
+        QStringLiteral("books/") + *m_classId, CatalogueRequests::post(fields), [this](const HttpResponse &answer) {
+            JsonReader status(*answer.json);
+            if (status.text("status") != QLatin1String("success"))
+                return false;
+            const ReadResult<UserClassData> read = answer.read<UserClassData>();
+            if (const auto *error = std::get_if<ReadError>(&read)) {
+                // An answer that cannot be read is not "no books": the screen shows
+                // the reason and a retry, as the class list does.
+                diag(QStringLiteral("userBooks==> "), error->toString());
+                setFailure(CatalogueRequests::kNoAnswer);
+                return false;
+            }
+            const UserClassData &data = std::get<UserClassData>(read);
+            m_first.setBooks(data.data && data.data->first ? *data.data->first : QList<Book>());
+            m_second.setBooks(data.data && data.data->second ? *data.data->second : QList<Book>());
+            return true;
+        });
 }
 
 void UserBooksController::retry()

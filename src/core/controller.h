@@ -1,5 +1,8 @@
 #pragma once
 
+#include "services/http/http_client.h"
+
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -7,8 +10,16 @@
 #include <functional>
 #include <variant>
 
-// What one load brings: the record, or the text that tells the user why not.
-template<class Record> using Loaded = std::variant<Record, QString>;
+// A load that brought no usable answer: the text that tells the user why, and
+// whether the service could not be reached at all (a kept copy may stand in).
+struct LoadFailure
+{
+    QString text;
+    bool unreachable = false;
+};
+
+// What one load brings: the record, or why not.
+template<class Record> using Loaded = std::variant<Record, LoadFailure>;
 
 // One request that answers with a Loaded<Record>; context ends the wait when it goes.
 template<class Record>
@@ -55,15 +66,34 @@ protected:
         m_failure.clear();
         updateLoading(true);
         request(this, [this, onRecord = std::move(onRecord)](Loaded<Record> loaded) mutable {
-            if (auto *text = std::get_if<QString>(&loaded))
-                m_failure = *text;
+            if (auto *failure = std::get_if<LoadFailure>(&loaded))
+                m_failure = failure->text;
             else
                 onRecord(std::move(std::get<Record>(loaded)));
             updateLoading(false);
         });
     }
 
+    // A load whose last good answer is kept in the offline copy under key.
+    // The kept answer, if any, is shown at once and the service asked behind
+    // it; when the service cannot be reached the copy stays on screen (the
+    // window says since when) and the load runs again once the connection is
+    // back. onAnswer reads an answer onto the screen and says whether it
+    // could use it; only usable answers are kept. F5 runs the load again.
+    using OnAnswer = std::function<bool(const HttpResponse &answer)>;
+    void loadKept(const QString &key, const LoadRequest<HttpResponse> &request, const OnAnswer &onAnswer);
+
 private:
+    void answered(const QString &key, Loaded<HttpResponse> loaded, const OnAnswer &onAnswer);
+    void watchConnectivity();
+
     bool m_isLoading = false;
     QString m_failure;
+    // What the kept load shows: its answer's bytes and when they came.
+    QByteArray m_shownBody;
+    QDateTime m_shownAt;
+    bool m_asking = false; // a kept load's request is on its way
+    bool m_waitsForNetwork = false; // the last one found no service; it runs again when the connection returns
+    bool m_watchesConnectivity = false;
+    std::function<void()> m_loadAgain;
 };

@@ -1,19 +1,9 @@
 #include "catalogue_list_models.h"
 
-void ClassListModel::append(const QList<SchoolClass> &classes)
-{
-    if (classes.isEmpty())
-        return;
-    beginInsertRows({}, int(m_items.size()), int(m_items.size() + classes.size() - 1));
-    m_items.append(classes);
-    endInsertRows();
-    emit countChanged();
-}
-
-void ClassListModel::clear()
+void ClassListModel::setClasses(const QList<SchoolClass> &classes)
 {
     beginResetModel();
-    m_items.clear();
+    m_items = classes;
     endResetModel();
     emit countChanged();
 }

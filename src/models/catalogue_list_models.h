@@ -17,8 +17,7 @@ public:
     enum Role { ClassRole = Qt::UserRole + 1 };
     using QAbstractListModel::QAbstractListModel;
 
-    void append(const QList<SchoolClass> &classes);
-    void clear();
+    void setClasses(const QList<SchoolClass> &classes);
     const QList<SchoolClass> &items() const { return m_items; }
     int count() const { return int(m_items.size()); }
     // The class at row as QML passes it on.

@@ -84,10 +84,7 @@ int PaymentSettler::backOffMs(int attempt)
 
 QString PaymentSettler::currentAccount()
 {
-    if (!LocalStorage::store() || !LocalStorage::getBool(SessionStore::isLoginKey))
-        return {};
-    const QString id = LocalStorage::getString(SessionStore::idKey).value_or(QString());
-    return id.isEmpty() ? LocalStorage::getString(SessionStore::emailKey).value_or(QString()) : id;
+    return LocalStorage::currentAccount();
 }
 
 namespace {

@@ -34,3 +34,8 @@ inline bool isLoggedIn()
 }
 
 } // namespace LocalStorage
+
+namespace LocalStorage {
+// The signed-in account (its id, else its e-mail address); empty when signed out.
+QString currentAccount();
+} // namespace LocalStorage

@@ -10,14 +10,10 @@ AbstractButton {
     property var book: ({})
     readonly property string displayText: book && book.displayText !== undefined ? book.displayText : ""
 
-    function launchWebView(url) {
-        BookLauncher.launchWebView(url, card.Window.window)
-    }
-
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
     Accessible.name: displayText
-    onClicked: launchWebView(book && book.url ? book.url : "")
+    onClicked: BookLauncher.openBook(book, card.Window.window)
 
     background: Item {
         Rectangle { // a light grey shadow

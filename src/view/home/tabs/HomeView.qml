@@ -18,8 +18,25 @@ Item {
     Accessible.role: Accessible.Pane
     Accessible.name: "الرئيسية"
 
+    RecentBooksRow {
+        id: recentRow
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: visible ? 16 : 0
+        anchors.bottomMargin: 0
+    }
+
+    // The classes' area, below the recent books when there are some.
+    Item {
+        id: classesArea
+        anchors.top: recentRow.visible ? recentRow.bottom : parent.top
+        anchors.bottom: parent.bottom
+        width: parent.width
+    }
+
     LoadingWidget {
-        anchors.centerIn: parent
+        anchors.centerIn: classesArea
         visible: view.loading
         color: AppTheme.brandPurple
     }
@@ -29,7 +46,7 @@ Item {
         objectName: "classesMessage"
         textName: "classesMessageText"
         retryName: "classesRetry"
-        anchors.centerIn: parent
+        anchors.centerIn: classesArea
         width: Math.min(parent.width - 48, 420)
         visible: !view.loading && (view.failed || !view.hasClasses)
         icon: view.failed ? "\uf071" : "\uf02d"
@@ -46,7 +63,7 @@ Item {
         id: layoutArea
         objectName: "classesLayout"
         readonly property real inset: 10
-        anchors.fill: parent
+        anchors.fill: classesArea
         anchors.margins: inset
         clip: true
         readonly property bool shown: !view.loading && !view.failed && view.hasClasses

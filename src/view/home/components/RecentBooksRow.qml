@@ -1,0 +1,108 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import Ruvo
+
+// "Continue reading": the books opened last, most recent first, one press
+// from their book window. Shown only when there are some.
+Column {
+    id: row
+
+    readonly property BookListModel books: BookLauncher.recentBooks
+    // The card pressed had the focus: the book moves to the front, the focus follows it.
+    property bool focusFirstAfterOpening: false
+
+    objectName: "recentBooks"
+    visible: books.count > 0
+    spacing: 8
+    Accessible.role: Accessible.Grouping
+    Accessible.name: heading.text
+
+    AppText {
+        id: heading
+        text: "تابع القراءة"
+        color: AppTheme.brandPurple
+        font.pixelSize: 18
+        font.weight: Font.Bold
+        Accessible.ignored: true
+    }
+
+    ListView {
+        id: strip
+        objectName: "recentBooksStrip"
+        width: parent.width
+        height: 76
+        orientation: ListView.Horizontal
+        spacing: 12
+        clip: true
+        model: row.books
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
+        onCountChanged: Qt.callLater(row.refocus)
+        Connections {
+            target: row.books
+            function onModelReset() { Qt.callLater(row.refocus) }
+        }
+        delegate: AbstractButton {
+            id: card
+            required property var book
+            required property int index
+            objectName: "recentBook" + index
+            width: 240
+            height: strip.height - 4
+            y: 2
+            focusPolicy: Qt.StrongFocus
+            Accessible.role: Accessible.Button
+            Accessible.name: "تابع القراءة: " + (book.displayText || "")
+            onClicked: {
+                row.focusFirstAfterOpening = card.activeFocus
+                BookLauncher.openBook(card.book, card.Window.window)
+            }
+            background: Rectangle {
+                radius: 10
+                color: card.down ? "#F2E6F1" : "white"
+                border.width: 1
+                border.color: "#DDDDDD"
+                FocusRing {
+                    innerRadius: 10
+                    shown: card.visualFocus
+                }
+            }
+            contentItem: Row {
+                spacing: 10
+                padding: 6
+                CachedImage {
+                    width: 50
+                    height: card.height - 12
+                    imageUrl: card.book.img || ""
+                    topRadius: 6
+                    bottomRadius: 6
+                    backgroundColor: "#FCE4EC"
+                    accessibleName: ""
+                }
+                AppText {
+                    width: card.width - 50 - 10 - 18
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: card.book.displayText || ""
+                    color: "black"
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                    lineHeight: 1.2
+                    maximumLineCount: 2
+                }
+            }
+        }
+    }
+
+    function refocus() {
+        if (!focusFirstAfterOpening)
+            return
+        focusFirstAfterOpening = false
+        const first = strip.itemAtIndex(0)
+        if (first) {
+            strip.positionViewAtBeginning()
+            first.forceActiveFocus(Qt.OtherFocusReason)
+        }
+    }
+}
