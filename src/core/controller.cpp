@@ -5,7 +5,7 @@
 #include "services/session/offline_copy.h"
 #include "utils/json_reader.h"
 
-void Controller::loadKept(const QString &key, const LoadRequest<HttpResponse> &request, const OnAnswer &onAnswer)
+void Controller::loadKept(QString key, LoadRequest<HttpResponse> request, OnAnswer onAnswer)
 {
     m_failure.clear();
     m_loadAgain = [this, key, request, onAnswer] {
@@ -77,12 +77,13 @@ void Controller::watchConnectivity()
     if (!connectivity || m_watchesConnectivity)
         return;
     m_watchesConnectivity = true;
+    // A copy: the load puts a new one in place while it runs.
     connect(connectivity, &Connectivity::retryNow, this, [this] {
-        if (m_waitsForNetwork && m_loadAgain)
-            m_loadAgain();
+        if (const auto again = m_loadAgain; m_waitsForNetwork && again)
+            again();
     });
     connect(connectivity, &Connectivity::refreshRequested, this, [this] {
-        if (m_loadAgain)
-            m_loadAgain();
+        if (const auto again = m_loadAgain)
+            again();
     });
 }

@@ -81,7 +81,7 @@ protected:
     // back. onAnswer reads an answer onto the screen and says whether it
     // could use it; only usable answers are kept. F5 runs the load again.
     using OnAnswer = std::function<bool(const HttpResponse &answer)>;
-    void loadKept(const QString &key, const LoadRequest<HttpResponse> &request, const OnAnswer &onAnswer);
+    void loadKept(QString key, LoadRequest<HttpResponse> request, OnAnswer onAnswer);
 
 private:
     void answered(const QString &key, Loaded<HttpResponse> loaded, const OnAnswer &onAnswer);

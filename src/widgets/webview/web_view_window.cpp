@@ -63,8 +63,9 @@ void removeStoredData(const QString &folder, const QString &cacheFolder)
 {
     const QDir dir(folder);
     bool removed = true;
-    for (const char *name : {"Local Storage", "Session Storage", "IndexedDB", "Service Worker", "databases",
-             "File System", "blob_storage", "Cookies", "Cookies-journal"}) {
+    for (const char *name :
+        {"Local Storage", "Session Storage", "IndexedDB", "Service Worker", "databases", "File System", "blob_storage",
+            "Cookies", "Cookies-journal", "Visited Links", "History", "History-journal"}) {
         const QString path = dir.filePath(QLatin1String(name));
         if (QFileInfo(path).isDir())
             removed = QDir(path).removeRecursively() && removed;

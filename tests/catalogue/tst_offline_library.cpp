@@ -1,0 +1,223 @@
+// The library without the service, against the stand-in behind a proxy that
+// can stop answering: what was seen once is shown from the account's offline
+// copy under a banner, refreshed once the service is back, reopened from the
+// continue-reading row, and gone with sign-out.
+#include "client_scene.h"
+#include "fault_proxy.h"
+#include "standin_process.h"
+#include "test_probe.h"
+
+#include "controllers/account_actions.h"
+#include "utils/app_folders.h"
+#include "utils/fonts.h"
+#include "widgets/webview/web_view_window.h"
+
+#include <QAccessible>
+#include <QDirIterator>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+Q_IMPORT_QML_PLUGIN(RuvoPlugin)
+
+namespace {
+
+QList<WebViewWindow *> bookWindows()
+{
+    QList<WebViewWindow *> out;
+    for (QWindow *w : QGuiApplication::topLevelWindows()) {
+        if (auto *handle = qobject_cast<WebViewWindow *>(w->property("host").value<QObject *>()))
+            out.append(handle);
+    }
+    return out;
+}
+
+const QString kOffline = QStringLiteral("أنت غير متصل — آخر تحديث");
+
+} // namespace
+
+class TestOfflineLibrary : public QObject
+{
+    Q_OBJECT
+
+    StandinProcess standin;
+    std::unique_ptr<FaultProxy> service;
+    QTemporaryDir clientDir;
+    std::unique_ptr<ClientScene> scene;
+    QStringList openedBooks; // display texts, in the order opened
+
+    AppConfig config() const
+    {
+        AppConfig c = standin.clientConfig(clientDir.path());
+        c.apiBaseUrl = service->url(QStringLiteral("/api/"));
+        c.legacyUrl = service->url(QStringLiteral("/new-api/App.php"));
+        c.contactUrl = service->url(QStringLiteral("/api/v1/contacts"));
+        return c;
+    }
+    // A start as the user makes it: the splash, then wherever it leads.
+    void start(const QString &screen = QStringLiteral("HomeScreen"))
+    {
+        scene = std::make_unique<ClientScene>(config());
+        QVERIFY(scene->ready());
+        scene->context().startUi();
+        QVERIFY(scene->waitForScreen(screen, 20000));
+    }
+    void quit()
+    {
+        for (WebViewWindow *w : bookWindows())
+            w->close();
+        QTRY_VERIFY(bookWindows().isEmpty());
+        scene.reset();
+    }
+    QQuickItem *windowItem(const QString &name) const { return scene->item(name, scene->window()->contentItem()); }
+    QString bannerText() const
+    {
+        QQuickItem *banner = windowItem(QStringLiteral("offlineBanner"));
+        return banner ? banner->property("text").toString() : QString();
+    }
+    QList<QQuickItem *> classCards() const { return scene->items(QStringLiteral("classCard")); }
+    void openFirstSemester()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!classCards().isEmpty(), 10000);
+        scene->tap(classCards().first());
+        QVERIFY(scene->waitForScreen(QStringLiteral("SemesterScreen")));
+        QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("semesterCard0")), 10000);
+        QTRY_COMPARE(scene->item(QStringLiteral("semesterCard0"))->opacity(), 1.0);
+        scene->tap(scene->item(QStringLiteral("semesterCard0")));
+        QVERIFY(scene->waitForScreen(QStringLiteral("ClassBooksScreen")));
+        QTRY_VERIFY_WITH_TIMEOUT(scene->items(QStringLiteral("bookCard")).size() >= 2, 10000);
+    }
+    QStringList recentRow() const
+    {
+        QStringList names;
+        for (int i = 0; QQuickItem *card = scene->item(QStringLiteral("recentBook%1").arg(i)); ++i)
+            names.append(card->property("book").toMap().value(QStringLiteral("displayText")).toString());
+        return names;
+    }
+    // Files of the client that are not the web pages' own profile.
+    QStringList filesHolding(const QByteArray &needle) const
+    {
+        QStringList out;
+        const QString web = AppFolders::webProfile(AppConfig::current());
+        QDirIterator it(clientDir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!web.isEmpty() && path.startsWith(web))
+                continue;
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains(needle))
+                out.append(path);
+        }
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(loadPackagedFonts());
+        QAccessible::setActive(true);
+        QVERIFY2(standin.start(), qPrintable(standin.error()));
+        service = std::make_unique<FaultProxy>(QUrl(standin.setting(QStringLiteral("RUVO_API_BASE_URL"))));
+        QVERIFY(standin.writeSignedInSession(clientDir.path(), QStringLiteral("active@example.com")));
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed())
+            quit();
+    }
+
+    void firstVisitKeepsTheLibrary()
+    {
+        start();
+        QVERIFY(bannerText().isEmpty());
+        QVERIFY(!scene->item(QStringLiteral("recentBook0"))); // nothing read yet
+        openFirstSemester();
+        const QList<QQuickItem *> cards = scene->items(QStringLiteral("bookCard"));
+        for (int i : {0, 1}) {
+            openedBooks.append(cards.at(i)->property("displayText").toString());
+            scene->tap(cards.at(i));
+            QTRY_COMPARE_WITH_TIMEOUT(bookWindows().size(), i + 1, 10000);
+        }
+        scene->navigator().back();
+        scene->navigator().back();
+        QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen")));
+        // Most recent first.
+        QTRY_COMPARE(recentRow(), (QStringList {openedBooks.at(1), openedBooks.at(0)}));
+        quit();
+    }
+
+    void withoutTheServiceTheCopyStandsIn()
+    {
+        service->setFault(FaultProxy::Fault::Refused);
+        start(); // an active account opens its library from the copy
+        QTRY_COMPARE_WITH_TIMEOUT(classCards().size(), 7, 10000);
+        QTRY_VERIFY(bannerText().startsWith(kOffline));
+        QVERIFY(!scene->item(QStringLiteral("classesMessage")));
+        QCOMPARE(recentRow(), (QStringList {openedBooks.at(1), openedBooks.at(0)}));
+
+        // The keyboard reaches the last book read and opens it.
+        QQuickItem *first = scene->item(QStringLiteral("recentBook0"));
+        for (int i = 0; i < 40 && scene->window()->activeFocusItem() != first; ++i)
+            QTest::keyClick(scene->window(), Qt::Key_Tab);
+        QCOMPARE(scene->window()->activeFocusItem(), first);
+        QTest::keyClick(scene->window(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(bookWindows().size(), 1, 10000);
+        for (WebViewWindow *w : bookWindows())
+            w->close();
+
+        // Semesters and books from the copy too.
+        openFirstSemester();
+        QVERIFY(bannerText().startsWith(kOffline));
+        QCOMPARE(
+            scene->items(QStringLiteral("bookCard")).first()->property("displayText").toString(), openedBooks.at(0));
+
+        // The service comes back: the screens refresh by themselves, no restart.
+        const int before = service->forwarded("/new-api/App.php");
+        service->setFault(FaultProxy::Fault::None);
+        QTRY_VERIFY_WITH_TIMEOUT(bannerText().isEmpty(), 30000);
+        QVERIFY(service->forwarded("/new-api/App.php") > before);
+        QVERIFY(!scene->items(QStringLiteral("bookCard")).isEmpty());
+    }
+
+    void f5AsksAgain()
+    {
+        scene->window()->requestActivate(); // back from the book window
+        QTRY_VERIFY(scene->window()->isActive());
+        const int before = service->forwarded("/new-api/App.php");
+        QTest::keyClick(scene->window(), Qt::Key_F5);
+        QTRY_VERIFY(service->forwarded("/new-api/App.php") > before);
+        QVERIFY(bannerText().isEmpty());
+    }
+
+    void signOutLeavesNothingForTheNextAccount()
+    {
+        const QString bookPath = QStringLiteral("/books/");
+        QVERIFY(!filesHolding(bookPath.toUtf8()).isEmpty()); // the copy holds the books' addresses
+        AccountActions::logOut();
+        QVERIFY(scene->waitForScreen(QStringLiteral("EmailSignInScreen")));
+        QTRY_VERIFY(!QFile::exists(scene->context().offlineCopy().filePath()));
+        QTRY_COMPARE(filesHolding(bookPath.toUtf8()), QStringList());
+        quit();
+
+        // Another account on the same computer.
+        QVERIFY(standin.writeSignedInSession(clientDir.path(), QStringLiteral("inactive@example.com")));
+        start(QStringLiteral("PlansScreen"));
+        QVERIFY(scene->context().offlineCopy().recentBooks().isEmpty());
+        QVERIFY(!scene->context().offlineCopy().answer(QStringLiteral("classes")));
+        QVERIFY(bannerText().isEmpty());
+        quit();
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QtWebEngineQuick::initialize();
+    QGuiApplication app(argc, argv);
+    TestOfflineLibrary test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_offline_library.moc"
