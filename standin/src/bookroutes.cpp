@@ -151,7 +151,10 @@ code { direction: ltr; unicode-bidi: embed; }
 </html>
 )")
                        .arg(name, className, semester, coverUrl);
-    return StandinResponse::html(page);
+    StandinResponse r = StandinResponse::html(page);
+    // A page read once opens again from the reader's cache, also offline.
+    r.headers.append({QByteArray("Cache-Control"), QByteArray("private, max-age=86400")});
+    return r;
 }
 
 } // namespace

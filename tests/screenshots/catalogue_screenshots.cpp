@@ -3,6 +3,7 @@
 #include "../catalogue/client_scene.h"
 #include "standin_process.h"
 
+#include "core/connectivity.h"
 #include "utils/fonts.h"
 #include "widgets/webview/web_view_window.h"
 
@@ -35,6 +36,9 @@ int main(int argc, char *argv[])
     if (!standin.start())
         return 1;
     QTemporaryDir data;
+    // Signed in, so the library is kept for the account and its books remembered.
+    if (!standin.writeSignedInSession(data.path(), QStringLiteral("active@example.com")))
+        return 1;
     ClientScene scene(standin.clientConfig(data.path()));
     if (!scene.ready())
         return 1;
@@ -85,14 +89,49 @@ int main(int argc, char *argv[])
             return false;
         },
         10000);
-    for (QWindow *w : QGuiApplication::topLevelWindows()) {
-        if (auto *host = qobject_cast<WebViewWindow *>(w->property("host").value<QObject *>())) {
-            QSignalSpy loaded(host, &WebViewWindow::loadFinished);
-            loaded.wait(20000);
-            QTest::qWait(1500);
-            save(host->window(), "book-window");
-            host->close();
+    const auto saveBookWindow = [&save](const QString &name) {
+        for (QWindow *w : QGuiApplication::topLevelWindows()) {
+            if (auto *host = qobject_cast<WebViewWindow *>(w->property("host").value<QObject *>())) {
+                QSignalSpy loaded(host, &WebViewWindow::loadFinished);
+                loaded.wait(20000);
+                QTest::qWait(1500);
+                save(host->window(), name);
+                host->close();
+            }
         }
-    }
+    };
+    saveBookWindow("book-window");
+
+    // Back home: the book just read heads the continue-reading row.
+    scene.tap(scene.items("bookCard").value(0));
+    (void)QTest::qWaitFor([] { return QGuiApplication::topLevelWindows().size() > 1; }, 10000);
+    for (QWindow *w : QGuiApplication::topLevelWindows())
+        if (auto *host = qobject_cast<WebViewWindow *>(w->property("host").value<QObject *>()))
+            host->close();
+    scene.navigator().back();
+    scene.navigator().back();
+    scene.waitForScreen("HomeScreen");
+    window->requestActivate();
+    (void)QTest::qWaitFor([&] { return scene.item("recentBook1") != nullptr; }, 5000);
+    save(window, "continue-reading");
+
+    // The service stops: the kept library stays, under the banner.
+    standin.stop();
+    Connectivity::instance()->refresh();
+    (void)QTest::qWaitFor([&] { return scene.item("offlineBanner", root) != nullptr; }, 10000);
+    save(window, "offline-home");
+
+    // A book not read before cannot open: the window's own page says why.
+    scene.tap(scene.items("classCard").value(0));
+    scene.waitForScreen("SemesterScreen");
+    (void)QTest::qWaitFor([&] { return scene.item("semesterCard0") != nullptr; }, 10000);
+    QTest::qWait(900);
+    scene.tap(scene.item("semesterCard0"));
+    scene.waitForScreen("ClassBooksScreen");
+    (void)QTest::qWaitFor([&] { return scene.items("bookCard").size() > 2; }, 10000);
+    QTest::qWait(900);
+    scene.tap(scene.items("bookCard").value(2));
+    (void)QTest::qWaitFor([] { return QGuiApplication::topLevelWindows().size() > 1; }, 10000);
+    saveBookWindow("book-window-offline");
     return 0;
 }
