@@ -362,10 +362,8 @@ void WebViewWindow::launch(const QString &url)
 
 void WebViewWindow::zoomBy(int steps)
 {
-    const double factor = PageZoom::stepped(m_zoom, steps);
-    if (qFuzzyCompare(factor, m_zoom) && steps != 0)
-        return; // at the end of the steps
-    setZoom(factor);
+    setZoom(PageZoom::stepped(m_zoom, steps));
+    // Said at the ends of the steps too, where the page does not change.
     if (m_window)
         QMetaObject::invokeMethod(m_window, "showZoom");
     if (!m_zoomAddress.isEmpty())
