@@ -21,5 +21,4 @@ void registerScreens(Navigator &navigator)
     add("HomeScreen", "view/home/HomeScreen.qml");
     add("SemesterScreen", "view/books/SemesterScreen.qml");
     add("ClassBooksScreen", "view/books/ClassBooksScreen.qml");
-    add("BookScreen", "view/books/BookScreen.qml");
 }

@@ -2,7 +2,6 @@
 
 #include "about_controller.h"
 #include "auth_controller.h"
-#include "book_controller.h"
 #include "classes_controller.h"
 #include "contact_us_controller.h"
 #include "core/controller_registry.h"
@@ -43,7 +42,6 @@ const QList<Row> &table()
         row<ProfileController>(InRegistrationSet | MadeForScreen),
         row<UserBooksController>(InRegistrationSet),
         row<AboutController>(InRegistrationSet | MadeForScreen),
-        row<BookController>(InRegistrationSet),
         row<EmailCodeController>(MadeForScreen),
         row<SignupController>(MadeForScreen),
         row<PlansController>(MadeForScreen),

@@ -28,7 +28,3 @@ UserBooksController *ScreenControllers::userBooks()
 {
     return m_registry->put(new UserBooksController);
 }
-BookController *ScreenControllers::book()
-{
-    return m_registry->put(new BookController);
-}

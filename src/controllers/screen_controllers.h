@@ -2,7 +2,6 @@
 
 #include "about_controller.h"
 #include "auth_controller.h"
-#include "book_controller.h"
 #include "classes_controller.h"
 #include "contact_us_controller.h"
 #include "core/app_singleton.h"
@@ -42,7 +41,6 @@ public:
     // The home screen's class list controller stays registered for good.
     Q_INVOKABLE ClassesController *homeClasses();
     Q_INVOKABLE UserBooksController *userBooks();
-    Q_INVOKABLE BookController *book();
 
     // The controller of a screen (or a view inside one, given as owner) that
     // registers its own: the registered one, else a new one that also belongs

@@ -7,10 +7,34 @@
 #include <QScreen>
 #include <QSettings>
 
+#include <algorithm>
+#include <cmath>
+
+namespace {
+QString geometryKey(const QString &group)
+{
+    return group + QStringLiteral("/geometry");
+}
+} // namespace
+
 WindowGeometry::~WindowGeometry()
 {
     if (m_saveLater.isActive())
         save();
+}
+
+void WindowGeometry::setSettingsKey(const QString &key)
+{
+    if (m_key == key)
+        return;
+    m_key = key;
+    emit settingsKeyChanged();
+}
+
+bool WindowGeometry::hasSaved(const QString &key)
+{
+    const QString path = file();
+    return !path.isEmpty() && QSettings(path, QSettings::IniFormat).contains(geometryKey(key));
 }
 
 void WindowGeometry::setWindow(QQuickWindow *window)
@@ -61,25 +85,28 @@ QRect WindowGeometry::fitted(const QRect &wanted, const QRect &available)
     return QRect(topLeft, size);
 }
 
-QRect WindowGeometry::firstPlace(const QSize &designed, const QRect &available)
+QRect WindowGeometry::firstPlace(const QSize &designed, const QRect &available, const QSize &minimum)
 {
-    if (available.isEmpty())
+    if (available.isEmpty() || designed.isEmpty())
         return QRect(QPoint(0, 0), designed);
-    const QSize size = designed.boundedTo(QSize(available.width() * 9 / 10, available.height() * 9 / 10));
-    return QRect(
-        available.topLeft() + QPoint((available.width() - size.width()) / 2, (available.height() - size.height()) / 2),
-        size);
+    // One factor for both sides: a portrait screen gets a smaller window of
+    // the same shape, not a squashed one.
+    const double scale
+        = std::min({1.0, available.width() * 0.9 / designed.width(), available.height() * 0.9 / designed.height()});
+    const auto side = [scale](int designedSide) { return int(std::floor(designedSide * scale + 1e-6)); };
+    const QSize size = QSize(side(designed.width()), side(designed.height())).expandedTo(minimum);
+    const QPoint offset(
+        std::max(0, (available.width() - size.width()) / 2), std::max(0, (available.height() - size.height()) / 2));
+    return QRect(available.topLeft() + offset, size);
 }
 
 void WindowGeometry::placeFirstTime(QWindow *window)
 {
-    const QString path = file();
-    if (!window
-        || (!path.isEmpty() && QSettings(path, QSettings::IniFormat).contains(QStringLiteral("window/geometry"))))
+    if (!window || hasSaved(QStringLiteral("window")))
         return;
     QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (screen)
-        window->setGeometry(firstPlace(window->size(), screen->availableGeometry()));
+        window->setGeometry(firstPlace(window->size(), screen->availableGeometry(), window->minimumSize()));
 }
 
 void WindowGeometry::restore()
@@ -87,7 +114,7 @@ void WindowGeometry::restore()
     const QString path = file();
     if (path.isEmpty())
         return;
-    const QRect saved = QSettings(path, QSettings::IniFormat).value(QStringLiteral("window/geometry")).toRect();
+    const QRect saved = QSettings(path, QSettings::IniFormat).value(geometryKey(m_key)).toRect();
     if (!saved.isValid())
         return; // a first start: placeFirstTime() decides
 
@@ -100,8 +127,12 @@ void WindowGeometry::restore()
 void WindowGeometry::save() const
 {
     const QString path = file();
-    if (!m_window || path.isEmpty() || m_window->visibility() != QWindow::Windowed)
+    // Only a plain window's place: not a maximised, full-screen or minimised
+    // one's. Its state, unlike its visibility, still tells once it is hidden,
+    // at close, when the last change is saved.
+    if (!m_window || path.isEmpty()
+        || (m_window->windowStates() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
     QSettings settings(path, QSettings::IniFormat);
-    settings.setValue(QStringLiteral("window/geometry"), m_window->geometry());
+    settings.setValue(geometryKey(m_key), m_window->geometry());
 }

@@ -5,6 +5,7 @@
 #include "test_support.h"
 
 #include "app/qml_engine.h"
+#include "core/window_geometry.h"
 #include "view/home/components/book_launcher.h"
 #include "widgets/webview/web_view_factory.h"
 #include "widgets/webview/web_view_window.h"
@@ -16,6 +17,7 @@
 #include <QJsonObject>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -128,6 +130,8 @@ private slots:
 
     void pageSeesContextAndPromptFromItsFirstLine()
     {
+        // The first book window of a data folder is sized like the main window.
+        QSettings(WindowGeometry::file(), QSettings::IniFormat).remove(QStringLiteral("bookWindow"));
         QQuickWindow main;
         main.resize(900, 640);
         WebViewWindow *w = openBook(QStringLiteral("/books/1"), &main);

@@ -130,6 +130,12 @@ class TestCatalogueRoad : public QObject
         return nodes.contains({role, name});
     }
     QList<QQuickItem *> covers() const { return scene->items(QStringLiteral("cover")); }
+    QList<QQuickItem *> portraitCards() const
+    {
+        return ClientScene::findAll(scene->topScreen(), [](QQuickItem *i) {
+            return QString::fromLatin1(i->metaObject()->className()).startsWith(QLatin1String("PortraitBookItem"));
+        });
+    }
     bool allCoversLoaded() const
     {
         const QList<QQuickItem *> all = covers();
@@ -350,23 +356,37 @@ private slots:
                 4);
         }
 
-        // Portrait: two columns of portrait cards that open the book screen.
+        // Portrait: two columns of portrait cards.
         scene->window()->resize(600, 900);
-        const auto portraitCards = [&] {
-            return ClientScene::findAll(scene->topScreen(), [](QQuickItem *i) {
-                return QString::fromLatin1(i->metaObject()->className()).startsWith(QLatin1String("PortraitBookItem"));
-            });
-        };
         QTRY_VERIFY(!portraitCards().isEmpty());
         QQuickItem *portrait = portraitCards().first();
         QCOMPARE(qRound(portrait->width() / (portrait->height()) * 100), 85);
-        QTRY_COMPARE(portrait->opacity(), 1.0);
-        scene->tap(portrait);
-        QVERIFY(scene->waitForScreen(QStringLiteral("BookScreen")));
-        QVERIFY(scene->item(QStringLiteral("bookTitle")));
-        QCOMPARE(scene->item(QStringLiteral("bookTitle"))->property("text").toString(),
-            portrait->property("name").toString());
-        QVERIFY(!portrait->property("name").toString().isEmpty());
+    }
+
+    // In a window taller than wide the book cards are portrait ones, and a
+    // press opens the book's window as in the landscape grid. The first demo
+    // book has no name: its card shows its title.
+    void portraitCardOpensTheBookWindow()
+    {
+        startClient();
+        openHome();
+        scene->window()->resize(960, 1080);
+        openBooks(0, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!portraitCards().isEmpty(), 10000);
+        QQuickItem *first = portraitCards().first();
+        const QString title = QStringLiteral("اللغة العربية - الصف الأول");
+        QVERIFY(
+            findItem(first, [&](QQuickItem *i) { return i->property("text").toString() == title && i->isVisible(); }));
+        QCOMPARE(QAccessible::queryAccessibleInterface(first)->text(QAccessible::Name), title);
+        QTRY_COMPARE(first->opacity(), 1.0);
+
+        scene->tap(first);
+        QTRY_VERIFY_WITH_TIMEOUT(bookWindow(), 10000);
+        WebViewWindow *book = bookWindow();
+        QSignalSpy loaded(book, &WebViewWindow::loadFinished);
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(evaluate(book, QStringLiteral("location.href")).toString(), standin.serviceUrl("/books/1").toString());
+        QCOMPARE(scene->navigator().topRoute(), QStringLiteral("/ClassBooksScreen"));
     }
 
     // A class title or a book name that holds markup is shown as the text it

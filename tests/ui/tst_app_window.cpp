@@ -103,20 +103,25 @@ private slots:
         QCOMPARE(client->window->geometry(), place);
     }
 
+    // The designed 1280×800 keeps its shape: both sides scaled by one factor
+    // to fit 90 % of the screen, never below the 480×360 minimum.
     void firstStartFitsTheScreen_data()
     {
         QTest::addColumn<QRect>("available");
         QTest::addColumn<QRect>("placed");
         QTest::newRow("a large screen: the designed size, centred")
             << QRect(0, 0, 1920, 1040) << QRect(320, 120, 1280, 800);
-        QTest::newRow("1280×800 at 175 %: 90 % of it") << QRect(0, 0, 731, 430) << QRect(37, 21, 657, 387);
+        QTest::newRow("a portrait screen: narrower, same shape") << QRect(0, 0, 1080, 1920) << QRect(54, 656, 972, 607);
+        QTest::newRow("1280×800 at 175 %") << QRect(0, 0, 731, 430) << QRect(56, 21, 619, 387);
+        QTest::newRow("a small screen: the minimum size") << QRect(0, 0, 533, 400) << QRect(26, 20, 480, 360);
+        QTest::newRow("smaller than the minimum: from its corner") << QRect(0, 0, 400, 300) << QRect(0, 0, 480, 360);
         QTest::newRow("a second screen to the left") << QRect(-1600, 0, 1600, 900) << QRect(-1440, 50, 1280, 800);
     }
     void firstStartFitsTheScreen()
     {
         QFETCH(QRect, available);
         QFETCH(QRect, placed);
-        QCOMPARE(WindowGeometry::firstPlace(QSize(1280, 800), available), placed);
+        QCOMPARE(WindowGeometry::firstPlace(QSize(1280, 800), available, QSize(480, 360)), placed);
     }
 
     void savedPlaceIsBroughtInsideTheScreen_data()

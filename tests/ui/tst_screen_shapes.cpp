@@ -5,6 +5,8 @@
 #include "client_window.h"
 #include "standin_process.h"
 
+#include "core/window_geometry.h"
+
 #include <QAccessible>
 #include <QClipboard>
 #include <QDir>
@@ -44,6 +46,18 @@ bool isInteractive(QAccessible::Role role)
     default:
         return false;
     }
+}
+
+QList<QQuickItem *> shownItems(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> out;
+    if (!root || !root->isVisible())
+        return out;
+    if (root->objectName() == name)
+        out.append(root);
+    for (QQuickItem *child : root->childItems())
+        out.append(shownItems(child, name));
+    return out;
 }
 
 struct Node
@@ -157,8 +171,11 @@ private slots:
     {
         QTest::addColumn<QSize>("size");
         if (scaled()) {
-            // A 1280×800 screen at 175 %: the window fills it.
+            // A 1280×800 screen at 175 %: the window fills it, or is as the
+            // first start places it (the screen less a panel).
             QTest::newRow("1280x800 at 175%") << QSize(1280 * 4 / 7, 800 * 4 / 7);
+            QTest::newRow("first start on 1280x800 at 175%")
+                << WindowGeometry::firstPlace(QSize(1280, 800), QRect(0, 0, 731, 430), QSize(480, 360)).size();
             return;
         }
         QTest::newRow("1280x800") << QSize(1280, 800);
@@ -180,6 +197,12 @@ private slots:
         const QString title = card->property("title").toString();
         QVERIFY(!title.isEmpty());
         QCOMPARE(QAccessible::queryAccessibleInterface(card)->text(QAccessible::Name), title);
+        // and shows its title whole: on two lines, smaller, but not cut.
+        for (QQuickItem *shown : shownItems(client->topScreen(), QStringLiteral("classCard"))) {
+            const QString name = shown->property("title").toString();
+            QQuickItem *text = findItem(shown, [&](QQuickItem *i) { return i->property("text").toString() == name; });
+            QVERIFY2(text && !text->property("truncated").toBool(), qPrintable(name));
+        }
 
         for (int tab = 1; tab <= 3; ++tab) {
             client->clickButton(QStringLiteral("tab%1").arg(tab));

@@ -4,9 +4,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Ruvo
 
-// The books of one semester: a four-column grid of cards that open the book
-// window when the area is wider than high, else a two-column grid of portrait
-// cards that open the book screen.
+// The books of one semester: a four-column grid of cards when the area is
+// wider than high, else a two-column grid of portrait cards; either opens the
+// book window.
 Rectangle {
     id: screen
 

@@ -23,6 +23,10 @@ Window {
     // the client's own dialog or error page, nor on the address bar above it.
     readonly property bool pageTakesInput: !pageDialog.opened && win.failure === ""
     readonly property real pageTop: addressBar.height
+    // The page's zoom, set by the host (the keys, Ctrl+wheel, the book's own).
+    property real zoom: 1
+    // What full screen goes back to.
+    property int visibilityBeforeFullScreen: Window.Windowed
 
     visible: false
     color: "white"
@@ -51,6 +55,20 @@ Window {
         // The error page stays up until the page has come.
         retryTimer.stop()
         view.url = win.failedUrl
+    }
+    // Says the new zoom for a moment, to the eye and to screen readers.
+    function showZoom() {
+        zoomNotice.visible = true
+        zoomNoticeTimer.restart()
+        Accessibility.announce(zoomNotice)
+    }
+    function toggleFullScreen() {
+        if (win.visibility === Window.FullScreen) {
+            win.visibility = win.visibilityBeforeFullScreen
+            return
+        }
+        win.visibilityBeforeFullScreen = win.visibility === Window.Maximized ? Window.Maximized : Window.Windowed
+        win.showFullScreen()
     }
     function showRefusal() {
         refusal.visible = true
@@ -83,6 +101,7 @@ Window {
     }
 
     onClosing: if (win.host) win.host.windowClosed()
+    onZoomChanged: view.zoomFactor = win.zoom
 
     // The keyboard closes the window too (Escape, where wanted, comes from the
     // page: only when the page itself has not used the key).
@@ -91,6 +110,30 @@ Window {
         sequences: [StandardKey.Close, "Ctrl+W"]
         onActivated: win.close()
         onActivatedAmbiguously: win.close()
+    }
+    // The page's zoom, as in a browser. Keypad plus and minus match too: a
+    // shortcut without its match is tried again without the keypad.
+    Shortcut {
+        sequences: ["Ctrl++", "Ctrl+="]
+        enabled: win.host !== null
+        onActivated: win.host.zoomBy(1)
+    }
+    Shortcut {
+        sequence: "Ctrl+-"
+        enabled: win.host !== null
+        onActivated: win.host.zoomBy(-1)
+    }
+    Shortcut {
+        sequence: "Ctrl+0"
+        enabled: win.host !== null
+        onActivated: win.host.zoomBy(0)
+    }
+    Shortcut {
+        // F11, and the platform's own full-screen key (F11 again on some).
+        sequences: [StandardKey.FullScreen, "F11"]
+        enabled: win.host !== null && win.host.allowsFullScreen()
+        onActivated: win.toggleFullScreen()
+        onActivatedAmbiguously: win.toggleFullScreen()
     }
 
     Item {
@@ -256,6 +299,38 @@ Window {
                 id: refusalTimer
                 interval: 5000
                 onTriggered: refusal.visible = false
+            }
+        }
+
+        // The zoom just chosen, for a moment.
+        Rectangle {
+            id: zoomNotice
+            objectName: "zoomNotice"
+            visible: false
+            anchors.top: addressBar.bottom
+            anchors.topMargin: 16
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: zoomText.implicitWidth + 32
+            height: zoomText.implicitHeight + 12
+            radius: height / 2
+            color: "#323232"
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: "التكبير " + zoomText.text
+            Text {
+                id: zoomText
+                objectName: "zoomText"
+                anchors.centerIn: parent
+                text: Math.round(win.zoom * 100) + " %"
+                textFormat: Text.PlainText
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 16
+                color: "white"
+                Accessible.ignored: true
+            }
+            Timer {
+                id: zoomNoticeTimer
+                interval: 1500
+                onTriggered: zoomNotice.visible = false
             }
         }
 

@@ -71,6 +71,11 @@ WebViewWindow *createConfigured(QQmlEngine *engine, const QQuickWindow *mainWind
     config.navigation = payment ? UrlPolicy::Use::PaymentNavigation : UrlPolicy::Use::BookNavigation;
     config.showAddress = payment;
     config.errorTitle = payment ? QStringLiteral("تعذر فتح صفحة الدفع") : QStringLiteral("تعذر فتح الكتاب");
+    // A book is read at the size, in the place and the zoom the reader left
+    // it; a payment is a moment's page, sized like the main window.
+    config.remembersZoom = !payment;
+    config.geometryKey = payment ? QString() : QStringLiteral("bookWindow");
+    config.allowsFullScreen = !payment;
     WebViewWindow *window = WebViewWindow::create(engine, config);
     if (!window)
         return nullptr;

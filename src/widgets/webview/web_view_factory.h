@@ -12,8 +12,9 @@ class WebViewWindow;
 // window that is configured the same way.
 namespace WebViewFactory {
 
-// The book window: sized like the main window, the context script and the
-// prompt answers in place before the page loads. Each call opens one more
+// The book window: sized like the main window the first time, then as the
+// last one was left; the context script and the prompt answers in place
+// before the page loads, the page at the zoom this book was left at. Each call opens one more
 // window; nullptr (and nothing shown) when it cannot be made.
 WebViewWindow *launch(QQmlEngine *engine, const QQuickWindow *mainWindow, const QString &url);
 enum class Purpose {

@@ -1,5 +1,7 @@
 #include "web_view_window.h"
 
+#include "core/window_geometry.h"
+#include "page_zoom.h"
 #include "services/http/server_trust.h"
 #include "utils/logging.h"
 
@@ -7,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
@@ -14,11 +17,15 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTouchEvent>
 #include <QUrl>
 #include <QWebEngineCertificateError>
 #include <QWebEngineCookieStore>
+#include <QWheelEvent>
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
+
+#include <algorithm>
 
 namespace {
 
@@ -133,7 +140,35 @@ WebViewWindow *WebViewWindow::create(QQmlEngine *engine, const CreateConfigurati
     auto *handle = new WebViewWindow(window, profile, config);
     handle->setParent(engine);
     window->setProperty("host", QVariant::fromValue(static_cast<QObject *>(handle)));
+    if (!config.geometryKey.isEmpty() && handle->window()) {
+        // The first time it keeps the size it was made with; the window
+        // manager places it.
+        const bool saved = WindowGeometry::hasSaved(config.geometryKey);
+        auto *geometry = new WindowGeometry(handle);
+        geometry->setSettingsKey(config.geometryKey);
+        geometry->setWindow(handle->window());
+        if (saved)
+            handle->stepAsideFromOthers();
+    }
     return handle;
+}
+
+void WebViewWindow::stepAsideFromOthers()
+{
+    QQuickWindow *w = window();
+    const QList<QPointer<WebViewWindow>> &windows = openWindows();
+    const auto onAnother = [&] {
+        return std::any_of(windows.cbegin(), windows.cend(), [&](const QPointer<WebViewWindow> &other) {
+            return other && other != this && !other->m_closed && other->window() && other->window()->isVisible()
+                && other->m_config.geometryKey == m_config.geometryKey && other->window()->position() == w->position();
+        });
+    };
+    QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    // A little down and aside, within the screen.
+    for (int tries = 0; tries < 8 && onAnother(); ++tries) {
+        const QRect moved = w->geometry().translated(32, 32);
+        w->setGeometry(screen ? WindowGeometry::fitted(moved, screen->availableGeometry()) : moved);
+    }
 }
 
 WebViewWindow::WebViewWindow(QObject *window, QQuickWebEngineProfile *profile, const CreateConfiguration &config)
@@ -144,6 +179,10 @@ WebViewWindow::WebViewWindow(QObject *window, QQuickWebEngineProfile *profile, c
     openWindows().append(this);
     if (m_window)
         m_window->installEventFilter(this);
+    // Written a moment after the last step, so holding Ctrl+plus writes once.
+    m_saveZoom.setSingleShot(true);
+    m_saveZoom.setInterval(500);
+    connect(&m_saveZoom, &QTimer::timeout, this, &WebViewWindow::saveZoom);
 }
 
 bool WebViewWindow::eventFilter(QObject *watched, QEvent *event)
@@ -170,6 +209,20 @@ bool WebViewWindow::eventFilter(QObject *watched, QEvent *event)
         if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && onPage(qInf()))
             m_sinceUserInput.start();
         break;
+    }
+    case QEvent::Wheel: {
+        // Ctrl+wheel zooms the window's page, one step a notch; the page does
+        // not scroll with it. A touchpad's small turns add up to a notch.
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        if (!(wheel->modifiers() & Qt::ControlModifier))
+            break;
+        constexpr int notch = 120;
+        m_wheelZoom += wheel->angleDelta().y();
+        if (const int steps = m_wheelZoom / notch) {
+            m_wheelZoom -= steps * notch;
+            zoomBy(steps);
+        }
+        return true;
     }
     default:
         break;
@@ -276,7 +329,14 @@ void WebViewWindow::addScriptToExecuteOnDocumentCreated(const QString &script)
 void WebViewWindow::closeOnUnhandledEscape()
 {
     const QString name = QStringLiteral("ruvoEscape");
-    registerJavaScriptMessageHandler(name, [this](const QString &, const QString &) { close(); });
+    registerJavaScriptMessageHandler(name, [this](const QString &, const QString &) {
+        // Full screen is left first; the next Escape closes.
+        QQuickWindow *w = window();
+        if (w && w->visibility() == QWindow::FullScreen)
+            QMetaObject::invokeMethod(m_window, "toggleFullScreen");
+        else
+            close();
+    });
     // Looked at once every listener of the page has had the key.
     addScriptToExecuteOnDocumentCreated(QStringLiteral(
         "window.addEventListener('keydown',function(e){if(e.key!=='Escape'||document.fullscreenElement)return;"
@@ -292,8 +352,36 @@ void WebViewWindow::addOnUrlRequestCallback(UrlRequestCallback callback)
 
 void WebViewWindow::launch(const QString &url)
 {
+    if (!m_window)
+        return;
+    if (m_config.remembersZoom && m_zoomAddress.isEmpty()) {
+        m_zoomAddress = url;
+        setZoom(PageZoom::remembered(url));
+    }
+    QMetaObject::invokeMethod(m_window, "launch", Q_ARG(QVariant, url));
+}
+
+void WebViewWindow::zoomBy(int steps)
+{
+    setZoom(PageZoom::stepped(m_zoom, steps));
+    // Said at the ends of the steps too, where the page does not change.
     if (m_window)
-        QMetaObject::invokeMethod(m_window, "launch", Q_ARG(QVariant, url));
+        QMetaObject::invokeMethod(m_window, "showZoom");
+    if (!m_zoomAddress.isEmpty())
+        m_saveZoom.start();
+}
+
+void WebViewWindow::setZoom(double factor)
+{
+    m_zoom = factor;
+    if (m_window)
+        m_window->setProperty("zoom", factor);
+}
+
+void WebViewWindow::saveZoom()
+{
+    m_saveZoom.stop();
+    PageZoom::remember(m_zoomAddress, m_zoom);
 }
 
 void WebViewWindow::close()
@@ -410,6 +498,8 @@ void WebViewWindow::windowClosed()
     if (m_closed)
         return;
     m_closed = true;
+    if (m_saveZoom.isActive())
+        saveZoom();
     emit closed();
     // The page and its renderer go with the window.
     if (m_window)

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -42,6 +43,13 @@ public:
         bool showAddress = false;
         // The title of the window's own error page ("the book could not open").
         QString errorTitle;
+        // The zoom of the address launched is kept across runs (PageZoom).
+        bool remembersZoom = false;
+        // Where the window's size and place are kept (WindowGeometry's
+        // settings key); empty: not kept.
+        QString geometryKey;
+        // F11 puts the window in full screen and back.
+        bool allowsFullScreen = false;
     };
     using MessageHandler = std::function<void(const QString &name, const QString &body)>;
     using PromptHandler = std::function<QString(const QString &prompt, const QString &defaultText)>;
@@ -63,8 +71,10 @@ public:
     // Runs with the address each time the window loads an address: every
     // navigation and reload, and address changes without a load (pushState).
     void addOnUrlRequestCallback(UrlRequestCallback callback);
-    // Loads url and shows the window.
+    // Loads url and shows the window, at the zoom that address was left at
+    // when the window remembers zoom.
     void launch(const QString &url);
+    double zoom() const { return m_zoom; }
     void close();
     // Runs script in the page; done gets its result.
     void runJavaScript(const QString &script, std::function<void(const QVariant &)> done);
@@ -95,6 +105,9 @@ public:
     // What becomes of a page's request for a new window (a link with a target,
     // window.open): NavigationVerdict; Allow loads it in this window.
     Q_INVOKABLE int newWindowVerdict(const QUrl &url, const QUrl &currentPage, bool userInitiated);
+    // Ctrl+plus and Ctrl+minus (steps > 0, < 0), Ctrl+0 (steps 0): the page's zoom.
+    Q_INVOKABLE void zoomBy(int steps);
+    Q_INVOKABLE bool allowsFullScreen() const { return m_config.allowsFullScreen; }
     Q_INVOKABLE QString errorTitle() const { return m_config.errorTitle; }
     Q_INVOKABLE bool showsAddress() const { return m_config.showAddress; }
     // The host of url as the address bar and the page's dialogs show it.
@@ -118,6 +131,9 @@ signals:
 private:
     WebViewWindow(QObject *window, QQuickWebEngineProfile *profile, const CreateConfiguration &config);
     static QQuickWebEngineProfile *profileFor(QQmlEngine *engine, const QString &folder, const QString &cacheFolder);
+    void setZoom(double factor);
+    void saveZoom();
+    void stepAsideFromOthers();
 
     QPointer<QObject> m_window;
     QPointer<QQuickWebEngineProfile> m_profile;
@@ -132,4 +148,8 @@ private:
     bool m_firstPageDone = false; // the address the window opened on has loaded (or failed)
     bool m_closed = false;
     int m_scriptCount = 0;
+    double m_zoom = 1.0;
+    QString m_zoomAddress; // the book the zoom is kept for; empty: not kept
+    QTimer m_saveZoom;
+    int m_wheelZoom = 0; // Ctrl+wheel turned, in eighths of a degree, not yet a step
 };

@@ -52,9 +52,13 @@ AbstractButton {
                 font.family: AppTheme.fontFamily
                 font.pixelSize: 18
                 font.bold: true
+                // A narrow band (a small window, a large scale) takes the
+                // title on two lines in a smaller size, never cut: with an
+                // elide, Qt 6.4 cuts the text rather than shrink it.
                 wrapMode: Text.WordWrap
                 maximumLineCount: 2
-                elide: Text.ElideRight
+                fontSizeMode: Text.Fit
+                minimumPixelSize: 10
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 Accessible.ignored: true

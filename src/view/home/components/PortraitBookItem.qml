@@ -3,20 +3,20 @@ import QtQuick.Controls.Basic
 import Ruvo
 
 // A book card of the portrait grid: the cover with rounded top corners and a
-// purple band with the name. It slides up while fading in; tapping it opens
-// the book screen.
+// purple band with the book's text. It slides up while fading in; tapping it
+// opens the book in a window of its own, as the landscape card does.
 AbstractButton {
     id: card
 
     property var book: ({})
     property int delayMs: 0
-    readonly property string name: book && book.name ? book.name : ""
+    // A book without a name is named by its title (the very first demo book).
+    readonly property string displayText: book && book.displayText !== undefined ? book.displayText : ""
 
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
-    // A book without a name is named by its title.
-    Accessible.name: book && book.displayText ? book.displayText : ""
-    onClicked: Navigator.push("BookScreen", { book: card.book }, Navigator.FreshControllers)
+    Accessible.name: displayText
+    onClicked: BookLauncher.launchWebView(book && book.url ? book.url : "", card.Window.window)
     padding: 0
 
     opacity: 0
@@ -60,7 +60,7 @@ AbstractButton {
                 textFormat: Text.PlainText
                 anchors.fill: parent
                 anchors.margins: 6
-                text: card.name
+                text: card.displayText
                 color: AppTheme.peach
                 font.family: AppTheme.fontFamily
                 font.pixelSize: 16
