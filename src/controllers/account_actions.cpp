@@ -6,6 +6,7 @@
 #include "core/notices.h"
 #include "services/session/local_storage.h"
 #include "services/session/offline_copy.h"
+#include "widgets/webview/page_zoom.h"
 #include "widgets/webview/web_view_factory.h"
 
 #include <QColor>
@@ -24,6 +25,7 @@ void AccountActions::logOut()
     if (Connectivity *connectivity = Connectivity::instance())
         connectivity->reset();
     WebViewFactory::clearAll(); // the books' cookies, cache and storage too
+    PageZoom::forgetAll();
     overlay->close();
     Notices::instance()->showToast(QStringLiteral("تم الخروج بنجاح"), QColor(0xFF4CAF50));
     Navigator::instance()->replaceAll(QStringLiteral("EmailSignInScreen"));

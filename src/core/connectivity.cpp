@@ -78,7 +78,7 @@ void Connectivity::watchNetwork()
     if (m_watching)
         return;
     m_watching = true;
-    if (!QNetworkInformation::load(QNetworkInformation::Feature::Reachability))
+    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
         return; // no backend: the spaced-out tries cover it
     connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
         [this](QNetworkInformation::Reachability reachability) {

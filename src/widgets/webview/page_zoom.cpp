@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 
 #include <algorithm>
@@ -68,6 +69,12 @@ void remember(const QString &address, double factor)
         settings.remove(key(address));
     else
         settings.setValue(key(address), factor);
+}
+
+void forgetAll()
+{
+    if (const QString path = file(); !path.isEmpty())
+        QFile::remove(path);
 }
 
 } // namespace PageZoom

@@ -66,8 +66,13 @@ AbstractButton {
             font.family: AppTheme.fontFamily
             font.pixelSize: 18
             font.weight: 600
-            fontSizeMode: Text.HorizontalFit
+            // Scaled down to fit, onto a second line when a long name needs it
+            // (175 %, a narrow window); never past the card's edge.
+            fontSizeMode: Text.Fit
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
             minimumPixelSize: 8
+            clip: true
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             Accessible.ignored: true

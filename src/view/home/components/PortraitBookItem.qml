@@ -16,7 +16,7 @@ AbstractButton {
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
     Accessible.name: displayText
-    onClicked: BookLauncher.launchWebView(book && book.url ? book.url : "", card.Window.window)
+    onClicked: BookLauncher.openBook(book, card.Window.window)
     padding: 0
 
     opacity: 0

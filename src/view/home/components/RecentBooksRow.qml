@@ -25,6 +25,7 @@ Column {
         color: AppTheme.brandPurple
         font.pixelSize: 18
         font.weight: Font.Bold
+        lineHeight: 1.0
         Accessible.ignored: true
     }
 
@@ -39,11 +40,6 @@ Column {
         model: row.books
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
-        onCountChanged: Qt.callLater(row.refocus)
-        Connections {
-            target: row.books
-            function onModelReset() { Qt.callLater(row.refocus) }
-        }
         delegate: AbstractButton {
             id: card
             required property var book
@@ -58,6 +54,7 @@ Column {
             onClicked: {
                 row.focusFirstAfterOpening = card.activeFocus
                 BookLauncher.openBook(card.book, card.Window.window)
+                refocusLater.start() // once the row is drawn again in its new order
             }
             background: Rectangle {
                 radius: 10
@@ -93,6 +90,12 @@ Column {
                 }
             }
         }
+    }
+
+    Timer {
+        id: refocusLater
+        interval: 0
+        onTriggered: row.refocus()
     }
 
     function refocus() {
