@@ -8,25 +8,33 @@
 #include "services/session/offline_copy.h"
 #include "widgets/webview/page_zoom.h"
 #include "widgets/webview/web_view_factory.h"
+#include "widgets/webview/web_view_window.h"
 
 #include <QColor>
 
 void AccountActions::logOut()
 {
     const auto overlay = LoadingOverlay::show();
+    forgetAccount();
+    overlay->close();
+    Notices::instance()->showToast(QStringLiteral("تم الخروج بنجاح"), QColor(0xFF4CAF50));
+    Navigator::instance()->replaceAll(QStringLiteral("EmailSignInScreen"));
+}
+
+void AccountActions::forgetAccount()
+{
     if (LocalStorage::getBool(SessionStore::isLoginKey)) {
         // Not awaited: the store persists both in call order and ends empty.
         LocalStorage::setString(SessionStore::isLoginKey, false);
         LocalStorage::signOut();
     }
-    // What the account saw and read leaves with it.
+    // What the account saw and read leaves with it: the books open now, the
+    // kept library, the books' zoom, the pages' cookies, cache and storage.
+    WebViewWindow::closeBookWindows();
     if (OfflineCopy *copy = OfflineCopy::instance())
         copy->erase();
     if (Connectivity *connectivity = Connectivity::instance())
         connectivity->reset();
-    WebViewFactory::clearAll(); // the books' cookies, cache and storage too
+    WebViewFactory::clearAll();
     PageZoom::forgetAll();
-    overlay->close();
-    Notices::instance()->showToast(QStringLiteral("تم الخروج بنجاح"), QColor(0xFF4CAF50));
-    Navigator::instance()->replaceAll(QStringLiteral("EmailSignInScreen"));
 }

@@ -12,6 +12,9 @@ class AccountActions : public QObject
 public:
     using QObject::QObject;
 
-    // Clears the session (keychain entry included) and leaves the sign-in screen as the only one.
+    // Forgets the account and leaves the sign-in screen as the only one.
     Q_INVOKABLE static void logOut();
+    // Clears the session (keychain entry included) and everything kept for the
+    // account on this computer; the screens are the caller's business.
+    static void forgetAccount();
 };

@@ -8,9 +8,6 @@ LoadRequest<HttpResponse> post(const FormFields &fields, const FailureTexts &tex
         ActionApi().postData(fields, context, [texts, answered = std::move(answered)](ActionResult result) {
             if (std::holds_alternative<NetworkFailure>(result))
                 return answered(LoadFailure {texts.noNetwork, true});
-            if (const auto *failure = std::get_if<HttpFailure>(&result);
-                failure && failure->kind == HttpFailure::Kind::Timeout)
-                return answered(LoadFailure {texts.noAnswer, true});
             auto *answer = std::get_if<std::optional<HttpResponse>>(&result);
             if (!answer || !answer->has_value() || !(*answer)->json)
                 return answered(LoadFailure {texts.noAnswer});

@@ -1,5 +1,6 @@
 #include "payment_controller.h"
 
+#include "account_actions.h"
 #include "api_answer.h"
 #include "core/loading_overlay.h"
 #include "core/navigator.h"
@@ -273,7 +274,7 @@ void PaymentController::startCardPayment(QQuickWindow *mainWindow)
             pending.reference = *answer.data->reference;
             pending.planId = transaction.planId;
             pending.amount = transaction.amount;
-            pending.account = PaymentSettler::currentAccount();
+            pending.account = LocalStorage::currentAccount();
             const QString url = *answer.data->authorizationUrl;
             // The page opens only once the reference is on disk, so that money
             // taken on it can be found again whatever happens next.
@@ -313,8 +314,7 @@ void PaymentController::cardInitialisationFailed(const QString &reason)
 {
     qCWarning(lcApp).noquote() << "card payment could not start:" << reason;
     Notices::instance()->showToast(QStringLiteral("Token expired, plz try again"));
-    LocalStorage::setString(SessionStore::isLoginKey, false);
-    LocalStorage::signOut();
+    AccountActions::forgetAccount();
     Navigator::instance()->replaceAll(QStringLiteral("EmailSignInScreen"));
 }
 

@@ -109,16 +109,50 @@ bool SplashController::startFromCopy()
     const auto kept = copy ? copy->answer(QStringLiteral("profile")) : std::nullopt;
     if (!kept)
         return false;
-    HttpResponse answer;
-    answer.body = kept->body;
-    answer.json = JsonDocument::parse(kept->body);
-    const ReadResult<ProfileResponse> profile = answer.read<ProfileResponse>();
+    const ReadResult<ProfileResponse> profile = kept->response().read<ProfileResponse>();
     const auto *record = std::get_if<ProfileResponse>(&profile);
     if (!record || !record->data || !record->data->isActive())
         return false;
     qCInfo(lcApp) << "the service cannot be reached: the library opens from the offline copy";
-    if (Connectivity *connectivity = Connectivity::instance())
+    if (Connectivity *connectivity = Connectivity::instance()) {
         connectivity->unreachable();
+        // The check the start skipped is made once the service answers again.
+        connect(
+            connectivity, &Connectivity::serviceBack, this, &SplashController::recheckAccount, Qt::UniqueConnection);
+    }
     Navigator::instance()->replaceAll(QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);
     return true;
+}
+
+void SplashController::recheckAccount()
+{
+    if (Connectivity *connectivity = Connectivity::instance())
+        disconnect(connectivity, &Connectivity::serviceBack, this, &SplashController::recheckAccount);
+    ApiService().get(QStringLiteral("users/auth/profile"), this, [this](const HttpResult &result) {
+        if (ApiAnswer::unreachable(result)) {
+            // Not yet after all: again when it answers next.
+            if (Connectivity *connectivity = Connectivity::instance())
+                connect(connectivity, &Connectivity::serviceBack, this, &SplashController::recheckAccount,
+                    Qt::UniqueConnection);
+            return;
+        }
+        const auto *response = std::get_if<HttpResponse>(&result);
+        if (!response)
+            return; // the service failed otherwise; the library stays as it is
+        if (response->status == 401 || response->status == 403) {
+            qCInfo(lcApp) << "the session kept while offline is no longer accepted: sign in again";
+            Navigator::instance()->replaceAll(QStringLiteral("EmailSignInScreen"));
+            return;
+        }
+        const ReadResult<ProfileResponse> read = response->read<ProfileResponse>();
+        const auto *profile = std::get_if<ProfileResponse>(&read);
+        if (response->status != 200 || !profile || profile->success != true)
+            return;
+        if (OfflineCopy *copy = OfflineCopy::instance())
+            copy->keepAnswer(QStringLiteral("profile"), response->body);
+        const bool active = profile->data && profile->data->isActive();
+        PaymentSettler::instance()->noteAccountActive(active);
+        if (!active)
+            Navigator::instance()->replaceAll(QStringLiteral("PlansScreen"), {}, Navigator::FreshControllers);
+    });
 }

@@ -26,6 +26,8 @@ private:
     void serviceFailed(const HttpResponse &response);
     // Opens the library from the offline copy when it holds an active account.
     bool startFromCopy();
+    // After a start from the copy: the account is checked once the service answers.
+    void recheckAccount();
 
     bool m_signedIn = false;
     QTimer m_timer;

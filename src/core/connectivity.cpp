@@ -15,20 +15,20 @@ Connectivity::Connectivity(QObject *parent)
 
 void Connectivity::standIn(QObject *who, const QDateTime &keptAt)
 {
-    const bool had = m_standingIn.contains(who);
-    if (keptAt.isValid()) {
-        if (!had)
-            connect(who, &QObject::destroyed, this, [this](QObject *gone) {
-                if (m_standingIn.remove(gone))
-                    emit changed();
-            });
-        m_standingIn.insert(who, keptAt);
-    } else if (had) {
-        m_standingIn.remove(who);
-        disconnect(who, &QObject::destroyed, this, nullptr);
-    } else {
+    if (!m_standingIn.contains(who))
+        connect(who, &QObject::destroyed, this, [this](QObject *gone) {
+            if (m_standingIn.remove(gone))
+                emit changed();
+        });
+    m_standingIn.insert(who, keptAt);
+    emit changed();
+}
+
+void Connectivity::standDown(QObject *who)
+{
+    if (!m_standingIn.remove(who))
         return;
-    }
+    disconnect(who, &QObject::destroyed, this, nullptr);
     emit changed();
 }
 
@@ -50,8 +50,14 @@ void Connectivity::unreachable()
 
 void Connectivity::reachable()
 {
+    const bool wasWaiting = m_retry.isActive() || m_attempt > 0;
     m_attempt = 0;
+    if (!wasWaiting)
+        return;
+    // One answer is enough to try the others now, rather than at the next tick.
     m_retry.stop();
+    emit serviceBack();
+    emit retryNow();
 }
 
 void Connectivity::refresh()
@@ -64,7 +70,8 @@ void Connectivity::refresh()
 
 void Connectivity::reset()
 {
-    reachable();
+    m_attempt = 0;
+    m_retry.stop();
     for (QObject *who : m_standingIn.keys())
         disconnect(who, &QObject::destroyed, this, nullptr);
     m_standingIn.clear();

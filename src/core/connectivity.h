@@ -25,12 +25,13 @@ public:
     // No default constructor, so QML always uses the app-wide instance from create().
     explicit Connectivity(QObject *parent);
 
-    // who shows a copy kept at keptAt because the service did not answer;
-    // an invalid time: who shows a fresh answer again.
+    // who shows a copy kept at keptAt because the service did not answer.
     void standIn(QObject *who, const QDateTime &keptAt);
+    // who shows what the service answered again.
+    void standDown(QObject *who);
     // The service could not be reached: a try follows when the connection returns.
     void unreachable();
-    // The service answered: no more tries are due.
+    // The service answered: screens still waiting for it try at once.
     void reachable();
     // Every screen loads again (F5).
     Q_INVOKABLE void refresh();
@@ -45,6 +46,8 @@ public:
 
 signals:
     void changed();
+    // The service answered after it could not be reached.
+    void serviceBack();
     // Screens that could not load try again.
     void retryNow();
     // Screens load again, whatever they show.

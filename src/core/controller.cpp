@@ -3,23 +3,22 @@
 #include "connectivity.h"
 #include "core/snacks.h"
 #include "services/session/offline_copy.h"
-#include "utils/json_reader.h"
 
 void Controller::loadKept(QString key, LoadRequest<HttpResponse> request, OnAnswer onAnswer)
 {
-    m_failure.clear();
-    m_loadAgain = [this, key, request, onAnswer] {
-        if (!m_asking)
-            loadKept(key, request, onAnswer);
-    };
+    if (m_asking)
+        return; // one request at a time; its answer is shown
+    m_loadAgain = [this, key, request, onAnswer] { loadKept(key, request, onAnswer); };
     watchConnectivity();
+    // A try of its own (the connection is back) leaves a failure on screen
+    // until an answer replaces it, so the retry button does not flicker away.
+    const bool quiet = m_retrying && !m_failure.isEmpty();
+    if (!quiet)
+        m_failure.clear();
     OfflineCopy *copy = OfflineCopy::instance();
     if (m_shownBody.isEmpty() && copy) {
         if (const auto kept = copy->answer(key)) {
-            HttpResponse answer;
-            answer.status = 200;
-            answer.body = kept->body;
-            answer.json = JsonDocument::parse(kept->body);
+            const HttpResponse answer = kept->response();
             if (answer.json && onAnswer(answer) && m_failure.isEmpty()) {
                 m_shownBody = kept->body;
                 m_shownAt = kept->savedAt;
@@ -32,7 +31,7 @@ void Controller::loadKept(QString key, LoadRequest<HttpResponse> request, OnAnsw
     }
     // With a copy on screen the service is asked quietly behind it.
     m_asking = true;
-    updateLoading(m_shownBody.isEmpty());
+    updateLoading(m_shownBody.isEmpty() && !quiet);
     request(this, [this, key, onAnswer](Loaded<HttpResponse> loaded) { answered(key, std::move(loaded), onAnswer); });
 }
 
@@ -40,25 +39,26 @@ void Controller::answered(const QString &key, Loaded<HttpResponse> loaded, const
 {
     Connectivity *connectivity = Connectivity::instance();
     m_asking = false;
-    m_waitsForNetwork = false;
     if (auto *failure = std::get_if<LoadFailure>(&loaded)) {
-        if (failure->unreachable) {
-            m_waitsForNetwork = true;
-            if (connectivity)
-                connectivity->unreachable();
-        }
-        if (m_shownBody.isEmpty())
+        m_waitsForNetwork = failure->unreachable;
+        if (m_shownBody.isEmpty()) {
             m_failure = failure->text;
-        else if (failure->unreachable && connectivity)
-            connectivity->standIn(this, m_shownAt);
-        else
-            Snacks::error(failure->text); // the copy stays; the user learns why it was not renewed
+        } else if (failure->unreachable) {
+            if (connectivity)
+                connectivity->standIn(this, m_shownAt);
+        } else {
+            // The service answered, only not usably: the copy stays, without
+            // the offline banner, and the user learns why it was not renewed.
+            if (connectivity)
+                connectivity->standDown(this);
+            Snacks::error(failure->text);
+        }
+        if (failure->unreachable && connectivity)
+            connectivity->unreachable();
         return updateLoading(false);
     }
-    if (connectivity) {
-        connectivity->reachable();
-        connectivity->standIn(this, {});
-    }
+    m_waitsForNetwork = false;
+    m_failure.clear();
     const HttpResponse &answer = std::get<HttpResponse>(loaded);
     // The same bytes as on screen: nothing to redraw, the copy is only dated again.
     const bool usable = answer.body == m_shownBody || (onAnswer(answer) && m_failure.isEmpty());
@@ -67,6 +67,10 @@ void Controller::answered(const QString &key, Loaded<HttpResponse> loaded, const
         m_shownAt = QDateTime::currentDateTime();
         if (OfflineCopy *copy = OfflineCopy::instance())
             copy->keepAnswer(key, answer.body);
+    }
+    if (connectivity) {
+        connectivity->standDown(this);
+        connectivity->reachable();
     }
     updateLoading(false);
 }
@@ -79,8 +83,11 @@ void Controller::watchConnectivity()
     m_watchesConnectivity = true;
     // A copy: the load puts a new one in place while it runs.
     connect(connectivity, &Connectivity::retryNow, this, [this] {
-        if (const auto again = m_loadAgain; m_waitsForNetwork && again)
+        if (const auto again = m_loadAgain; m_waitsForNetwork && again) {
+            m_retrying = true;
             again();
+            m_retrying = false;
+        }
     });
     connect(connectivity, &Connectivity::refreshRequested, this, [this] {
         if (const auto again = m_loadAgain)

@@ -94,6 +94,7 @@ private:
     QDateTime m_shownAt;
     bool m_asking = false; // a kept load's request is on its way
     bool m_waitsForNetwork = false; // the last one found no service; it runs again when the connection returns
+    bool m_retrying = false; // the load runs again by itself, not at the user's word
     bool m_watchesConnectivity = false;
     std::function<void()> m_loadAgain;
 };

@@ -82,11 +82,6 @@ int PaymentSettler::backOffMs(int attempt)
     return int(std::min<qint64>(2000LL << std::min(attempt, 8), 5 * 60 * 1000));
 }
 
-QString PaymentSettler::currentAccount()
-{
-    return LocalStorage::currentAccount();
-}
-
 namespace {
 const QString kCard = QStringLiteral("visa");
 const QString kTeleLink = QStringLiteral("telelink");
@@ -95,14 +90,14 @@ const QString kTeleLinkPrefix = QStringLiteral("telelink-order-");
 
 QList<PendingPayment> PaymentSettler::unsettled() const
 {
-    QList<PendingPayment> cards = m_store->forAccount(currentAccount());
+    QList<PendingPayment> cards = m_store->forAccount(LocalStorage::currentAccount());
     cards.removeIf([](const PendingPayment &p) { return p.method != kCard; });
     return cards;
 }
 
 QString PaymentSettler::teleLinkOrder() const
 {
-    for (const PendingPayment &p : m_store->forAccount(currentAccount())) {
+    for (const PendingPayment &p : m_store->forAccount(LocalStorage::currentAccount())) {
         if (p.method == kTeleLink)
             return p.reference.mid(kTeleLinkPrefix.size());
     }
@@ -111,7 +106,7 @@ QString PaymentSettler::teleLinkOrder() const
 
 void PaymentSettler::rememberTeleLinkOrder(qint64 order, qint64 planId, qint64 amount)
 {
-    const QString account = currentAccount();
+    const QString account = LocalStorage::currentAccount();
     if (account.isEmpty())
         return;
     for (const PendingPayment &p : m_store->forAccount(account)) {
@@ -134,7 +129,7 @@ void PaymentSettler::noteAccountActive(bool active)
     if (!active)
         return;
     // Paid at TeleLink (or otherwise subscribed): the order number is no longer needed.
-    for (const PendingPayment &p : m_store->forAccount(currentAccount())) {
+    for (const PendingPayment &p : m_store->forAccount(LocalStorage::currentAccount())) {
         if (p.method == kTeleLink)
             m_store->remove(p.reference);
     }
@@ -307,7 +302,7 @@ void PaymentSettler::settleNext()
     while (!m_queue.isEmpty()) {
         const std::optional<PendingPayment> payment = m_store->find(m_queue.takeFirst());
         // The session may have changed since the round began: another account's is left alone.
-        if (payment && payment->account == currentAccount())
+        if (payment && payment->account == LocalStorage::currentAccount())
             return verify(*payment, true);
     }
     finishRound();

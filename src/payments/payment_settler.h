@@ -81,8 +81,6 @@ public:
     bool accountActive() const { return m_accountActive; }
     // Payments recorded with the service in this run.
     int recordedCount() const { return m_recorded; }
-    // The signed-in account as records name it: the user id, else the e-mail address.
-    static QString currentAccount();
 
     PendingPaymentStore &store() { return *m_store; }
     static int backOffMs(int attempt);

@@ -221,7 +221,7 @@ private slots:
         QVERIFY(launcher);
         const int windowsBefore = int(QGuiApplication::topLevelWindows().size());
         LogCapture log;
-        launcher->launchWebView(address, nullptr);
+        launcher->openBook({{QStringLiteral("url"), address}}, nullptr);
         const QString written = log.text();
         QVERIFY2(written.contains(QStringLiteral("تعذر فتح الكتاب")), qPrintable(written));
         QCOMPARE(int(QGuiApplication::topLevelWindows().size()), windowsBefore);

@@ -54,6 +54,9 @@ class TestOfflineLibrary : public QObject
         c.apiBaseUrl = service->url(QStringLiteral("/api/"));
         c.legacyUrl = service->url(QStringLiteral("/new-api/App.php"));
         c.contactUrl = service->url(QStringLiteral("/api/v1/contacts"));
+        // A service that stops answering counts as out of reach after this long.
+        c.restTimeoutMs = 3000;
+        c.legacyTimeoutMs = 3000;
         return c;
     }
     // A start as the user makes it: the splash, then wherever it leads.
@@ -151,6 +154,7 @@ private slots:
 
     void withoutTheServiceTheCopyStandsIn()
     {
+        QVERIFY(!openedBooks.isEmpty()); // the first visit read two books
         service->setFault(FaultProxy::Fault::Refused);
         start(); // an active account opens its library from the copy
         QTRY_COMPARE_WITH_TIMEOUT(classCards().size(), 7, 10000);
@@ -184,6 +188,7 @@ private slots:
 
     void f5AsksAgain()
     {
+        QVERIFY(scene); // the road above got this far
         scene->window()->requestActivate(); // back from the book window
         QTRY_VERIFY(scene->window()->isActive());
         const int before = service->forwarded("/new-api/App.php");
@@ -192,8 +197,20 @@ private slots:
         QVERIFY(bannerText().isEmpty());
     }
 
+    void aServiceThatHangsIsOutOfReachToo()
+    {
+        QVERIFY(scene);
+        service->setFault(FaultProxy::Fault::Silence);
+        QTest::keyClick(scene->window(), Qt::Key_F5);
+        QTRY_VERIFY_WITH_TIMEOUT(bannerText().startsWith(kOffline), 15000);
+        QVERIFY(!scene->items(QStringLiteral("bookCard")).isEmpty()); // the kept books stay
+        service->setFault(FaultProxy::Fault::None);
+        QTRY_VERIFY_WITH_TIMEOUT(bannerText().isEmpty(), 30000);
+    }
+
     void signOutLeavesNothingForTheNextAccount()
     {
+        QVERIFY(scene);
         const QString bookPath = QStringLiteral("/books/");
         QVERIFY(!filesHolding(bookPath.toUtf8()).isEmpty()); // the copy holds the books' addresses
         AccountActions::logOut();

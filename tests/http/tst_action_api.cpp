@@ -17,6 +17,7 @@ private slots:
     void cleanup();
     void outcomes_data();
     void outcomes();
+    void timeOutIsANetworkFailure();
     void refusedConnection();
     void actionFields();
     void ownOverlayClosedWhenCallerIsGone();
@@ -67,7 +68,6 @@ void TestActionApi::outcomes_data()
     QTest::newRow("204") << LoopbackServer::Reply {204, ""} << false << "";
     QTest::newRow("404") << LoopbackServer::Reply {404, "not here", "text/plain"} << false << "ex: <8 bytes not shown>";
     QTest::newRow("500") << LoopbackServer::Reply {500, R"({"error":"boom"})"} << false << R"(ex: {"error":"boom"})";
-    QTest::newRow("time-out") << never << false << "ex: no data for 300 ms";
 }
 
 void TestActionApi::outcomes()
@@ -97,6 +97,20 @@ void TestActionApi::outcomes()
         QVERIFY2(exLines.isEmpty(), qPrintable(exLines.join('\n')));
     else
         QCOMPARE(exLines, QStringList {exLine});
+}
+
+void TestActionApi::timeOutIsANetworkFailure()
+{
+    // Nothing in time is "out of reach" to the caller, which may try again
+    // later (a kept copy stays on screen meanwhile), not "no value".
+    LoopbackServer::Reply never;
+    never.never = true;
+    server->route("/new-api/App.php", never);
+    const ActionApi client({server->url("/new-api/App.php"), 5000, 300});
+    LogCapture log;
+    const ActionResult result = post(client, ActionApi::actionFields("ListClasses"));
+    QVERIFY(std::holds_alternative<NetworkFailure>(result));
+    QCOMPARE(log.messages().filter(QRegularExpression("^ex: ")), QStringList {"ex: no data for 300 ms"});
 }
 
 void TestActionApi::refusedConnection()

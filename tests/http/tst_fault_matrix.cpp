@@ -304,7 +304,8 @@ void TestFaultMatrix::matrix_data()
     QTest::addColumn<Fault>("fault");
     // What each family of client hands over: REST hands every status up to 500
     // to its caller; the legacy client yields no value for a status outside
-    // 2xx and for a time-out; the contact and gateway clients fail on them.
+    // 2xx, and a time-out is a connection failure to it; the contact and
+    // gateway clients fail on them.
     QTest::addColumn<Expected>("expected");
     using O = Outcome;
     auto all = [](O o) {
@@ -328,8 +329,8 @@ void TestFaultMatrix::matrix_data()
         row("not JSON") << Fault::NotJson << all(O::Unreadable);
         row("wrong types") << Fault::WrongTypes << all(O::Unreadable);
         row("truncated") << Fault::Truncated << all(O::Connection);
-        row("silence past the deadline") << Fault::Silence << split(O::Timeout, O::NoValue, O::Timeout);
-        row("slow drip") << Fault::SlowDrip << split(O::Timeout, O::NoValue, O::Timeout);
+        row("silence past the deadline") << Fault::Silence << split(O::Timeout, O::Connection, O::Timeout);
+        row("slow drip") << Fault::SlowDrip << split(O::Timeout, O::Connection, O::Timeout);
         row("oversized") << Fault::Oversized << split(O::TooLarge, O::NoValue, O::TooLarge);
         // Ends as soon as it inflates past the bound, not at the deadline (a time-out).
         row("gzip bomb") << Fault::GzipBomb << all(O::Undecodable);

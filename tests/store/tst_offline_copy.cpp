@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -173,6 +174,19 @@ private slots:
         QCOMPARE(Connectivity::noticeFor(keptAt, QDateTime(QDate(2026, 12, 16), QTime(10, 0))), notice);
     }
 
+    void anAnswerWakesTheScreensStillWaiting()
+    {
+        Connectivity connectivity(nullptr);
+        QSignalSpy retry(&connectivity, &Connectivity::retryNow);
+        connectivity.reachable();
+        QCOMPARE(retry.count(), 0); // nobody was waiting
+        connectivity.unreachable(); // one screen found no service ...
+        connectivity.reachable(); // ... another got an answer: the first tries now
+        QCOMPARE(retry.count(), 1);
+        connectivity.reachable();
+        QCOMPARE(retry.count(), 1);
+    }
+
     void bannerShowsTheOldestCopyOnScreen()
     {
         Connectivity connectivity(nullptr);
@@ -181,14 +195,14 @@ private slots:
         connectivity.standIn(&classes, now.addSecs(-60));
         connectivity.standIn(&books, now.addDays(-1));
         QVERIFY(connectivity.offlineNotice().contains(QStringLiteral("أمس")));
-        connectivity.standIn(&books, {}); // fresh again
+        connectivity.standDown(&books); // fresh again
         QVERIFY(connectivity.offlineNotice().contains(QStringLiteral("اليوم")));
         {
             QObject gone;
             connectivity.standIn(&gone, now.addDays(-9));
         } // a screen that goes takes its copy with it
         QVERIFY(connectivity.offlineNotice().contains(QStringLiteral("اليوم")));
-        connectivity.standIn(&classes, {});
+        connectivity.standDown(&classes);
         QVERIFY(connectivity.offlineNotice().isEmpty());
     }
 };

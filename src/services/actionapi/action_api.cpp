@@ -34,8 +34,12 @@ ActionResult legacyOutcome(HttpResult &&result)
     }
     HttpFailure &failure = std::get<HttpFailure>(result);
     switch (failure.kind) {
-    case HttpFailure::Kind::Status:
     case HttpFailure::Kind::Timeout:
+        // Nothing came in time: for the caller the server was out of reach,
+        // and a later try may well get through.
+        diag(QStringLiteral("ex: "), failure.message);
+        return NetworkFailure {};
+    case HttpFailure::Kind::Status:
     case HttpFailure::Kind::TooLarge:
     case HttpFailure::Kind::Cancelled:
         diag(QStringLiteral("ex: "),

@@ -4,8 +4,8 @@
 #include "utils/failure.h"
 
 // The outcome of one legacy action: the decoded answer (status 200), no value
-// (201 to 299, a refused status, a time-out), NetworkFailure (the server could
-// not be reached), or any other failure passed on unchanged.
+// (201 to 299, a refused status), NetworkFailure (the server could not be
+// reached, or nothing came in time), or any other failure passed on unchanged.
 using ActionResult = std::variant<std::optional<HttpResponse>, NetworkFailure, HttpFailure>;
 using ActionCallback = std::function<void(ActionResult)>;
 

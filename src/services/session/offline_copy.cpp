@@ -2,6 +2,7 @@
 
 #include "local_storage.h"
 #include "private_file.h"
+#include "utils/json_reader.h"
 #include "utils/logging.h"
 
 #include <QCryptographicHash>
@@ -130,6 +131,15 @@ void OfflineCopy::setAside(const QString &why)
     qCWarning(lcStore).noquote() << "the offline copy cannot be read (" + why + "): set aside, a new one is started";
 }
 
+HttpResponse OfflineCopy::Answer::response() const
+{
+    HttpResponse answer;
+    answer.status = 200;
+    answer.body = body;
+    answer.json = JsonDocument::parse(body);
+    return answer;
+}
+
 std::optional<OfflineCopy::Answer> OfflineCopy::answer(const QString &key)
 {
     if (!ready())
@@ -142,10 +152,16 @@ std::optional<OfflineCopy::Answer> OfflineCopy::answer(const QString &key)
 
 void OfflineCopy::keepAnswer(const QString &key, const QByteArray &body)
 {
-    if (!ready() || body.size() > kMaxFileBytes / 4)
+    if (!ready() || body.size() > kMaxAnswerBytes)
         return;
     m_answers.insert(key, Kept {body, QDateTime::currentMSecsSinceEpoch()});
-    while (m_answers.size() > kMaxAnswers) {
+    const auto keptBytes = [this] {
+        qint64 total = 0;
+        for (const Kept &k : std::as_const(m_answers))
+            total += k.body.size();
+        return total;
+    };
+    while (m_answers.size() > kMaxAnswers || keptBytes() > kMaxAnswerBytes) {
         const auto oldest = std::min_element(
             m_answers.begin(), m_answers.end(), [](const Kept &a, const Kept &b) { return a.savedAtMs < b.savedAtMs; });
         m_answers.erase(oldest);

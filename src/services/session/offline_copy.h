@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/http/http_client.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
@@ -26,6 +28,8 @@ public:
     {
         QByteArray body;
         QDateTime savedAt;
+        // As if it had just come: a 200 answer, its JSON decoded (none when it no longer decodes).
+        HttpResponse response() const;
     };
 
     // folder: the data folder; empty keeps nothing.
@@ -62,6 +66,9 @@ public:
 
     static constexpr int kMaxRecentBooks = 6;
     static constexpr int kMaxAnswers = 64; // the oldest go first
+    // Every answer together, so that the file, its texts escaped, stays well
+    // inside what is read back.
+    static constexpr qint64 kMaxAnswerBytes = 6 * 1024 * 1024;
     static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
 signals:

@@ -384,6 +384,17 @@ void WebViewWindow::saveZoom()
     PageZoom::remember(m_zoomAddress, m_zoom);
 }
 
+void WebViewWindow::closeBookWindows()
+{
+    for (QWindow *w : QGuiApplication::topLevelWindows()) {
+        auto *host = qobject_cast<WebViewWindow *>(w->property("host").value<QObject *>());
+        if (host && host->m_config.navigation == UrlPolicy::Use::BookNavigation) {
+            host->m_saveZoom.stop(); // forgotten, not saved
+            host->close();
+        }
+    }
+}
+
 void WebViewWindow::close()
 {
     if (QQuickWindow *w = window())

@@ -85,6 +85,8 @@ public:
     // clear theirs at once and the rest is removed at the next start, before
     // any page can read it; a folder not in use is emptied at once.
     static void clearAll(const QString &folder, const QString &cacheFolder);
+    // Closes every book window (sign-out); payment windows stay.
+    static void closeBookWindows();
 
     const CreateConfiguration &configuration() const { return m_config; }
     QQuickWindow *window() const;

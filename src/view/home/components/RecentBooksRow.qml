@@ -54,7 +54,6 @@ Column {
             onClicked: {
                 row.focusFirstAfterOpening = card.activeFocus
                 BookLauncher.openBook(card.book, card.Window.window)
-                refocusLater.start() // once the row is drawn again in its new order
             }
             background: Rectangle {
                 radius: 10
@@ -92,6 +91,10 @@ Column {
         }
     }
 
+    Connections {
+        target: BookLauncher
+        function onRecentBooksRead() { refocusLater.start() } // once the row is drawn in its new order
+    }
     Timer {
         id: refocusLater
         interval: 0

@@ -15,13 +15,9 @@ BookLauncher::BookLauncher(QObject *parent)
     : QObject(parent)
 {
     if (OfflineCopy *copy = OfflineCopy::instance())
-        connect(copy, &OfflineCopy::recentBooksChanged, this, &BookLauncher::readRecentBooks);
+        // After the press that opened a book is handled, not under its card.
+        connect(copy, &OfflineCopy::recentBooksChanged, this, &BookLauncher::readRecentBooks, Qt::QueuedConnection);
     readRecentBooks();
-}
-
-void BookLauncher::launchWebView(const QString &url, QQuickWindow *mainWindow)
-{
-    launch(url, mainWindow);
 }
 
 void BookLauncher::openBook(const QVariantMap &book, QQuickWindow *mainWindow)
@@ -68,4 +64,5 @@ void BookLauncher::readRecentBooks()
         }
     }
     m_recent.setBooks(books);
+    emit recentBooksRead();
 }

@@ -21,12 +21,15 @@ class BookLauncher : public QObject
 public:
     explicit BookLauncher(QObject *parent = nullptr);
 
-    Q_INVOKABLE void launchWebView(const QString &url, QQuickWindow *mainWindow);
     // Opens book (a card's book: url, name, title, img, id) and puts it first
     // among the recent books.
     Q_INVOKABLE void openBook(const QVariantMap &book, QQuickWindow *mainWindow);
 
     BookListModel *recentBooks() { return &m_recent; }
+
+signals:
+    // The recent books were read again (a book opened moves to the front).
+    void recentBooksRead();
 
 private:
     bool launch(const QString &url, QQuickWindow *mainWindow);
