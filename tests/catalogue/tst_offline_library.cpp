@@ -162,15 +162,20 @@ private slots:
         QVERIFY(!scene->item(QStringLiteral("classesMessage")));
         QCOMPARE(recentRow(), (QStringList {openedBooks.at(1), openedBooks.at(0)}));
 
-        // The keyboard reaches the last book read and opens it.
-        QQuickItem *first = scene->item(QStringLiteral("recentBook0"));
-        for (int i = 0; i < 40 && scene->window()->activeFocusItem() != first; ++i)
+        // The keyboard reaches the book read before last and opens it; it
+        // moves to the front of the row, and the focus goes with it.
+        QQuickItem *second = scene->item(QStringLiteral("recentBook1"));
+        for (int i = 0; i < 40 && scene->window()->activeFocusItem() != second; ++i)
             QTest::keyClick(scene->window(), Qt::Key_Tab);
-        QCOMPARE(scene->window()->activeFocusItem(), first);
+        QCOMPARE(scene->window()->activeFocusItem(), second);
         QTest::keyClick(scene->window(), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(bookWindows().size(), 1, 10000);
+        QTRY_COMPARE(recentRow(), (QStringList {openedBooks.at(0), openedBooks.at(1)}));
         for (WebViewWindow *w : bookWindows())
             w->close();
+        scene->window()->requestActivate(); // back from the book
+        QTRY_VERIFY(scene->window()->isActive());
+        QTRY_COMPARE(scene->window()->activeFocusItem(), scene->item(QStringLiteral("recentBook0")));
 
         // Semesters and books from the copy too.
         openFirstSemester();
