@@ -12,6 +12,8 @@ Column {
     readonly property BookListModel books: BookLauncher.recentBooks
     // The card pressed had the focus: the book moves to the front, the focus follows it.
     property bool focusFirstAfterOpening: false
+    // Without the heading and with lower cards, for a short view.
+    property bool compact: false
 
     objectName: "recentBooks"
     visible: books.count > 0
@@ -21,6 +23,7 @@ Column {
 
     AppText {
         id: heading
+        visible: !row.compact
         text: "تابع القراءة"
         color: AppTheme.brandPurple
         font.pixelSize: 18
@@ -33,7 +36,7 @@ Column {
         id: strip
         objectName: "recentBooksStrip"
         width: parent.width
-        height: 76
+        height: row.compact ? 56 : 76
         orientation: ListView.Horizontal
         spacing: 12
         clip: true
@@ -45,6 +48,7 @@ Column {
             required property var book
             required property int index
             objectName: "recentBook" + index
+            readonly property real thumbnailWidth: Math.round((height - 12) * 0.72)
             width: 240
             height: strip.height - 4
             y: 2
@@ -69,7 +73,7 @@ Column {
                 spacing: 10
                 padding: 6
                 CachedImage {
-                    width: 50
+                    width: card.thumbnailWidth
                     height: card.height - 12
                     imageUrl: card.book.img || ""
                     topRadius: 6
@@ -78,7 +82,7 @@ Column {
                     accessibleName: ""
                 }
                 AppText {
-                    width: card.width - 50 - 10 - 18
+                    width: card.width - card.thumbnailWidth - 10 - 18
                     anchors.verticalCenter: parent.verticalCenter
                     text: card.book.displayText || ""
                     color: "black"

@@ -23,8 +23,10 @@ Item {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.margins: visible ? 16 : 0
+        anchors.margins: visible ? (compact ? 8 : 16) : 0
         anchors.bottomMargin: 0
+        // A short view (175 %, a small window) keeps most of its height for the classes.
+        compact: view.height < 420
     }
 
     // The classes' area, below the recent books when there are some.
