@@ -1,11 +1,14 @@
 #include "client_scene.h"
 
+#include "widgets/webview/web_view_window.h"
+
 #include "app/qml_engine.h"
 #include "test_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -98,6 +101,16 @@ bool ClientScene::waitForScreen(const QString &kind, int timeoutMs) const
             return top && top->objectName() == QLatin1String("screen:") + kind;
         },
         timeoutMs);
+}
+
+QList<WebViewWindow *> webWindows()
+{
+    QList<WebViewWindow *> out;
+    for (QWindow *w : QGuiApplication::topLevelWindows()) {
+        if (auto *handle = qobject_cast<WebViewWindow *>(w->property("host").value<QObject *>()))
+            out.append(handle);
+    }
+    return out;
 }
 
 int webEngineProcesses()

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class WebViewWindow;
+
 // The whole client (context, store, registry, navigation and the root window)
 // in a real Qt Quick scene, with helpers to find and tap what the user sees.
 class ClientScene
@@ -44,3 +46,5 @@ private:
 
 // Qt WebEngine's helper processes started by this process so far.
 int webEngineProcesses();
+// The web-view windows open now (book and payment windows).
+QList<WebViewWindow *> webWindows();

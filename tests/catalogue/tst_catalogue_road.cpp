@@ -33,21 +33,12 @@ namespace {
 
 WebViewWindow *bookWindow()
 {
-    for (QWindow *w : QGuiApplication::topLevelWindows()) {
-        if (auto *handle = qobject_cast<WebViewWindow *>(w->property("host").value<QObject *>()))
-            return handle;
-    }
-    return nullptr;
+    return webWindows().value(0);
 }
 
 QList<WebViewWindow *> bookWindows()
 {
-    QList<WebViewWindow *> out;
-    for (QWindow *w : QGuiApplication::topLevelWindows()) {
-        if (auto *handle = qobject_cast<WebViewWindow *>(w->property("host").value<QObject *>()))
-            out.append(handle);
-    }
-    return out;
+    return webWindows();
 }
 
 } // namespace

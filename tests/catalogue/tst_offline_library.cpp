@@ -26,12 +26,7 @@ namespace {
 
 QList<WebViewWindow *> bookWindows()
 {
-    QList<WebViewWindow *> out;
-    for (QWindow *w : QGuiApplication::topLevelWindows()) {
-        if (auto *handle = qobject_cast<WebViewWindow *>(w->property("host").value<QObject *>()))
-            out.append(handle);
-    }
-    return out;
+    return webWindows();
 }
 
 const QString kOffline = QStringLiteral("أنت غير متصل — آخر تحديث");
