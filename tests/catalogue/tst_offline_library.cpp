@@ -156,6 +156,16 @@ private slots:
         QTRY_VERIFY(bannerText().startsWith(kOffline));
         QVERIFY(!scene->item(QStringLiteral("classesMessage")));
         QCOMPARE(recentRow(), (QStringList {openedBooks.at(1), openedBooks.at(0)}));
+        // As a screen reader meets them: an alert with the banner's text, buttons named by their book.
+        QAccessibleInterface *banner
+            = QAccessible::queryAccessibleInterface(windowItem(QStringLiteral("offlineBanner")));
+        QVERIFY(banner);
+        QCOMPARE(banner->role(), QAccessible::AlertMessage);
+        QCOMPARE(banner->text(QAccessible::Name), bannerText());
+        QAccessibleInterface *book = QAccessible::queryAccessibleInterface(scene->item(QStringLiteral("recentBook0")));
+        QVERIFY(book);
+        QCOMPARE(book->role(), QAccessible::Button);
+        QCOMPARE(book->text(QAccessible::Name), QStringLiteral("تابع القراءة: ") + openedBooks.at(1));
 
         // The keyboard reaches the book read before last and opens it; it
         // moves to the front of the row, and the focus goes with it.
