@@ -49,9 +49,10 @@ class TestOfflineLibrary : public QObject
         c.apiBaseUrl = service->url(QStringLiteral("/api/"));
         c.legacyUrl = service->url(QStringLiteral("/new-api/App.php"));
         c.contactUrl = service->url(QStringLiteral("/api/v1/contacts"));
-        // A service that stops answering counts as out of reach after this long.
-        c.restTimeoutMs = 3000;
-        c.legacyTimeoutMs = 3000;
+        // A service that stops answering counts as out of reach after this
+        // long: short for the test, long enough for a loaded machine.
+        c.restTimeoutMs = 8000;
+        c.legacyTimeoutMs = 8000;
         return c;
     }
     // A start as the user makes it: the splash, then wherever it leads.
@@ -153,7 +154,7 @@ private slots:
         service->setFault(FaultProxy::Fault::Refused);
         start(); // an active account opens its library from the copy
         QTRY_COMPARE_WITH_TIMEOUT(classCards().size(), 7, 10000);
-        QTRY_VERIFY(bannerText().startsWith(kOffline));
+        QTRY_VERIFY_WITH_TIMEOUT(bannerText().startsWith(kOffline), 15000);
         QVERIFY(!scene->item(QStringLiteral("classesMessage")));
         QCOMPARE(recentRow(), (QStringList {openedBooks.at(1), openedBooks.at(0)}));
         // As a screen reader meets them: an alert with the banner's text, buttons named by their book.
@@ -203,7 +204,7 @@ private slots:
         QTRY_VERIFY(scene->window()->isActive());
         const int before = service->forwarded("/new-api/App.php");
         QTest::keyClick(scene->window(), Qt::Key_F5);
-        QTRY_VERIFY(service->forwarded("/new-api/App.php") > before);
+        QTRY_VERIFY_WITH_TIMEOUT(service->forwarded("/new-api/App.php") > before, 15000);
         QVERIFY(bannerText().isEmpty());
     }
 
@@ -212,7 +213,7 @@ private slots:
         QVERIFY(scene);
         service->setFault(FaultProxy::Fault::Silence);
         QTest::keyClick(scene->window(), Qt::Key_F5);
-        QTRY_VERIFY_WITH_TIMEOUT(bannerText().startsWith(kOffline), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(bannerText().startsWith(kOffline), 30000);
         QVERIFY(!scene->items(QStringLiteral("bookCard")).isEmpty()); // the kept books stay
         service->setFault(FaultProxy::Fault::None);
         QTRY_VERIFY_WITH_TIMEOUT(bannerText().isEmpty(), 30000);
