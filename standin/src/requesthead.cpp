@@ -86,6 +86,37 @@ bool hasToken(const QByteArray &listValue, const QByteArray &token)
     return false;
 }
 
+// Optional white space around a field value: blanks and tabs only. Other
+// bytes (a vertical tab, a form feed, a lone CR) stay and are refused.
+QByteArray trimmedOws(const QByteArray &value)
+{
+    qsizetype begin = 0;
+    qsizetype end = value.size();
+    while (begin < end && (value[begin] == ' ' || value[begin] == '\t'))
+        ++begin;
+    while (end > begin && (value[end - 1] == ' ' || value[end - 1] == '\t'))
+        --end;
+    return value.mid(begin, end - begin);
+}
+
+// This service answers on this computer only: a Host naming another one is
+// a page elsewhere reaching it through a name that resolves here (DNS
+// rebinding), and is refused.
+bool isThisComputer(const QByteArray &host)
+{
+    QByteArray name = host.toLower();
+    if (const qsizetype colon = name.lastIndexOf(':'); colon > name.lastIndexOf(']')) {
+        const QByteArray port = name.mid(colon + 1);
+        bool digits = !port.isEmpty() && port.size() <= 5;
+        for (char c : port)
+            digits = digits && c >= '0' && c <= '9';
+        if (!digits)
+            return false;
+        name.truncate(colon);
+    }
+    return name == "127.0.0.1" || name == "localhost" || name == "[::1]";
+}
+
 QByteArray chopLineEnd(QByteArray line)
 {
     if (line.endsWith('\r'))
@@ -178,7 +209,7 @@ std::variant<RequestHead, HeadError> parseRequestHead(const QByteArray &rawHead,
         const QByteArray name = line.left(colon);
         if (!isToken(name))
             return HeadError {400, "Malformed header name"};
-        const QByteArray value = line.mid(colon + 1).trimmed();
+        const QByteArray value = trimmedOws(line.mid(colon + 1));
         if (!isFieldValue(value))
             return HeadError {400, "Control character in a header value"};
         if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
@@ -189,8 +220,19 @@ std::variant<RequestHead, HeadError> parseRequestHead(const QByteArray &rawHead,
         head.headers.append({name, value});
     }
 
-    if (!head.header("Transfer-Encoding").isEmpty())
-        return HeadError {501, "Transfer codings are not accepted; send Content-Length"};
+    // Any Transfer-Encoding line, an empty one too, is refused: framed by
+    // Content-Length alone, a body can never hide a second request.
+    qsizetype hosts = 0;
+    for (const auto &h : std::as_const(head.headers)) {
+        if (h.first.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0)
+            return HeadError {501, "Transfer codings are not accepted; send Content-Length"};
+        if (h.first.compare("Host", Qt::CaseInsensitive) == 0)
+            ++hosts;
+    }
+    if (hosts > 1 || (!head.http10 && hosts == 0) || (hosts == 1 && head.header("Host").isEmpty()))
+        return HeadError {400, "Exactly one Host header is needed"};
+    if (hosts == 1 && !isThisComputer(head.header("Host")))
+        return HeadError {421, "This demo service answers on this computer only (Host 127.0.0.1 or localhost)"};
     if (!contentLength.isNull()) {
         bool ok = contentLength.size() <= 18 && !contentLength.isEmpty();
         for (char c : contentLength)

@@ -38,6 +38,7 @@ qsizetype requestHeadEnd(const QByteArray &buffer);
 // Reads a whole head (request line, header lines, blank line). Refuses with
 // 400 what is malformed (a header line without a colon, a blank before the
 // colon, a control character, a folded line, a bad Content-Length, an
-// absolute or odd target), 414/431 what is too long, 501 a method or a
-// transfer coding this server does not know and 505 another HTTP version.
+// absolute or odd target, no Host in HTTP/1.1 or two), 414/431 what is too
+// long, 421 a Host that names another computer, 501 a method or any transfer
+// coding and 505 another HTTP version.
 std::variant<RequestHead, HeadError> parseRequestHead(const QByteArray &head, const HttpLimits &limits);

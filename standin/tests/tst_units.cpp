@@ -28,6 +28,8 @@ private slots:
     void headEnd();
     void refusedHeads_data();
     void refusedHeads();
+    void hostNames_data();
+    void hostNames();
     void acceptedHead();
     void formReadersStopAtTheFieldLimit();
 };
@@ -199,6 +201,12 @@ void UnitTests::refusedHeads_data()
     QTest::newRow("two Content-Lengths") << get("Content-Length: 1\r\nContent-Length: 2\r\n") << 400;
     QTest::newRow("huge Content-Length") << get("Content-Length: 99999999999999999999\r\n") << 400;
     QTest::newRow("chunked") << get("Transfer-Encoding: chunked\r\n") << 501;
+    // A body framed by one reading and not the other would hide a second request.
+    QTest::newRow("empty Transfer-Encoding, then chunked, with a length")
+        << get("Transfer-Encoding:\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n") << 501;
+    QTest::newRow("empty Transfer-Encoding") << get("Transfer-Encoding: \r\n") << 501;
+    QTest::newRow("vertical tab before a length") << get("Content-Length: \v2\r\n") << 400;
+    QTest::newRow("form feed after a value") << get("X-A: b\f\r\n") << 400;
     QTest::newRow("HTTP/2.0") << QByteArray("GET / HTTP/2.0\r\n\r\n") << 505;
     QTest::newRow("HTTP/0.9 style") << QByteArray("GET /\r\n\r\n") << 400;
     QTest::newRow("lower-case version") << QByteArray("GET / http/1.1\r\n\r\n") << 400;
@@ -220,9 +228,42 @@ void UnitTests::refusedHeads()
     QCOMPARE(std::get<HeadError>(parsed).status, status);
 }
 
+void UnitTests::hostNames_data()
+{
+    QTest::addColumn<QByteArray>("hostLines");
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<int>("status"); // 0: accepted
+    QTest::newRow("none") << QByteArray() << QByteArray("HTTP/1.1") << 400;
+    QTest::newRow("none, HTTP/1.0") << QByteArray() << QByteArray("HTTP/1.0") << 0;
+    QTest::newRow("two") << QByteArray("Host: 127.0.0.1\r\nHost: 127.0.0.1\r\n") << QByteArray("HTTP/1.1") << 400;
+    QTest::newRow("empty") << QByteArray("Host: \r\n") << QByteArray("HTTP/1.1") << 400;
+    QTest::newRow("another machine") << QByteArray("Host: evil.example\r\n") << QByteArray("HTTP/1.1") << 421;
+    QTest::newRow("another machine, port")
+        << QByteArray("Host: evil.example:8080\r\n") << QByteArray("HTTP/1.1") << 421;
+    QTest::newRow("loopback as a prefix")
+        << QByteArray("Host: 127.0.0.1.evil.example\r\n") << QByteArray("HTTP/1.1") << 421;
+    QTest::newRow("port not a number") << QByteArray("Host: localhost:http\r\n") << QByteArray("HTTP/1.1") << 421;
+    QTest::newRow("loopback") << QByteArray("Host: 127.0.0.1\r\n") << QByteArray("HTTP/1.1") << 0;
+    QTest::newRow("loopback, port") << QByteArray("Host: 127.0.0.1:43087\r\n") << QByteArray("HTTP/1.1") << 0;
+    QTest::newRow("localhost, any case") << QByteArray("Host: LocalHost:1\r\n") << QByteArray("HTTP/1.1") << 0;
+    QTest::newRow("IPv6 loopback, port") << QByteArray("Host: [::1]:8080\r\n") << QByteArray("HTTP/1.1") << 0;
+}
+
+void UnitTests::hostNames()
+{
+    QFETCH(QByteArray, hostLines);
+    QFETCH(QByteArray, version);
+    QFETCH(int, status);
+    const auto parsed = parseRequestHead("GET /dev/outbox " + version + "\r\n" + hostLines + "\r\n", HttpLimits());
+    if (status == 0)
+        QVERIFY(std::holds_alternative<RequestHead>(parsed));
+    else
+        QCOMPARE(std::get<HeadError>(parsed).status, status);
+}
+
 void UnitTests::acceptedHead()
 {
-    const QByteArray head = "POST /covers/%37.png?a=1 HTTP/1.1\r\nHost: x\r\ncontent-length: 12\r\n"
+    const QByteArray head = "POST /covers/%37.png?a=1 HTTP/1.1\r\nHost: localhost:8080\r\ncontent-length: 12\r\n"
                             "Expect: 100-continue\r\nConnection: Keep-Alive, close\r\nX-Utf8: \xd9\x83\t!\r\n\r\n";
     const auto parsed = parseRequestHead(head, HttpLimits());
     QVERIFY(std::holds_alternative<RequestHead>(parsed));
