@@ -1,5 +1,6 @@
 #include "accounts.h"
 #include "context.h"
+#include "formdata.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -11,11 +12,11 @@ namespace {
 
 StandinResponse contact(Context &ctx, const HttpRequest &req)
 {
-    QJsonParseError error {};
-    const QJsonDocument doc = QJsonDocument::fromJson(req.body(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return StandinResponse::json(QJsonObject {{"success", false}, {"message", "the body must be a JSON object"}});
-    const QJsonObject body = doc.object();
+    const std::optional<QJsonObject> read = readJsonObject(req.body());
+    if (!read)
+        return StandinResponse::json(QJsonObject {{"success", false},
+            {"message", "the body must be a JSON object of at most " + QString::number(kMaxFormFields) + " members"}});
+    const QJsonObject body = *read;
     for (const char *member : {"name", "phone_number", "email", "Details"}) {
         const QJsonValue v = body.value(QLatin1String(member));
         if (!v.isString() || v.toString().trimmed().isEmpty()) {

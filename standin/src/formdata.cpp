@@ -128,6 +128,31 @@ QMap<QString, QString> parseUrlEncoded(const QByteArray &body)
     return fields;
 }
 
+std::optional<QJsonObject> readJsonObject(const QByteArray &body)
+{
+    // Every member has one colon outside strings.
+    int members = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == ':' && ++members > kMaxFormFields) {
+            return std::nullopt;
+        }
+    }
+    QJsonParseError error {};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
 QMap<QString, QString> readFormFields(const QByteArray &contentType, const QByteArray &body)
 {
     const QByteArray type = contentType.split(';').value(0).trimmed().toLower();
@@ -137,7 +162,7 @@ QMap<QString, QString> readFormFields(const QByteArray &contentType, const QByte
         return parseUrlEncoded(body);
     if (type == "application/json") {
         QMap<QString, QString> fields;
-        const QJsonObject o = QJsonDocument::fromJson(body).object();
+        const QJsonObject o = readJsonObject(body).value_or(QJsonObject());
         for (auto it = o.begin(); it != o.end(); ++it) {
             const QJsonValue v = it.value();
             if (v.isString())

@@ -1,7 +1,10 @@
 #pragma once
 #include <QByteArray>
+#include <QJsonObject>
 #include <QMap>
 #include <QString>
+
+#include <optional>
 
 // Reading of request bodies into text fields. The body is at most the
 // server's size limit; the readers also stop after kMaxFormFields fields.
@@ -17,6 +20,11 @@ QMap<QString, QString> parseMultipart(const QByteArray &body, const QByteArray &
 
 // application/x-www-form-urlencoded pairs ('+' is a blank, %XX decoded).
 QMap<QString, QString> parseUrlEncoded(const QByteArray &body);
+
+// A JSON body as an object, or nothing when it is not one or holds more than
+// kMaxFormFields members in all (counted in one pass before it is parsed, so
+// a body of a hundred thousand members costs a scan, not a parse).
+std::optional<QJsonObject> readJsonObject(const QByteArray &body);
 
 // Picks the reader by Content-Type: multipart, URL-encoded, or a JSON object
 // (members turned into texts). Anything else gives no fields.

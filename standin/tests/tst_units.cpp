@@ -291,6 +291,20 @@ void UnitTests::formReadersStopAtTheFieldLimit()
         multipart += "--b\r\nContent-Disposition: form-data; name=\"f" + QByteArray::number(i) + "\"\r\n\r\nv\r\n";
     multipart += "--b--\r\n";
     QCOMPARE(parseMultipart(multipart, "b").size(), kMaxFormFields);
+
+    // JSON: refused by a scan before any parse once past the limit.
+    const auto object = [](int members, const QByteArray &value) {
+        QByteArray json = "{";
+        for (int i = 0; i < members; ++i)
+            json += (i ? ",\"m" : "\"m") + QByteArray::number(i) + "\":" + value;
+        return json + "}";
+    };
+    QVERIFY(readJsonObject(object(kMaxFormFields, "1")));
+    QVERIFY(!readJsonObject(object(100000, "1")));
+    QVERIFY(!readJsonObject(object(kMaxFormFields + 1, "{}")));
+    // Colons inside texts (escaped quotes too) are not members.
+    QCOMPARE(readJsonObject(object(3, "\"a:b\\\":c\"")).value_or(QJsonObject()).size(), 3);
+    QCOMPARE(readFormFields("application/json", object(100000, "1")).size(), 0);
 }
 
 QTEST_GUILESS_MAIN(UnitTests)
