@@ -158,9 +158,19 @@ QSqlQuery Database::run(const QString &sql, const QVariantList &params)
     }
     for (const QVariant &p : params)
         q.addBindValue(p);
-    if (!q.exec())
+    const bool ok = q.exec();
+    if (!noteFailure(ok, q.lastError()))
         QTextStream(stderr) << "sql failed: " << q.lastError().text() << Qt::endl;
     return q;
+}
+
+bool Database::noteFailure(bool ok, const QSqlError &error)
+{
+    // SQLITE_BUSY (5) and SQLITE_LOCKED (6), extended codes included.
+    const int code = error.nativeErrorCode().toInt() & 0xFF;
+    if (!ok && (code == 5 || code == 6))
+        ++m_busyFailures;
+    return ok;
 }
 
 QVariant Database::scalar(const QString &sql, const QVariantList &params)

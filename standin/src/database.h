@@ -1,5 +1,6 @@
 #pragma once
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -24,16 +25,30 @@ public:
     QSqlQuery run(const QString &sql, const QVariantList &params = {});
     // First column of the first row, or an invalid QVariant.
     QVariant scalar(const QString &sql, const QVariantList &params = {});
-    bool transaction() { return m_db.transaction(); }
-    bool commit() { return m_db.commit(); }
+    bool transaction()
+    {
+        const bool ok = m_db.transaction();
+        return noteFailure(ok, m_db.lastError());
+    }
+    bool commit()
+    {
+        const bool ok = m_db.commit();
+        return noteFailure(ok, m_db.lastError());
+    }
     bool rollback() { return m_db.rollback(); }
+    // Statements refused because another process held the store (SQLite
+    // "busy" or "locked") since the start: a route that met one has not
+    // answered the question it was asked, so its answer is "try again".
+    int busyFailures() const { return m_busyFailures; }
 
 private:
+    bool noteFailure(bool ok, const QSqlError &error);
     bool hasTable(const QString &name);
     bool createSchema();
     bool upgradeSchema();
     QString m_connection;
     QSqlDatabase m_db;
+    int m_busyFailures = 0;
 };
 
 // All statements between its making and `commit()` take effect together or

@@ -50,6 +50,20 @@ bool StandIn::start(const StandInOptions &options, QString *error)
         addFaultRoutes(*m_service, *m_ctx);
         addFaultRoutes(*m_gateway, *m_ctx);
     }
+    // Another process holding the store (a second stand-in on the same data)
+    // decided nothing: "busy, try again", never an answer such as "coupon used up".
+    const auto busyGuard = [db = &m_ctx->db](const std::function<StandinResponse()> &handle) {
+        const int before = db->busyFailures();
+        StandinResponse response = handle();
+        if (db->busyFailures() == before)
+            return response;
+        StandinResponse busy
+            = StandinResponse::json(envelope(false, QStringLiteral("الخدمة مشغولة الآن، يرجى المحاولة بعد قليل")), 503);
+        busy.headers.append({QByteArray("Retry-After"), QByteArray("1")});
+        return busy;
+    };
+    m_service->setHandlerGuard(busyGuard);
+    m_gateway->setHandlerGuard(busyGuard);
 
     QSslConfiguration tls;
     if (options.https) {

@@ -123,6 +123,8 @@ StandinServer::Dispatched StandinServer::dispatch(const ParsedRequest &request)
         if (r.method != method)
             continue;
         HttpRequest req(request, match.capturedTexts().mid(1));
+        if (m_guard)
+            return {m_guard([&] { return r.handler(req); }), &r};
         return {r.handler(req), &r};
     }
     if (pathRoute)

@@ -17,6 +17,8 @@ class QSslConfiguration;
 class QTcpServer;
 
 using Handler = std::function<StandinResponse(const HttpRequest &)>;
+// Runs a route's handler and may answer in its place.
+using HandlerGuard = std::function<StandinResponse(const std::function<StandinResponse()> &handle)>;
 
 // A small HTTP/1.1 server: a router of (method, anchored regular
 // expression) routes, tried in order, over connections it owns and keeps
@@ -34,6 +36,8 @@ public:
     quint16 listen(const QHostAddress &address, quint16 port, const QSslConfiguration *tls = nullptr);
 
     void route(const QByteArray &method, const QString &pattern, Handler handler);
+    // Every route's handler runs through guard.
+    void setHandlerGuard(HandlerGuard guard) { m_guard = std::move(guard); }
     void get(const QString &pattern, Handler h) { route("GET", pattern, std::move(h)); }
     void post(const QString &pattern, Handler h) { route("POST", pattern, std::move(h)); }
 
@@ -69,4 +73,5 @@ private:
     QList<HttpConnection *> m_connections; // counted against the cap
     int m_refusing = 0; // answered 503, closing
     std::vector<Route> m_routes;
+    HandlerGuard m_guard;
 };

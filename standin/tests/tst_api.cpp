@@ -2,6 +2,7 @@
 // the book pages and covers, code attempts, and fault injection.
 #include "standin.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHttpMultiPart>
@@ -11,6 +12,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,6 +69,7 @@ private slots:
     void faults_data();
     void faults();
     void faultRouteNeedsTheFlag();
+    void storeHeldElsewhereIsBusyNotAnAnswer();
 
 private:
     Reply get(const QString &url, const QList<QPair<QByteArray, QByteArray>> &headers = {});
@@ -528,6 +532,30 @@ void ApiTests::faultRouteNeedsTheFlag()
     req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     QCOMPARE(finish(m_nam.post(req, R"({"path":"/api/users/auth/plans","count":1,"status":500})")).status, 404);
     QCOMPARE(get(QStringLiteral("http://127.0.0.1:%1/api/users/auth/plans").arg(plain.port())).status, 200);
+}
+
+void ApiTests::storeHeldElsewhereIsBusyNotAnAnswer()
+{
+    const QByteArray token = signIn(QStringLiteral("inactive@example.com")).toUtf8();
+    const QList<QPair<QString, QString>> coupon {{"plan_id", "1"}, {"type", "coupon"}, {"code", "RUVO-DEMO-2026"}};
+    {
+        // A second process on the same store holds the write lock.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-process"));
+        other.setDatabaseName(QDir(m_dir.path()).filePath(QStringLiteral("standin.sqlite")));
+        QVERIFY(other.open());
+        QVERIFY(QSqlQuery(other).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        const Reply busy = post(m_api + "users/auth/pay", coupon, token);
+        QVERIFY2(busy.status == 503, busy.body.constData());
+        QCOMPARE(busy.headers.value("retry-after"), QByteArray("1"));
+        QCOMPARE(busy.json()["success"].toBool(), false);
+        QVERIFY(QSqlQuery(other).exec(QStringLiteral("ROLLBACK")));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other-process"));
+    // Nothing was taken: the coupon still pays.
+    const Reply paid = post(m_api + "users/auth/pay", coupon, token);
+    QCOMPARE(paid.status, 200);
+    QVERIFY(paid.json()["success"].toBool());
 }
 
 QTEST_GUILESS_MAIN(ApiTests)
