@@ -13,7 +13,6 @@ class ClassesController : public Controller
     QML_UNCREATABLE("Made by the registry")
     Q_PROPERTY(int selectedDrawerIndex READ selectedDrawerIndex NOTIFY changed)
     Q_PROPERTY(ClassListModel *classes READ classesModel CONSTANT)
-    Q_PROPERTY(int teacherCount READ teacherCount NOTIFY changed)
 public:
     explicit ClassesController(QObject *parent = nullptr);
 
@@ -28,7 +27,6 @@ public:
     ClassListModel *classesModel() { return &m_classes; }
     const QList<SchoolClass> &classes() const { return m_classes.items(); }
     const QList<Teacher> &teachers() const { return m_teachers; }
-    int teacherCount() const { return int(m_teachers.size()); }
 
 private:
     int m_selectedDrawerIndex = 0;

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
@@ -77,7 +76,6 @@ QQuickImageResponse *CachedImageProvider::requestImageResponse(const QString &id
 {
     auto *response = new CachedImageResponse;
     response->moveToThread(QCoreApplication::instance()->thread());
-    QPointer<CachedImageResponse> guard(response);
 
     if (id == QLatin1String("placeholder")) {
         const QImage image = placeholder();
