@@ -25,3 +25,7 @@ endif()
 install(FILES "${CMAKE_SOURCE_DIR}/LICENSE" "${CMAKE_SOURCE_DIR}/THIRD-PARTY-NOTICES.md"
               "${RUVO_FONT_DIR}/Cairo-LICENSE.txt" "${RUVO_FONT_DIR}/FontAwesome-LICENSE.txt"
         DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+# What a Debian system looks for: who holds which rights, in its own format.
+if(UNIX AND NOT APPLE)
+    install(FILES "${CMAKE_SOURCE_DIR}/platform/linux/copyright" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+endif()

@@ -41,7 +41,6 @@ public:
     void get(const QString &pattern, Handler h) { route("GET", pattern, std::move(h)); }
     void post(const QString &pattern, Handler h) { route("POST", pattern, std::move(h)); }
 
-
 private:
     struct Route
     {

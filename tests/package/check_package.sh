@@ -36,7 +36,7 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/ruvo "usr/share/applications/@APP_ID@.desktop" "usr/share/metainfo/@APP_ID@.metainfo.xml" \
   "usr/share/icons/hicolor/scalable/apps/@APP_ID@.svg" usr/share/doc/ruvo/LICENSE \
-  usr/share/doc/ruvo/THIRD-PARTY-NOTICES.md usr/share/doc/ruvo/Cairo-LICENSE.txt; do
+  usr/share/doc/ruvo/THIRD-PARTY-NOTICES.md usr/share/doc/ruvo/Cairo-LICENSE.txt usr/share/doc/ruvo/copyright; do
   [ -e "$root/$f" ] || fail "the package lacks /$f"
 done
 for size in 16 22 24 32 48 64 128 256 512; do

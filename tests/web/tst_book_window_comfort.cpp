@@ -246,8 +246,10 @@ private slots:
 
         QTest::keyClick(w->window(), Qt::Key_F11);
         QTRY_COMPARE(w->window()->visibility(), QWindow::FullScreen);
+        // Escape goes to the page first (its renderer answers whether it used
+        // the key), so this waits as long as a loaded machine may take.
         QTest::keyClick(w->window(), Qt::Key_Escape);
-        QTRY_COMPARE(w->window()->visibility(), QWindow::Windowed);
+        QTRY_COMPARE_WITH_TIMEOUT(w->window()->visibility(), QWindow::Windowed, 20000);
         QCOMPARE(closed.count(), 0);
         QTest::keyClick(w->window(), Qt::Key_Escape);
         QVERIFY(closed.count() == 1 || closed.wait(10000));
