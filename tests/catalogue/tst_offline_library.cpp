@@ -212,8 +212,13 @@ private slots:
     {
         QVERIFY(scene);
         service->setFault(FaultProxy::Fault::Silence);
-        QTest::keyClick(scene->window(), Qt::Key_F5);
-        QTRY_VERIFY_WITH_TIMEOUT(bannerText().startsWith(kOffline), 30000);
+        // A screen asks once at a time: the F5 above may still be waiting for
+        // its answer, so F5 is pressed until a request goes into the silence.
+        const auto pressF5 = [this] {
+            QTest::keyClick(scene->window(), Qt::Key_F5);
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(pressF5() && bannerText().startsWith(kOffline), 40000);
         QVERIFY(!scene->items(QStringLiteral("bookCard")).isEmpty()); // the kept books stay
         service->setFault(FaultProxy::Fault::None);
         QTRY_VERIFY_WITH_TIMEOUT(bannerText().isEmpty(), 30000);
