@@ -121,12 +121,18 @@ void Navigator::addScreen(const QString &kind, const QVariantMap &properties, Co
     const QUrl source = m_sources.value(kind);
     if (source.isEmpty())
         qCCritical(lcNav).noquote() << "no screen of kind" << kind << "is known";
+    const int id = m_nextId++;
+    // The controllers registered now belong to the screen about to be pushed;
+    // they are registered before the model changes, so that nothing else runs
+    // between its row's announcement and its arrival.
+    if (controllers == FreshControllers && m_registrationSet) {
+        m_incomingScreenId = id;
+        m_registrationSet();
+        m_incomingScreenId = 0;
+    }
     const int row = int(m_stack.size());
     beginInsertRows({}, row, row);
-    m_stack.append(Screen {m_nextId++, kind, source, properties});
-    // The new screen is the newest on the stack: the controllers it makes belong to it.
-    if (controllers == FreshControllers && m_registrationSet)
-        m_registrationSet();
+    m_stack.append(Screen {id, kind, source, properties});
     endInsertRows();
     emit stackChanged();
 }

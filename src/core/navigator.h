@@ -53,7 +53,13 @@ public:
     int depth() const { return int(m_stack.size()); }
     QString topRoute() const;
     QStringList routes() const;
-    int topScreenId() const { return m_stack.isEmpty() ? 0 : m_stack.constLast().id; }
+    // The newest screen: while a push registers its controllers, the one being pushed.
+    int topScreenId() const
+    {
+        if (m_incomingScreenId)
+            return m_incomingScreenId;
+        return m_stack.isEmpty() ? 0 : m_stack.constLast().id;
+    }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -83,4 +89,5 @@ private:
     QHash<QString, QUrl> m_sources;
     std::function<void()> m_registrationSet;
     int m_nextId = 1;
+    int m_incomingScreenId = 0; // set while a push registers the new screen's controllers
 };
