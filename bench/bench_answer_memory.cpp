@@ -7,9 +7,9 @@
 //   bench_answer_memory [megabytes]      (default 64; both lists, one process each)
 
 #include "bench_common.h"
+#include "logging/logging.h"
 #include "models/catalogue_models.h"
 #include "services/http/http_client.h"
-#include "utils/logging.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

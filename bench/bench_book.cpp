@@ -19,9 +19,9 @@
 #include "app/app_context.h"
 #include "app/qml_engine.h"
 #include "bench_common.h"
-#include "utils/fonts.h"
-#include "widgets/webview/web_view_factory.h"
-#include "widgets/webview/web_view_window.h"
+#include "theme/fonts.h"
+#include "webview/web_view_factory.h"
+#include "webview/web_view_window.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -17,12 +17,12 @@
 #include "bench_common.h"
 #include "controllers/classes_controller.h"
 #include "controllers/user_books_controller.h"
+#include "covers/image_cache.h"
 #include "loopback_server.h"
 #include "models/class_card.h"
 #include "services/http/http_client.h"
-#include "utils/app_folders.h"
-#include "utils/fonts.h"
-#include "widgets/image_cache.h"
+#include "settings/app_folders.h"
+#include "theme/fonts.h"
 
 #include <QAbstractNetworkCache>
 #include <QBuffer>

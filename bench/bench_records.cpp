@@ -4,8 +4,8 @@
 //   bench_records [rounds]   (default 21)
 
 #include "bench_common.h"
+#include "logging/logging.h"
 #include "models/catalogue_models.h"
-#include "utils/logging.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

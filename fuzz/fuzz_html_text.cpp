@@ -1,6 +1,6 @@
 // HTML to text on any text: no crash, and the text never grows past its input
 // (markup and references only ever shorten it).
-#include "utils/html_text.h"
+#include "text/html_text.h"
 
 #include <cstdlib>
 

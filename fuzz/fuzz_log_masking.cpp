@@ -1,7 +1,7 @@
 // The log masking on any bytes: no crash, and it fails closed. Any secret
 // member of a JSON object, at whatever depth, never reaches the output as it came.
-#include "utils/body_mask.h"
-#include "utils/logging.h"
+#include "logging/body_mask.h"
+#include "logging/logging.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

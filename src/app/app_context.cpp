@@ -7,7 +7,7 @@
 #include "services/http/http_client.h"
 #include "services/http/server_trust.h"
 #include "services/session/local_storage.h"
-#include "utils/app_folders.h"
+#include "settings/app_folders.h"
 
 AppContext::AppContext(const AppConfig &config, QObject *parent)
     : QObject(parent)

@@ -9,7 +9,7 @@
 #include "payments/pending_payment_store.h"
 #include "services/session/offline_copy.h"
 #include "services/session/session_store.h"
-#include "utils/app_config.h"
+#include "settings/app_config.h"
 
 #include <QObject>
 

@@ -2,11 +2,11 @@
 #include "app/qml_engine.h"
 #include "core/single_instance.h"
 #include "core/window_geometry.h"
-#include "utils/app_config.h"
-#include "utils/app_folders.h"
-#include "utils/command_line.h"
-#include "utils/fonts.h"
-#include "utils/log_file.h"
+#include "logging/log_file.h"
+#include "settings/app_config.h"
+#include "settings/app_folders.h"
+#include "settings/command_line.h"
+#include "theme/fonts.h"
 
 #include <QGuiApplication>
 #include <QIcon>

@@ -2,7 +2,7 @@
 
 #include "app/qml_network_guard.h"
 #include "core/tinted_image_provider.h"
-#include "widgets/cached_image_provider.h"
+#include "covers/cached_image_provider.h"
 
 #include <QQmlEngine>
 

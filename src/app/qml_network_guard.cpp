@@ -1,7 +1,7 @@
 #include "qml_network_guard.h"
 
-#include "utils/logging.h"
-#include "utils/url_policy.h"
+#include "logging/logging.h"
+#include "security/url_policy.h"
 
 #include <QNetworkReply>
 #include <QTimer>

@@ -1,9 +1,9 @@
 #include "about_controller.h"
 
-#include "api_answer.h"
-#include "catalogue_requests.h"
+#include "requests/api_answer.h"
+#include "requests/catalogue_requests.h"
 #include "services/actionapi/action_api.h"
-#include "utils/app_config.h"
+#include "settings/app_config.h"
 
 AboutController::AboutController(QObject *parent)
     : Controller(parent)

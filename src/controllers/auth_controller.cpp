@@ -1,15 +1,15 @@
 #include "auth_controller.h"
 
-#include "api_answer.h"
 #include "core/loading_overlay.h"
 #include "core/navigator.h"
 #include "core/notices.h"
 #include "core/snacks.h"
 #include "models/account_models.h"
+#include "requests/api_answer.h"
+#include "requests/signed_in_answer.h"
 #include "services/api/api_service.h"
-#include "signed_in_answer.h"
-#include "utils/app_config.h"
-#include "utils/functions.h"
+#include "settings/app_config.h"
+#include "settings/device_id.h"
 
 void AuthController::setEmail(const QString &email)
 {
@@ -23,11 +23,9 @@ void AuthController::signIn()
 {
     const auto overlay = LoadingOverlay::show();
     const QString email = m_email.trimmed();
-    const FormFields fields {
-        {QStringLiteral("email"), email}, {QStringLiteral("uuid"), CommonFunctions::getDeviceID()}};
+    const FormFields fields {{QStringLiteral("email"), email}, {QStringLiteral("uuid"), DeviceId::read()}};
     diag(QStringLiteral("body==> "),
-        QStringLiteral("{email: %1, uuid: %2}")
-            .arg(Mask::personal(email), Mask::personal(CommonFunctions::getDeviceID())));
+        QStringLiteral("{email: %1, uuid: %2}").arg(Mask::personal(email), Mask::personal(DeviceId::read())));
 
     ApiService().post(
         QStringLiteral("users/auth/login"), fields, this, [this, email, overlay](const HttpResult &result) {

@@ -1,8 +1,8 @@
 #include "classes_controller.h"
 
-#include "catalogue_requests.h"
-#include "utils/functions.h"
-#include "utils/logging.h"
+#include "logging/logging.h"
+#include "requests/catalogue_requests.h"
+#include "settings/device_id.h"
 
 #include <QPointer>
 
@@ -49,7 +49,7 @@ void ClassesController::getClasses()
 void ClassesController::registerNotification()
 {
     // The machine's identifier, so the service can tell this device from others.
-    CommonFunctions::getDeviceID(this, [this](const QString &deviceId) {
+    DeviceId::read(this, [this](const QString &deviceId) {
         const FormFields fields = CatalogueRequests::actionFields(QStringLiteral("RegPush"),
             {{QStringLiteral("uuid"), deviceId}, {QStringLiteral("model"), std::nullopt},
                 {QStringLiteral("platform"), QStringLiteral("ios")}});

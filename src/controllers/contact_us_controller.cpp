@@ -1,11 +1,11 @@
 #include "contact_us_controller.h"
 
-#include "api_answer.h"
 #include "core/loading_overlay.h"
 #include "core/notices.h"
 #include "core/snacks.h"
+#include "logging/logging.h"
+#include "requests/api_answer.h"
 #include "services/api/contact_api.h"
-#include "utils/logging.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

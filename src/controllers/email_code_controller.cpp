@@ -2,13 +2,13 @@
 
 #include "payments/payment_settler.h"
 
-#include "api_answer.h"
 #include "auth_controller.h"
 #include "core/controller_registry.h"
 #include "core/loading_overlay.h"
 #include "core/navigator.h"
 #include "core/notices.h"
 #include "core/snacks.h"
+#include "requests/api_answer.h"
 #include "services/api/api_service.h"
 #include "services/session/local_storage.h"
 

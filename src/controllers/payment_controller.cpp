@@ -1,7 +1,6 @@
 #include "payment_controller.h"
 
-#include "account_actions.h"
-#include "api_answer.h"
+#include "actions/account_actions.h"
 #include "core/loading_overlay.h"
 #include "core/navigator.h"
 #include "core/notices.h"
@@ -9,14 +8,15 @@
 #include "models/account_models.h"
 #include "models/coupon_models.h"
 #include "payments/payment_settler.h"
+#include "requests/api_answer.h"
+#include "security/url_policy.h"
 #include "services/api/api_service.h"
 #include "services/gateway/lahza_gateway.h"
 #include "services/session/local_storage.h"
-#include "utils/app_config.h"
-#include "utils/json_text.h"
-#include "utils/url_policy.h"
-#include "widgets/webview/web_view_factory.h"
-#include "widgets/webview/web_view_window.h"
+#include "settings/app_config.h"
+#include "text/json_text.h"
+#include "webview/web_view_factory.h"
+#include "webview/web_view_window.h"
 
 #include <QColor>
 #include <QQmlEngine>

@@ -1,10 +1,10 @@
 #include "plans_controller.h"
 
-#include "api_answer.h"
 #include "core/snacks.h"
 #include "payment_controller.h"
 #include "payments/payment_settler.h"
-#include "utils/functions.h"
+#include "requests/api_answer.h"
+#include "theme/color_text.h"
 
 #include <QColor>
 
@@ -61,8 +61,8 @@ QVariantList PlansController::plansForView() const
             plan.name.value_or(QString()),
             plan.description.value_or(QString()),
             QString::number(plan.price.value_or(0)),
-            QColor::fromRgba(CommonFunctions::getColorFromString(pair.first)),
-            QColor::fromRgba(CommonFunctions::getColorFromString(pair.second)),
+            QColor::fromRgba(colorFromText(pair.first)),
+            QColor::fromRgba(colorFromText(pair.second)),
         }));
     }
     return out;

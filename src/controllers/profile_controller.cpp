@@ -1,6 +1,6 @@
 #include "profile_controller.h"
 
-#include "api_answer.h"
+#include "requests/api_answer.h"
 
 ProfileController::ProfileController(QObject *parent)
     : Controller(parent)

@@ -17,11 +17,8 @@ SplashController *ScreenControllers::splash()
 }
 ClassesController *ScreenControllers::classes()
 {
-    return m_registry->find<ClassesController>();
-}
-
-ClassesController *ScreenControllers::homeClasses()
-{
+    if (ClassesController *registered = m_registry->find<ClassesController>())
+        return registered;
     return m_registry->put(new ClassesController, ControllerTable::isPermanent<ClassesController>());
 }
 UserBooksController *ScreenControllers::userBooks()

@@ -32,14 +32,14 @@ class ScreenControllers : public QObject, public AppSingleton<ScreenControllers>
 public:
     explicit ScreenControllers(ControllerRegistry *registry, QObject *parent = nullptr);
 
-    // The registered controllers (made first when only their factory is registered).
+    // The registered controller (made first when only its factory is registered).
     Q_INVOKABLE SplashController *splash();
+    // The class list's controller: registered at the first call and kept for good,
+    // the same one for the home screen and its tab.
     Q_INVOKABLE ClassesController *classes();
 
     // A new controller registered as the screen is made; the registry keeps one
     // that is already registered (a lazily made one included) and drops the new one.
-    // The home screen's class list controller stays registered for good.
-    Q_INVOKABLE ClassesController *homeClasses();
     Q_INVOKABLE UserBooksController *userBooks();
 
     // The controller of a screen (or a view inside one, given as owner) that

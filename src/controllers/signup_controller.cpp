@@ -1,14 +1,14 @@
 #include "signup_controller.h"
 
-#include "api_answer.h"
 #include "core/loading_overlay.h"
 #include "core/navigator.h"
 #include "core/notices.h"
 #include "core/snacks.h"
 #include "models/account_models.h"
+#include "requests/api_answer.h"
+#include "requests/signed_in_answer.h"
 #include "services/api/api_service.h"
 #include "services/session/local_storage.h"
-#include "signed_in_answer.h"
 
 #include <QRegularExpression>
 

@@ -1,11 +1,11 @@
 #include "splash_controller.h"
 
-#include "api_answer.h"
 #include "core/connectivity.h"
 #include "core/navigator.h"
 #include "core/snacks.h"
 #include "models/account_models.h"
 #include "payments/payment_settler.h"
+#include "requests/api_answer.h"
 #include "services/api/api_service.h"
 #include "services/session/local_storage.h"
 #include "services/session/offline_copy.h"

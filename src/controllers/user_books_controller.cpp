@@ -1,8 +1,8 @@
 #include "user_books_controller.h"
 
-#include "catalogue_requests.h"
-#include "utils/app_config.h"
-#include "utils/logging.h"
+#include "logging/logging.h"
+#include "requests/catalogue_requests.h"
+#include "settings/app_config.h"
 
 UserBooksController::UserBooksController(QObject *parent)
     : Controller(parent)

@@ -1,6 +1,6 @@
 #include "connectivity.h"
 
-#include "utils/logging.h"
+#include "logging/logging.h"
 
 #include <QNetworkInformation>
 

@@ -1,6 +1,6 @@
 #include "controller_registry.h"
 
-#include "utils/logging.h"
+#include "logging/logging.h"
 
 #include <QTimer>
 

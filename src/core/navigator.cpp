@@ -1,8 +1,8 @@
 #include "navigator.h"
 
 #include "controller_registry.h"
+#include "logging/logging.h"
 #include "notices.h"
-#include "utils/logging.h"
 
 #include <QJSEngine>
 #include <QPointer>

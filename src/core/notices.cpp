@@ -2,7 +2,7 @@
 
 #include "services/http/http_client.h"
 
-#include "utils/logging.h"
+#include "logging/logging.h"
 
 #include <QCoreApplication>
 #include <QJSEngine>

@@ -1,6 +1,6 @@
 #include "single_instance.h"
 
-#include "utils/logging.h"
+#include "logging/logging.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 #include "snacks.h"
 
+#include "logging/logging.h"
 #include "notices.h"
-#include "utils/logging.h"
 
 void Snacks::error(const QString &message)
 {

@@ -1,6 +1,6 @@
 #include "window_geometry.h"
 
-#include "utils/app_config.h"
+#include "settings/app_config.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "about_models.h"
 
-#include "utils/html_text.h"
+#include "text/html_text.h"
 
 std::optional<QString> Page::plainText(JsonReader &r, std::string_view key)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/record_fields.h"
+#include "records/record_fields.h"
 
 #include <QString>
 #include <optional>

@@ -4,16 +4,16 @@
 #include "core/navigator.h"
 #include "core/notices.h"
 #include "core/snacks.h"
+#include "logging/logging.h"
 #include "models/account_models.h"
 #include "models/coupon_models.h"
 #include "services/api/api_service.h"
 #include "services/gateway/lahza_gateway.h"
 #include "services/session/local_storage.h"
-#include "utils/app_config.h"
-#include "utils/json_text.h"
-#include "utils/logging.h"
-#include "widgets/webview/web_view_factory.h"
-#include "widgets/webview/web_view_window.h"
+#include "settings/app_config.h"
+#include "text/json_text.h"
+#include "webview/web_view_factory.h"
+#include "webview/web_view_window.h"
 
 #include <QColor>
 #include <QCryptographicHash>

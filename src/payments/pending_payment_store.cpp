@@ -1,7 +1,7 @@
 #include "pending_payment_store.h"
 
+#include "logging/logging.h"
 #include "services/session/private_file.h"
-#include "utils/logging.h"
 
 #include <QDir>
 #include <QFile>

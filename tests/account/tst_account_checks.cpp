@@ -3,7 +3,7 @@
 #include "controllers/signup_controller.h"
 #include "loopback_server.h"
 #include "test_support.h"
-#include "utils/field_checks.h"
+#include "text/field_checks.h"
 
 #include <QRegularExpression>
 #include <QTcpServer>

@@ -5,7 +5,7 @@
 #include "loopback_server.h"
 #include "standin_process.h"
 
-#include "controllers/account_actions.h"
+#include "actions/account_actions.h"
 #include "services/session/local_storage.h"
 
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 // Where the client keeps its files: folders of earlier versions moved once,
 // nothing lost or overwritten; the cover files of earlier versions removed
 // once, nothing else touched; the log file rotated and kept private.
-#include "utils/app_config.h"
-#include "utils/app_folders.h"
-#include "utils/log_file.h"
+#include "logging/log_file.h"
+#include "settings/app_config.h"
+#include "settings/app_folders.h"
 
 #include <QDir>
 #include <QFile>

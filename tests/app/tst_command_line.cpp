@@ -1,6 +1,6 @@
 // The program as a user starts it: its command line, and one client per data
 // folder (a second start hands over to the first; a crashed one's lock is taken over).
-#include "utils/command_line.h"
+#include "settings/command_line.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 // debug category on, nothing about the person and no secret reaches stdout,
 // stderr or the log file.
 #include "client_window.h"
+#include "logging/log_file.h"
 #include "standin_process.h"
-#include "utils/log_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "client_scene.h"
 
-#include "widgets/webview/web_view_window.h"
+#include "webview/web_view_window.h"
 
 #include "app/qml_engine.h"
 #include "test_support.h"

@@ -4,11 +4,11 @@
 #include "standin_process.h"
 #include "test_support.h"
 
+#include "actions/book_launcher.h"
 #include "app/qml_engine.h"
 #include "core/window_geometry.h"
-#include "view/home/components/book_launcher.h"
-#include "widgets/webview/web_view_factory.h"
-#include "widgets/webview/web_view_window.h"
+#include "webview/web_view_factory.h"
+#include "webview/web_view_window.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>

@@ -8,12 +8,12 @@
 #include "app/qml_engine.h"
 #include "controllers/user_books_controller.h"
 #include "core/notices.h"
+#include "covers/cover_decoder.h"
+#include "covers/image_cache.h"
 #include "log_capture.h"
 #include "models/catalogue_list_models.h"
 #include "services/http/cover_disk_cache.h"
 #include "services/http/http_client.h"
-#include "widgets/cover_decoder.h"
-#include "widgets/image_cache.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

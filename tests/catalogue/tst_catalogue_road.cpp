@@ -7,12 +7,12 @@
 #include "standin_process.h"
 #include "test_probe.h"
 
+#include "covers/image_cache.h"
 #include "models/class_card.h"
 #include "services/session/local_storage.h"
-#include "utils/fonts.h"
-#include "utils/functions.h"
-#include "widgets/image_cache.h"
-#include "widgets/webview/web_view_window.h"
+#include "settings/device_id.h"
+#include "theme/fonts.h"
+#include "webview/web_view_window.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
@@ -164,8 +164,8 @@ private slots:
         QVERIFY(!token.isEmpty());
         startClient();
         bool stored = false;
-        LocalStorage::setString(SessionStore::tokenKey, token);
-        LocalStorage::setString(SessionStore::isLoginKey, true, [&](bool ok) { stored = ok; });
+        LocalStorage::setValue(SessionStore::tokenKey, token);
+        LocalStorage::setValue(SessionStore::isLoginKey, true, [&](bool ok) { stored = ok; });
         QTRY_VERIFY(stored);
         scene->context().startUi();
         QVERIFY(scene->waitForScreen(QStringLiteral("SplashScreen")));
@@ -303,7 +303,7 @@ private slots:
             QTRY_COMPARE(pushCount(), pushesBefore + 1);
             const QJsonObject push = lastPush();
             QCOMPARE(push.value(QStringLiteral("platform")).toString(), QStringLiteral("ios"));
-            QCOMPARE(push.value(QStringLiteral("uuid")).toString(), CommonFunctions::getDeviceID());
+            QCOMPARE(push.value(QStringLiteral("uuid")).toString(), DeviceId::read());
             QVERIFY(push.value(QStringLiteral("model")).isNull());
         }
 

@@ -6,8 +6,8 @@
 #include "test_probe.h"
 
 #include "app/qml_engine.h"
+#include "covers/image_cache.h"
 #include "test_support.h"
-#include "widgets/image_cache.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -6,8 +6,8 @@
 #include "standin_process.h"
 #include "test_probe.h"
 
-#include "utils/fonts.h"
-#include "widgets/image_cache.h"
+#include "covers/image_cache.h"
+#include "theme/fonts.h"
 
 #include <QAccessible>
 #include <QGuiApplication>

@@ -7,10 +7,10 @@
 #include "standin_process.h"
 #include "test_probe.h"
 
-#include "controllers/account_actions.h"
-#include "utils/app_folders.h"
-#include "utils/fonts.h"
-#include "widgets/webview/web_view_window.h"
+#include "actions/account_actions.h"
+#include "settings/app_folders.h"
+#include "theme/fonts.h"
+#include "webview/web_view_window.h"
 
 #include <QAccessible>
 #include <QDirIterator>

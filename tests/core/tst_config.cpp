@@ -1,6 +1,6 @@
 // Settings: sources in order of strength and the refusal of plain http off this machine.
+#include "settings/app_config.h"
 #include "test_certificates.h"
-#include "utils/app_config.h"
 
 #include <QTemporaryDir>
 #include <QTest>

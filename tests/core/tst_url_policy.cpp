@@ -1,6 +1,6 @@
 // Every entry point of an outside address against the same list of addresses:
 // what loads, what goes to the browser, what nothing opens.
-#include "utils/url_policy.h"
+#include "security/url_policy.h"
 
 #include <QTest>
 

@@ -1,13 +1,13 @@
-#include "controllers/api_answer.h"
 #include "loopback_server.h"
 #include "models/account_models.h"
+#include "requests/api_answer.h"
 #include "services/api/api_service.h"
 #include "services/http/http_client.h"
 #include "services/http/server_trust.h"
 #include "services/session/local_storage.h"
+#include "settings/app_folders.h"
 #include "test_certificates.h"
 #include "test_support.h"
-#include "utils/app_folders.h"
 #include "wait_for.h"
 
 #include <QAbstractNetworkCache>
@@ -108,8 +108,8 @@ void TestApiService::headersFollowTheStore()
     QFETCH(bool, sendsAuthorization);
     QFETCH(QByteArray, authorization);
     if (token.isValid())
-        LocalStorage::setString(SessionStore::tokenKey, token);
-    LocalStorage::setString(SessionStore::isLoginKey, loginFlag);
+        LocalStorage::setValue(SessionStore::tokenKey, token);
+    LocalStorage::setValue(SessionStore::isLoginKey, loginFlag);
 
     QVERIFY(std::holds_alternative<HttpResponse>(get("users/auth/profile")));
     QVERIFY(std::holds_alternative<HttpResponse>(post("users/auth/profile", {{"a", "1"}})));
@@ -130,7 +130,7 @@ void TestApiService::headersFollowTheStore()
 
 void TestApiService::emptyTokenOnTheWire()
 {
-    LocalStorage::setString(SessionStore::tokenKey, QString(""));
+    LocalStorage::setValue(SessionStore::tokenKey, QString(""));
     RawRequestCapture raw;
     const ApiService api({raw.url("/api/"), 5000, 5000});
     QVERIFY(waitForResult<HttpResult>([&](auto done) { api.get("users/auth/profile", nullptr, done); }));
@@ -140,9 +140,9 @@ void TestApiService::emptyTokenOnTheWire()
 
 void TestApiService::tokenChangedBetweenCalls()
 {
-    LocalStorage::setString(SessionStore::tokenKey, QStringLiteral("first"));
+    LocalStorage::setValue(SessionStore::tokenKey, QStringLiteral("first"));
     get("users/auth/profile");
-    LocalStorage::setString(SessionStore::tokenKey, QStringLiteral("second"));
+    LocalStorage::setValue(SessionStore::tokenKey, QStringLiteral("second"));
     get("users/auth/profile");
     LocalStorage::signOut();
     get("users/auth/profile");
@@ -337,8 +337,8 @@ void TestApiService::lateAnswerDropsWithItsContext()
 // is never taken for the answer.
 void TestApiService::answersStayOutOfTheHttpCache()
 {
-    LocalStorage::setString(SessionStore::tokenKey, QStringLiteral("tok-1"));
-    LocalStorage::setString(SessionStore::isLoginKey, true);
+    LocalStorage::setValue(SessionStore::tokenKey, QStringLiteral("tok-1"));
+    LocalStorage::setValue(SessionStore::isLoginKey, true);
     LoopbackServer::Reply cacheable {200, R"({"success":true,"data":{"id":1}})"};
     cacheable.headers = {{"Cache-Control", "public, max-age=86400"}, {"ETag", "\"v1\""},
         {"Last-Modified", "Thu, 01 Jan 2015 00:00:00 GMT"}};

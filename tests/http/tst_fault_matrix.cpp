@@ -186,7 +186,7 @@ void TestFaultMatrix::initTestCase()
     useTransport(FaultProxy::Transport::Plain);
     connect(app->context.get(), &QObject::destroyed, [dataDir] { delete dataDir; });
     // A token in the store: the REST client sends it, and no other origin may see it.
-    LocalStorage::setString(SessionStore::tokenKey, QStringLiteral("the-user-token"));
+    LocalStorage::setValue(SessionStore::tokenKey, QStringLiteral("the-user-token"));
 
     HttpClient::setLimits({deadlineMs, answerCap});
 

@@ -1,10 +1,10 @@
 #include "log_capture.h"
+#include "logging/logging.h"
 #include "loopback_server.h"
 #include "services/actionapi/action_api.h"
 #include "services/api/api_service.h"
 #include "services/session/local_storage.h"
 #include "test_support.h"
-#include "utils/logging.h"
 #include "wait_for.h"
 
 #include <QFile>
@@ -45,7 +45,7 @@ void TestRequestLog::init()
 {
     app = std::make_unique<TestApp>();
     server = std::make_unique<LoopbackServer>();
-    LocalStorage::setString(SessionStore::tokenKey, storedToken);
+    LocalStorage::setValue(SessionStore::tokenKey, storedToken);
     // The legacy endpoint echoes the fields it got, secrets included.
     server->route("/new-api/App.php", [](const LoopbackServer::Received &r) {
         QByteArray echo = "{\"status\":\"success\"";

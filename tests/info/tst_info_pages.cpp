@@ -4,7 +4,7 @@
 #include "loopback_server.h"
 #include "standin_process.h"
 
-#include "utils/app_texts.h"
+#include "text/app_texts.h"
 
 #include <QDesktopServices>
 #include <QJsonArray>
@@ -208,7 +208,7 @@ private slots:
         QCOMPARE(sent.value("authorization").toBool(), false);
         QCOMPARE(client.item("contactName")->property("text").toString(), QStringLiteral("  Sara  ")); // kept
 
-        client.store().setString(SessionStore::tokenKey, QStringLiteral("a-token"));
+        client.store().setValue(SessionStore::tokenKey, QStringLiteral("a-token"));
         client.clickButton("contactSend");
         QTRY_COMPARE(contacts().size(), before + 2);
         QCOMPARE(contacts().last().toObject().value("authorization").toBool(), true);

@@ -1,7 +1,7 @@
 // HTML to text: what the standard's parsing gives for ordinary markup, and a
 // bounded answer for hostile markup.
-#include "utils/html_flattener.h"
-#include "utils/html_text.h"
+#include "text/html_flattener.h"
+#include "text/html_text.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -7,7 +7,7 @@
 #include "web_view_script.h"
 
 #include "services/api/api_service.h"
-#include "widgets/webview/web_view_window.h"
+#include "webview/web_view_window.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

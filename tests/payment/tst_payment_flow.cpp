@@ -8,7 +8,7 @@
 #include "controllers/payment_controller.h"
 #include "services/api/api_service.h"
 #include "services/session/local_storage.h"
-#include "widgets/webview/web_view_window.h"
+#include "webview/web_view_window.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

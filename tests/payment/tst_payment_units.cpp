@@ -7,10 +7,10 @@
 #include "test_support.h"
 
 #include "controllers/payment_controller.h"
+#include "security/url_policy.h"
 #include "services/gateway/lahza_gateway.h"
 #include "services/session/local_storage.h"
-#include "utils/json_text.h"
-#include "utils/url_policy.h"
+#include "text/json_text.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -55,8 +55,8 @@ private slots:
         AppConfig::setCurrent(config);
         server->route("/api/admins/settings", LoopbackServer::Reply {200, kKeys});
         bool done = false;
-        LocalStorage::setString(SessionStore::emailKey, "pupil+1@example.com",
-            [&](bool) { LocalStorage::setString(SessionStore::idKey, "42", [&](bool) { done = true; }); });
+        LocalStorage::setValue(SessionStore::emailKey, "pupil+1@example.com",
+            [&](bool) { LocalStorage::setValue(SessionStore::idKey, "42", [&](bool) { done = true; }); });
         QTRY_VERIFY(done);
     }
 
@@ -203,8 +203,8 @@ private slots:
         auto screen = makeScreen(3, 150);
         app->context->navigator().replaceAll("PlansScreen");
         app->context->navigator().push("PaymentMethodScreen");
-        LocalStorage::setString(SessionStore::tokenKey, QStringLiteral("user-token"));
-        LocalStorage::setString(SessionStore::isLoginKey, true);
+        LocalStorage::setValue(SessionStore::tokenKey, QStringLiteral("user-token"));
+        LocalStorage::setValue(SessionStore::isLoginKey, true);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("card payment could not start"));
         if (!signsOut)
             QTest::ignoreMessage(QtCriticalMsg, qPrintable("[Error] " + notice));
@@ -230,7 +230,7 @@ private slots:
         AppConfig config = original;
         config.gatewayBase = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(refusedLoopbackPort()));
         AppConfig::setCurrent(config);
-        LocalStorage::setString(SessionStore::tokenKey, QStringLiteral("user-token"));
+        LocalStorage::setValue(SessionStore::tokenKey, QStringLiteral("user-token"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("card payment could not start"));
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("تعذر الاتصال بالخادم"));
         screen->startCardPayment(nullptr);
@@ -244,7 +244,7 @@ private slots:
         server->route("/transaction/initialize", LoopbackServer::Reply {200, R"({"status":false,"data":"declined"})"});
         auto screen = makeScreen(3, 150);
         app->context->navigator().replaceAll("PlansScreen");
-        LocalStorage::setString(SessionStore::tokenKey, QStringLiteral("user-token"));
+        LocalStorage::setValue(SessionStore::tokenKey, QStringLiteral("user-token"));
         screen->startCardPayment(nullptr);
         QTRY_VERIFY(!server->received().isEmpty());
         QTest::qWait(200);
@@ -259,7 +259,7 @@ private slots:
     void referenceIsKeptAndVerifiedAsOneSegment()
     {
         bool signedIn = false;
-        LocalStorage::setString(SessionStore::isLoginKey, true, [&](bool) { signedIn = true; });
+        LocalStorage::setValue(SessionStore::isLoginKey, true, [&](bool) { signedIn = true; });
         QTRY_VERIFY(signedIn);
         const QString hostile = QStringLiteral("../../api/users/auth/pay?x=1#y");
         server->route("/transaction/initialize",
@@ -307,7 +307,7 @@ private slots:
             return;
         // From the initialise answer: refused with a notice, nothing kept, nothing verified.
         bool signedIn = false;
-        LocalStorage::setString(SessionStore::isLoginKey, true, [&](bool) { signedIn = true; });
+        LocalStorage::setValue(SessionStore::isLoginKey, true, [&](bool) { signedIn = true; });
         QTRY_VERIFY(signedIn);
         server->route("/transaction/initialize",
             LoopbackServer::Reply {200,

@@ -4,8 +4,8 @@
 #include "standin_process.h"
 
 #include "core/connectivity.h"
-#include "utils/fonts.h"
-#include "widgets/webview/web_view_window.h"
+#include "theme/fonts.h"
+#include "webview/web_view_window.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 //   make_payment_screenshots OUTPUT_FOLDER   (run under xvfb-run for real rendering)
 #include "../payment/payment_client.h"
 
-#include "widgets/webview/web_view_window.h"
+#include "webview/web_view_window.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>

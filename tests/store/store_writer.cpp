@@ -11,8 +11,8 @@ int main(int argc, char *argv[])
     int n = 0;
     std::function<void()> writeNext = [&] {
         // A growing value, so files of different sizes replace each other.
-        store.setString(SessionStore::userDataKey, QString(n % 500, QLatin1Char('x')) + QString::number(n));
-        store.setString(SessionStore::idKey, QString::number(n), [&](bool) {
+        store.setValue(SessionStore::userDataKey, QString(n % 500, QLatin1Char('x')) + QString::number(n));
+        store.setValue(SessionStore::idKey, QString::number(n), [&](bool) {
             if (++n == 20) {
                 std::puts("writing");
                 std::fflush(stdout);

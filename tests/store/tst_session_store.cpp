@@ -65,10 +65,10 @@ private slots:
     {
         {
             auto store = openStore(dir.path());
-            store->setString(SessionStore::tokenKey, QString()); // an empty token still counts
-            store->setString(SessionStore::userDataKey, QStringLiteral("null"));
-            store->setString(SessionStore::emailKey, QVariant());
-            store->setString(SessionStore::isLoginKey, true);
+            store->setValue(SessionStore::tokenKey, QString()); // an empty token still counts
+            store->setValue(SessionStore::userDataKey, QStringLiteral("null"));
+            store->setValue(SessionStore::emailKey, QVariant());
+            store->setValue(SessionStore::isLoginKey, true);
             QVERIFY(store->isLoggedIn());
             QCOMPARE(store->getString(SessionStore::tokenKey), std::optional<QString>(QString()));
             QVERIFY(store->getBool(SessionStore::isLoginKey));
@@ -86,11 +86,11 @@ private slots:
         auto store = openStore(dir.path());
         QStringList completed;
         for (int i = 0; i < 30; ++i)
-            store->setString(SessionStore::idKey, QString::number(i), [&completed, i](bool ok) {
+            store->setValue(SessionStore::idKey, QString::number(i), [&completed, i](bool ok) {
                 if (ok)
                     completed << QString::number(i);
             });
-        store->setString(SessionStore::isLoginKey, false);
+        store->setValue(SessionStore::isLoginKey, false);
         store->signOut(); // without waiting for the write before it
         waitPersisted(*store);
         QCOMPARE(completed.size(), 30);
@@ -102,7 +102,7 @@ private slots:
     void fileIsPrivateToTheUser()
     {
         auto store = openStore(dir.path());
-        store->setString(SessionStore::emailKey, QStringLiteral("a@example.com"));
+        store->setValue(SessionStore::emailKey, QStringLiteral("a@example.com"));
         waitPersisted(*store);
         QCOMPARE(QFile::permissions(store->filePath()) & 0x0077 /* group and other bits */, QFileDevice::Permissions());
         QCOMPARE(
@@ -183,8 +183,8 @@ private slots:
         auto store = openStore(dir.path());
         QVERIFY(store);
         for (int i = 0; i < 50; ++i)
-            store->setString(SessionStore::idKey, QString::number(i));
-        store->setString(SessionStore::emailKey, QStringLiteral("last@example.com"));
+            store->setValue(SessionStore::idKey, QString::number(i));
+        store->setValue(SessionStore::emailKey, QStringLiteral("last@example.com"));
         QVERIFY(store->pendingWrites() > 0);
         store.reset(); // quit, without waiting for the queue
         auto again = openStore(dir.path());
@@ -260,7 +260,7 @@ private slots:
             QVERIFY(!store.isLoggedIn()); // a fresh session
             QVERIFY(QFileInfo::exists(store.movedAsideFile())); // kept, not deleted
             QFile::setPermissions(store.movedAsideFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            store.setString(SessionStore::emailKey, QStringLiteral("a@example.com"));
+            store.setValue(SessionStore::emailKey, QStringLiteral("a@example.com"));
             waitPersisted(store);
             QCOMPARE(fileContent(file).value(SessionStore::emailKey).toString(), QStringLiteral("a@example.com"));
         } else {

@@ -31,8 +31,8 @@ private slots:
             auto store = open(dir.path());
             QVERIFY(store);
             QVERIFY2(store->tokenInKeychain(), "no keyring reachable in this session");
-            store->setString(SessionStore::tokenKey, token);
-            store->setString(SessionStore::emailKey, QStringLiteral("a@example.com"));
+            store->setValue(SessionStore::tokenKey, token);
+            store->setValue(SessionStore::emailKey, QStringLiteral("a@example.com"));
             QTRY_COMPARE_WITH_TIMEOUT(store->pendingWrites(), 0, 10000);
             QFile f(store->filePath());
             QVERIFY(f.open(QIODevice::ReadOnly));
@@ -56,9 +56,9 @@ private slots:
         {
             auto store = open(dir.path());
             QVERIFY(store);
-            store->setString(SessionStore::tokenKey, QStringLiteral("short-lived-token"));
+            store->setValue(SessionStore::tokenKey, QStringLiteral("short-lived-token"));
             QTRY_COMPARE_WITH_TIMEOUT(store->pendingWrites(), 0, 10000);
-            store->setString(SessionStore::isLoginKey, false);
+            store->setValue(SessionStore::isLoginKey, false);
             store->signOut(); // quit at once: the keychain has not caught up
         }
         auto again = open(dir.path());
@@ -74,7 +74,7 @@ private slots:
             auto store = open(dir.path());
             QVERIFY(store);
             QVERIFY2(store->tokenInKeychain(), "no keyring reachable in this session");
-            store->setString(SessionStore::tokenKey, QStringLiteral("lost-session-token"));
+            store->setValue(SessionStore::tokenKey, QStringLiteral("lost-session-token"));
             QTRY_COMPARE_WITH_TIMEOUT(store->pendingWrites(), 0, 10000);
         }
         QFile f(QDir(dir.path()).filePath("session.json"));

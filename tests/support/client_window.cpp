@@ -1,7 +1,7 @@
 #include "client_window.h"
 
 #include "app/qml_engine.h"
-#include "utils/fonts.h"
+#include "theme/fonts.h"
 
 #include <QAccessible>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/app_config.h"
+#include "settings/app_config.h"
 
 #include <QJsonObject>
 #include <QProcess>

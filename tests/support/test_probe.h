@@ -1,8 +1,8 @@
 #pragma once
 
 #include "controllers/payment_controller.h"
+#include "covers/image_cache.h"
 #include "test_probe.h"
-#include "widgets/image_cache.h"
 
 // What tests read of production classes beyond their interface; each class
 // names it its friend.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/webview/web_view_window.h"
+#include "webview/web_view_window.h"
 
 #include <QTest>
 #include <QVariant>

@@ -3,7 +3,7 @@
 
 #include "core/snacks.h"
 #include "core/window_geometry.h"
-#include "utils/size_config.h"
+#include "settings/size_config.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>

@@ -6,9 +6,9 @@
 
 #include "app/qml_engine.h"
 #include "core/window_geometry.h"
-#include "widgets/webview/page_zoom.h"
-#include "widgets/webview/web_view_factory.h"
-#include "widgets/webview/web_view_window.h"
+#include "webview/page_zoom.h"
+#include "webview/web_view_factory.h"
+#include "webview/web_view_window.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -8,9 +8,9 @@
 
 #include "app/qml_engine.h"
 #include "services/http/server_trust.h"
-#include "utils/app_config.h"
-#include "widgets/webview/web_view_factory.h"
-#include "widgets/webview/web_view_window.h"
+#include "settings/app_config.h"
+#include "webview/web_view_factory.h"
+#include "webview/web_view_window.h"
 
 #include <QFile>
 #include <QGuiApplication>

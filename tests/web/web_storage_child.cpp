@@ -3,9 +3,9 @@
 // it read and quits, so the next run starts as after a restart.
 //   web_storage_child <web folder> <page url> set <value> | get | clear-open | clear-closed
 #include "app/qml_engine.h"
-#include "utils/app_config.h"
-#include "widgets/webview/web_view_factory.h"
-#include "widgets/webview/web_view_window.h"
+#include "settings/app_config.h"
+#include "webview/web_view_factory.h"
+#include "webview/web_view_window.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>

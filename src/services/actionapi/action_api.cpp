@@ -1,7 +1,7 @@
 #include "action_api.h"
 
-#include "utils/app_config.h"
-#include "utils/logging.h"
+#include "logging/logging.h"
+#include "settings/app_config.h"
 
 #include <QPointer>
 

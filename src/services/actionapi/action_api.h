@@ -1,7 +1,7 @@
 #pragma once
 
+#include "services/http/failure.h"
 #include "services/http/form_client.h"
-#include "utils/failure.h"
 
 // The outcome of one legacy action: the decoded answer (status 200), no value
 // (201 to 299, a refused status), NetworkFailure (the server could not be

@@ -1,8 +1,8 @@
 #include "api_service.h"
 
+#include "logging/logging.h"
 #include "services/session/local_storage.h"
-#include "utils/app_config.h"
-#include "utils/logging.h"
+#include "settings/app_config.h"
 
 ApiService::ApiService()
     : m_settings {

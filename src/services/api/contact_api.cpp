@@ -1,9 +1,9 @@
 #include "contact_api.h"
 
 #include "api_service.h"
+#include "records/json_reader.h"
 #include "services/session/local_storage.h"
-#include "utils/app_config.h"
-#include "utils/json_reader.h"
+#include "settings/app_config.h"
 
 namespace ContactApi {
 

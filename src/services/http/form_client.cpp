@@ -1,7 +1,7 @@
 #include "form_client.h"
 
-#include "utils/app_config.h"
-#include "utils/logging.h"
+#include "logging/logging.h"
+#include "settings/app_config.h"
 
 FormClient::FormClient()
     : FormClient(Settings {

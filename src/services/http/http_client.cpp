@@ -2,8 +2,8 @@
 
 #include "answer_inflater.h"
 #include "cover_disk_cache.h"
+#include "logging/logging.h"
 #include "request_body.h"
-#include "utils/logging.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "utils/form_fields.h"
-#include "utils/json_reader.h"
+#include "records/form_fields.h"
+#include "records/json_reader.h"
 
 #include <QByteArray>
 #include <QList>
@@ -51,7 +51,7 @@ struct HttpFailure
         Undecodable, // a compressed answer that is broken, in an encoding not asked for, or inflates past the bound
         Cancelled, // the user gave up waiting
         Certificate, // the server's identity could not be verified (TLS); never ignored
-        Other, // anything else (cancelled, protocol errors...)
+        Other, // anything else: protocol errors, an answer the caller cannot read
     };
     Kind kind = Kind::Other;
     QString message;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/form_fields.h"
+#include "records/form_fields.h"
 
 #include <QByteArray>
 #include <QIODevice>

@@ -16,9 +16,9 @@ inline bool getBool(const QString &key)
 {
     return store()->getBool(key);
 }
-inline void setString(const QString &key, const QVariant &value, SessionStore::Done done = {})
+inline void setValue(const QString &key, const QVariant &value, SessionStore::Done done = {})
 {
-    store()->setString(key, value, std::move(done));
+    store()->setValue(key, value, std::move(done));
 }
 inline void setValues(const SessionStore::Values &values, SessionStore::Done done = {})
 {

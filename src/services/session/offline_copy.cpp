@@ -1,9 +1,9 @@
 #include "offline_copy.h"
 
 #include "local_storage.h"
+#include "logging/logging.h"
 #include "private_file.h"
-#include "utils/json_reader.h"
-#include "utils/logging.h"
+#include "records/json_reader.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "private_file.h"
 
-#include "utils/logging.h"
+#include "logging/logging.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
 #include "secret_store.h"
 
-#include "utils/logging.h"
+#include "logging/logging.h"
 
 #include <qt6keychain/keychain.h>
 

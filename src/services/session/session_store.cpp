@@ -1,7 +1,7 @@
 #include "session_store.h"
 
+#include "logging/logging.h"
 #include "private_file.h"
-#include "utils/logging.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -209,7 +209,7 @@ bool SessionStore::isLoggedIn() const
     return getString(tokenKey).has_value();
 }
 
-void SessionStore::setString(const QString &key, const QVariant &value, Done done)
+void SessionStore::setValue(const QString &key, const QVariant &value, Done done)
 {
     setValues({{key, value}}, std::move(done));
 }

@@ -47,7 +47,7 @@ public:
 
     using Done = std::function<void(bool ok)>;
     // value: a text, a boolean, or an invalid/null QVariant for "no value".
-    void setString(const QString &key, const QVariant &value, Done done = {});
+    void setValue(const QString &key, const QVariant &value, Done done = {});
     using Values = QList<QPair<QString, QVariant>>;
     // Several keys written as one snapshot; done runs once, when it is persisted.
     void setValues(const Values &values, Done done = {});

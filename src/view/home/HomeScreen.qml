@@ -10,7 +10,7 @@ Rectangle {
     property int selectedTab: 0
     // Made with the screen: the home tab's controller, which also keeps the
     // drawer's highlighted row; registered as permanent (an existing one is kept).
-    readonly property ClassesController classesController: Controllers.homeClasses()
+    readonly property ClassesController classesController: Controllers.classes()
 
     color: AppTheme.background
     Accessible.role: Accessible.Pane

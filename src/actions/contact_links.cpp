@@ -1,7 +1,7 @@
 #include "contact_links.h"
 
-#include "utils/logging.h"
-#include "utils/url_policy.h"
+#include "logging/logging.h"
+#include "security/url_policy.h"
 
 #include <QDesktopServices>
 #include <QUrl>

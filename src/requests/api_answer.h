@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/controller.h"
+#include "logging/logging.h"
 #include "services/api/api_service.h"
 #include "services/http/http_client.h"
-#include "utils/logging.h"
 
 #include <QString>
 #include <optional>

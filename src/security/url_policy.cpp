@@ -1,6 +1,6 @@
 #include "url_policy.h"
 
-#include "app_config.h"
+#include "settings/app_config.h"
 
 #include <QRegularExpression>
 

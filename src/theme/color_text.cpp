@@ -1,19 +1,6 @@
-#include "functions.h"
+#include "theme/color_text.h"
 
-#include <QSysInfo>
-#include <QTimer>
-
-QString CommonFunctions::getDeviceID()
-{
-    return QString::fromLatin1(QSysInfo::machineUniqueId());
-}
-
-void CommonFunctions::getDeviceID(QObject *context, std::function<void(const QString &)> done)
-{
-    QTimer::singleShot(0, context, [done = std::move(done)] { done(getDeviceID()); });
-}
-
-QRgb CommonFunctions::getColorFromString(const QString &text)
+QRgb colorFromText(const QString &text)
 {
     QStringView digits(text);
     if (digits.startsWith(QLatin1Char('#')))

@@ -6,9 +6,9 @@
 #include "core/notices.h"
 #include "services/session/local_storage.h"
 #include "services/session/offline_copy.h"
-#include "widgets/webview/page_zoom.h"
-#include "widgets/webview/web_view_factory.h"
-#include "widgets/webview/web_view_window.h"
+#include "webview/page_zoom.h"
+#include "webview/web_view_factory.h"
+#include "webview/web_view_window.h"
 
 #include <QColor>
 
@@ -25,7 +25,7 @@ void AccountActions::forgetAccount()
 {
     if (LocalStorage::getBool(SessionStore::isLoginKey)) {
         // Not awaited: the store persists both in call order and ends empty.
-        LocalStorage::setString(SessionStore::isLoginKey, false);
+        LocalStorage::setValue(SessionStore::isLoginKey, false);
         LocalStorage::signOut();
     }
     // What the account saw and read leaves with it: the books open now, the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/url_policy.h"
+#include "security/url_policy.h"
 
 #include <QElapsedTimer>
 #include <QHash>

@@ -7,6 +7,8 @@
 #include <QtQml/qqmlregistration.h>
 
 class QQuickWindow;
+// moc needs the whole type for the invokable's argument.
+Q_MOC_INCLUDE(<QQuickWindow>)
 
 // Opens a book card's book in a web-view window of its own, beside the main
 // window, and keeps the books opened last for the home tab's "continue

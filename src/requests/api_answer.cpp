@@ -1,7 +1,7 @@
 #include "api_answer.h"
 
 #include "core/snacks.h"
-#include "utils/app_config.h"
+#include "settings/app_config.h"
 
 QString ApiAnswer::failureText(const HttpFailure &failure)
 {

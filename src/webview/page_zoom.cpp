@@ -1,6 +1,6 @@
 #include "page_zoom.h"
 
-#include "utils/app_config.h"
+#include "settings/app_config.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,10 +1,11 @@
-#include "utils/functions.h"
+#include "settings/device_id.h"
+#include "theme/color_text.h"
 
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTest>
 
-class TestCommonFunctions : public QObject
+class TestDeviceAndColors : public QObject
 {
     Q_OBJECT
 private slots:
@@ -13,7 +14,7 @@ private slots:
     void deviceId();
 };
 
-void TestCommonFunctions::colorFromString_data()
+void TestDeviceAndColors::colorFromString_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<quint32>("argb");
@@ -36,23 +37,23 @@ void TestCommonFunctions::colorFromString_data()
     QTest::newRow("arabic digits") << "#٦٩b5a0" << 0u;
 }
 
-void TestCommonFunctions::colorFromString()
+void TestDeviceAndColors::colorFromString()
 {
     QFETCH(QString, text);
     QFETCH(quint32, argb);
-    QCOMPARE(quint32(CommonFunctions::getColorFromString(text)), argb);
+    QCOMPARE(quint32(colorFromText(text)), argb);
 }
 
-void TestCommonFunctions::deviceId()
+void TestDeviceAndColors::deviceId()
 {
-    const QString id = CommonFunctions::getDeviceID();
+    const QString id = DeviceId::read();
     QCOMPARE(id, QString::fromLatin1(QSysInfo::machineUniqueId()));
-    QCOMPARE(CommonFunctions::getDeviceID(), id); // stable
+    QCOMPARE(DeviceId::read(), id); // stable
     QString later = QStringLiteral("unset");
-    CommonFunctions::getDeviceID(this, [&](const QString &value) { later = value; });
+    DeviceId::read(this, [&](const QString &value) { later = value; });
     QCOMPARE(later, QStringLiteral("unset")); // handed over later, never in the call
     QTRY_COMPARE(later, id);
 }
 
-QTEST_GUILESS_MAIN(TestCommonFunctions)
-#include "tst_common_functions.moc"
+QTEST_GUILESS_MAIN(TestDeviceAndColors)
+#include "tst_device_and_colors.moc"

@@ -1,10 +1,10 @@
 #include "image_cache.h"
 
 #include "cover_decoder.h"
+#include "logging/logging.h"
+#include "security/url_policy.h"
 #include "services/http/http_client.h"
-#include "utils/app_config.h"
-#include "utils/logging.h"
-#include "utils/url_policy.h"
+#include "settings/app_config.h"
 
 #include <QAbstractNetworkCache>
 #include <QBuffer>

@@ -1,9 +1,9 @@
 #include "web_view_window.h"
 
 #include "core/window_geometry.h"
+#include "logging/logging.h"
 #include "page_zoom.h"
 #include "services/http/server_trust.h"
-#include "utils/logging.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -125,7 +125,7 @@ WebViewWindow *WebViewWindow::create(QQmlEngine *engine, const CreateConfigurati
     if (!engine)
         return nullptr;
     QQuickWebEngineProfile *profile = profileFor(engine, config.userDataFolder, config.cacheFolder);
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Ruvo/widgets/webview/WebViewWindowView.qml")));
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Ruvo/webview/WebViewWindowView.qml")));
     QObject *window = component.createWithInitialProperties({
         {QStringLiteral("width"), config.windowWidth},
         {QStringLiteral("height"), config.windowHeight},

@@ -5,8 +5,8 @@
 #include <QString>
 #include <QUrl>
 
-#include "body_mask.h"
-#include "form_fields.h"
+#include "logging/body_mask.h"
+#include "records/form_fields.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
 Q_DECLARE_LOGGING_CATEGORY(lcConfig)

@@ -1,6 +1,6 @@
 #include "app_folders.h"
 
-#include "logging.h"
+#include "logging/logging.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
 #include "body_mask.h"
 
-#include "logging.h"
+#include "logging/logging.h"
 
 #include <QLatin1StringView>
 

@@ -1,6 +1,6 @@
 #include "fonts.h"
 
-#include "logging.h"
+#include "logging/logging.h"
 
 #include <QFont>
 #include <QFontDatabase>

@@ -1,8 +1,8 @@
 #include "web_view_factory.h"
 
-#include "utils/app_config.h"
-#include "utils/app_folders.h"
-#include "utils/logging.h"
+#include "logging/logging.h"
+#include "settings/app_config.h"
+#include "settings/app_folders.h"
 #include "web_view_window.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "app_config.h"
 
 #include "ini_file.h"
-#include "logging.h"
+#include "logging/logging.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "book_launcher.h"
 
 #include "core/snacks.h"
+#include "logging/logging.h"
+#include "records/json_reader.h"
+#include "security/url_policy.h"
 #include "services/session/offline_copy.h"
-#include "utils/json_reader.h"
-#include "utils/logging.h"
-#include "utils/url_policy.h"
-#include "widgets/webview/web_view_factory.h"
+#include "webview/web_view_factory.h"
 
 #include <QJsonDocument>
 #include <QQmlEngine>
