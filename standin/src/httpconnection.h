@@ -13,7 +13,9 @@ class QTcpSocket;
 // at a time (keep-alive and pipelining included). Whatever the client does,
 // the connection ends with an answer or closes: a head that does not come in
 // time gets 408, a body over the limit 413 (before it is read), a malformed
-// head 400; an idle connection is closed.
+// head 400; an idle connection is closed. A client that half-closes after
+// its requests still gets every answer: the end of input only ends the
+// connection once nothing is owed.
 class HttpConnection : public QObject
 {
     Q_OBJECT
@@ -64,6 +66,9 @@ private:
     void onTimeout();
     void startClosing();
     void finish();
+    void holdInput();
+    void releaseInput();
+    qint64 bufferedInput() const; // read by Qt, not yet by us
 
     QTcpSocket *m_socket;
     HttpLimits m_limits;
@@ -76,4 +81,8 @@ private:
     bool m_headOnly = false; // a HEAD request: the answer has no body
     bool m_processing = false;
     bool m_finished = false;
+    bool m_tls = false;
+    bool m_holding = false; // Qt reads nothing more from the kernel
+    bool m_placeholder = false; // a byte put back into the socket to make it hold
+    char m_lastRead = '\n';
 };

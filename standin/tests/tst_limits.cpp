@@ -1,10 +1,11 @@
 // The stand-in under abuse, as a separate process: malformed and oversized
-// requests, idle and slow connections past the cap, and memory that must
-// stay flat however many odd paths are asked for.
+// requests, clients that half-close, idle and slow connections past the cap,
+// and memory that must stay flat however many odd paths are asked for.
 #include "standinchild.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +40,30 @@ int statusOf(const QByteArray &response)
     if (!response.startsWith("HTTP/1.1 "))
         return 0;
     return response.mid(9, 3).toInt();
+}
+
+// The statuses of the whole answers in `stream`, in order: each head with
+// all of the body its Content-Length announces.
+QList<int> wholeAnswers(const QByteArray &stream)
+{
+    QList<int> statuses;
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype end = stream.indexOf("\r\n\r\n", at);
+        if (end < 0)
+            break;
+        const QByteArray head = stream.mid(at, end - at);
+        qint64 length = 0;
+        for (const QByteArray &line : head.split('\n')) {
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toLongLong();
+        }
+        if (end + 4 + length > stream.size())
+            break;
+        statuses.append(statusOf(head));
+        at = end + 4 + length;
+    }
+    return statuses;
 }
 
 // Counts whole answers in a stream of pipelined answers to GET requests.
@@ -101,6 +126,8 @@ private slots:
     void refusals_data();
     void refusals();
     void keepAliveAndPipelining();
+    void halfCloseAfterTheRequests_data();
+    void halfCloseAfterTheRequests();
     void largeBodyIsRefusedWithoutBeingRead();
     void stalledBodyGets408();
     void busyConnectionsPastTheCapGet503();
@@ -173,6 +200,72 @@ void LimitTests::keepAliveAndPipelining()
     QCOMPARE(stream.count("HTTP/1.1 200 OK"), 3);
     QCOMPARE(stream.count("\"success\":true"), 2); // HEAD has no body
     QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+}
+
+void LimitTests::halfCloseAfterTheRequests_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<QByteArray>("requests");
+    QTest::addColumn<QList<int>>("statuses");
+    QTest::addColumn<int>("rounds");
+    const QByteArray get = "GET /api/users/auth/plans HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const QByteArray body = R"({"name":"n","phone_number":"1","email":"e@x.org","Details":"d"})";
+    const QByteArray post = "POST /api/v1/contacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                            "Content-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    const QByteArray close = "GET /api/users/auth/plans HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    const QByteArray malformed = "GET /api/users/auth/plans HTTP/1.1\r\nHost: 127.0.0.1\r\nBroken\r\n\r\n";
+    for (const bool tls : {false, true}) {
+        const char *over = tls ? "TLS: " : "TCP: ";
+        QTest::addRow("%sone request", over) << tls << get << QList<int> {200} << 100;
+        QTest::addRow("%sa body", over) << tls << post << QList<int> {200} << 30;
+        QTest::addRow("%spipelined pair", over) << tls << get + post << QList<int> {200, 200} << 30;
+        QTest::addRow("%sthree, the last one closing", over)
+            << tls << get + post + close << QList<int> {200, 200, 200} << 30;
+        QTest::addRow("%sa refusal", over) << tls << malformed << QList<int> {400} << 30;
+    }
+}
+
+// A client that sends its requests and shuts its side (shutdown(SHUT_WR))
+// still gets every answer whole; before, Qt closed the socket on the end of
+// input and dropped what was not yet written (about 6 answers in 100).
+void LimitTests::halfCloseAfterTheRequests()
+{
+    QFETCH(bool, tls);
+    QFETCH(QByteArray, requests);
+    QFETCH(QList<int>, statuses);
+    QFETCH(int, rounds);
+    StandinChild standin(standinProgram, m_dir.filePath(tls ? "half-close-tls" : "half-close"));
+    if (tls)
+        standin.setArguments({"--https"});
+    QString error;
+    QVERIFY2(standin.start(&error), qPrintable(error));
+
+    int whole = 0;
+    QByteArray firstMiss;
+    for (int round = 0; round < rounds; ++round) {
+        QSslSocket socket;
+        if (tls) {
+            socket.setPeerVerifyMode(QSslSocket::VerifyNone); // its own certificate
+            socket.connectToHostEncrypted("127.0.0.1", standin.port());
+            QVERIFY2(socket.waitForEncrypted(20000), qPrintable(socket.errorString()));
+        } else {
+            socket.connectToHost(QHostAddress::LocalHost, standin.port());
+            QVERIFY(socket.waitForConnected(20000));
+        }
+        socket.write(requests);
+        while (socket.bytesToWrite() > 0 || socket.encryptedBytesToWrite() > 0)
+            QVERIFY(socket.waitForBytesWritten(20000));
+        QCOMPARE(::shutdown(int(socket.socketDescriptor()), SHUT_WR), 0);
+        const QByteArray answer = readUntilClosed(socket, 30000);
+        QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState); // and then it closes
+        if (wholeAnswers(answer) == statuses)
+            ++whole;
+        else if (firstMiss.isEmpty())
+            firstMiss = answer.isEmpty() ? QByteArray("(nothing)") : answer;
+    }
+    qInfo("%d of %d rounds answered whole", whole, rounds);
+    QVERIFY2(whole == rounds, firstMiss.constData());
 }
 
 // 1 GB sent after its head: answered 413 at once, read and forgotten, the
