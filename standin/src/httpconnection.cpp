@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
@@ -147,8 +148,10 @@ bool HttpConnection::readHead()
     }
     if (m_buffer.isEmpty())
         return false;
-    if (m_state == State::Idle)
+    if (m_state == State::Idle) {
         enter(State::ReadingHead, m_limits.headerTimeoutMs); // the deadline runs from the first byte
+        m_requestStart.start();
+    }
 
     const qsizetype end = requestHeadEnd(m_buffer);
     if (end < 0) {
@@ -175,7 +178,8 @@ bool HttpConnection::readHead()
         if (m_request.head.expectContinue)
             m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
         // No reserve(): memory follows what arrives, not what the head claims.
-        enter(State::ReadingBody, m_limits.idleTimeoutMs);
+        enter(State::ReadingBody, 0);
+        m_timer.start(bodyTimerMs());
         return true;
     }
     enter(State::Handling, 0);
@@ -203,13 +207,43 @@ bool HttpConnection::readBody()
     }
     if (m_request.body.size() < m_request.head.contentLength) {
         if (m_request.body.size() > before)
-            m_timer.start(m_limits.idleTimeoutMs); // still coming
+            m_timer.start(bodyTimerMs()); // still coming
         return false;
     }
     enter(State::Handling, 0);
     holdInput();
     emit requestReady(this, m_request);
     return true;
+}
+
+// A byte now and then keeps the idle timer from firing, but not the
+// deadline of the whole body.
+int HttpConnection::bodyTimerMs() const
+{
+    const qint64 left = m_limits.bodyTimeoutMs - m_since.elapsed();
+    return int(std::clamp<qint64>(left, 1, m_limits.idleTimeoutMs));
+}
+
+bool HttpConnection::isStale() const
+{
+    switch (m_state) {
+    case State::Idle:
+    case State::ReadingHead:
+        return true;
+    case State::ReadingBody: {
+        // Behind the pace that brings the whole body by its deadline: it
+        // would end in 408 anyway, and meanwhile it holds a place.
+        const double got = double(m_request.body.size()) * m_limits.bodyTimeoutMs;
+        return got < double(m_request.head.contentLength) * m_since.elapsed();
+    }
+    default:
+        return false;
+    }
+}
+
+qint64 HttpConnection::msWaiting() const
+{
+    return m_state == State::Idle ? m_since.elapsed() : m_requestStart.elapsed();
 }
 
 void HttpConnection::send(const StandinResponse &response)

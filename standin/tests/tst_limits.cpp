@@ -129,9 +129,11 @@ private slots:
     void halfCloseAfterTheRequests_data();
     void halfCloseAfterTheRequests();
     void largeBodyIsRefusedWithoutBeingRead();
-    void stalledBodyGets408();
+    void bodyThatDoesNotComeInTimeGets408_data();
+    void bodyThatDoesNotComeInTimeGets408();
     void busyConnectionsPastTheCapGet503();
     void idleAndSlowConnectionsDoNotLockOthersOut();
+    void slowBodiesPastTheCapDoNotLockOthersOut();
     void oddPathsLeaveMemoryFlat();
 
 private:
@@ -289,23 +291,51 @@ void LimitTests::largeBodyIsRefusedWithoutBeingRead()
     QVERIFY2(grown < 8 * 1024, qPrintable(QString::number(grown)));
 }
 
-// A body that stops coming is not waited for forever.
-void LimitTests::stalledBodyGets408()
+void LimitTests::bodyThatDoesNotComeInTimeGets408_data()
 {
+    QTest::addColumn<QString>("idleMs");
+    QTest::addColumn<QString>("bodyMs");
+    QTest::addColumn<int>("dripMs"); // a byte every so often; 0: none
+    QTest::newRow("stops coming (idle time)") << "1000"
+                                              << "60000" << 0;
+    // Every byte restarts the idle time; the whole body has its own deadline.
+    QTest::newRow("dripped past the body deadline") << "30000"
+                                                    << "2000" << 200;
+}
+
+// A body that stops coming, or comes a byte at a time, is not waited for
+// forever: 408 and closed, as a head that does not come in time.
+void LimitTests::bodyThatDoesNotComeInTimeGets408()
+{
+    QFETCH(QString, idleMs);
+    QFETCH(QString, bodyMs);
+    QFETCH(int, dripMs);
     StandinChild standin(standinProgram, m_dir.filePath("stalled"));
-    standin.setEnvironment({{"RUVO_STANDIN_IDLE_TIMEOUT_MS", "1000"}});
+    standin.setEnvironment({{"RUVO_STANDIN_IDLE_TIMEOUT_MS", idleMs}, {"RUVO_STANDIN_BODY_TIMEOUT_MS", bodyMs}});
     QString error;
     QVERIFY2(standin.start(&error), qPrintable(error));
     auto socket = connectTo(standin.port());
     QVERIFY(socket);
-    socket->write("POST /api/v1/contacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n{\"name\":");
-    const QByteArray answer = readUntilClosed(*socket, 20000);
+    socket->write("POST /api/v1/contacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\n{\"name\":");
+    QByteArray answer;
+    QElapsedTimer clock;
+    clock.start();
+    while (socket->state() == QAbstractSocket::ConnectedState && clock.elapsed() < 30000) {
+        if (dripMs > 0)
+            socket->write("x");
+        socket->waitForReadyRead(dripMs > 0 ? dripMs : 200);
+        answer += socket->readAll();
+    }
+    answer += socket->readAll();
+    qInfo("408 after %lld ms", clock.elapsed());
     QCOMPARE(statusOf(answer), 408);
+    QVERIFY(answer.contains("Request body timeout"));
     QCOMPARE(socket->state(), QAbstractSocket::UnconnectedState);
 }
 
-// Connections in the middle of a body are busy, not stale: past the cap a
-// newcomer is told so.
+// Connections in the middle of a body that comes in time (99 of its 100
+// bytes are there, the body deadline is a minute) are busy, not stale: past
+// the cap a newcomer is told so.
 void LimitTests::busyConnectionsPastTheCapGet503()
 {
     StandinChild standin(standinProgram, m_dir.filePath("busy"));
@@ -316,13 +346,14 @@ void LimitTests::busyConnectionsPastTheCapGet503()
     for (int i = 0; i < 10; ++i) {
         busy.push_back(connectTo(standin.port()));
         QVERIFY(busy.back());
+        // In one piece with the head, so that "100 Continue" says the server
+        // has read both and waits for the last byte.
         busy.back()->write("POST /api/v1/contacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n"
-                           "Expect: 100-continue\r\n\r\n");
-        // "100 Continue" says the server has read the head and waits for the body.
+                           "Expect: 100-continue\r\n\r\n"
+            + QByteArray(99, ' '));
         QByteArray interim;
         QTRY_VERIFY_WITH_TIMEOUT(
             (interim += busy.back()->readAll()).startsWith("HTTP/1.1 100 Continue\r\n\r\n"), 10000);
-        busy.back()->write("{");
     }
     auto newcomer = connectTo(standin.port());
     QVERIFY(newcomer);
@@ -387,6 +418,54 @@ void LimitTests::idleAndSlowConnectionsDoNotLockOthersOut()
         return true;
     };
     QTRY_VERIFY_WITH_TIMEOUT(allClosed(idle) && allClosed(slow), 20000);
+}
+
+// Bodies dripped a byte at a time fill the cap: each is far behind the pace
+// its deadline asks for, so a newcomer takes the place of the one that
+// started first. Before, they were all spared and the newcomer got 503.
+void LimitTests::slowBodiesPastTheCapDoNotLockOthersOut()
+{
+    StandinChild standin(standinProgram, m_dir.filePath("slow-bodies"));
+    standin.setEnvironment({{"RUVO_STANDIN_MAX_CONNECTIONS", "20"}}); // and a body deadline of a minute
+    QString error;
+    QVERIFY2(standin.start(&error), qPrintable(error));
+
+    std::vector<std::unique_ptr<QTcpSocket>> drippers;
+    for (int i = 0; i < 20; ++i) {
+        drippers.push_back(connectTo(standin.port()));
+        QVERIFY(drippers.back());
+        drippers.back()->write("POST /api/v1/contacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n"
+                               "Expect: 100-continue\r\n\r\n");
+        // The server has read the head and waits for the body.
+        QByteArray interim;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (interim += drippers.back()->readAll()).startsWith("HTTP/1.1 100 Continue\r\n\r\n"), 10000);
+    }
+    QTimer drip;
+    connect(&drip, &QTimer::timeout, this, [&] {
+        for (auto &s : drippers) {
+            if (s->state() == QAbstractSocket::ConnectedState)
+                s->write("x");
+        }
+    });
+    drip.start(200);
+
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QElapsedTimer clock;
+        clock.start();
+        auto socket = connectTo(standin.port());
+        QVERIFY(socket);
+        socket->write("GET /api/users/auth/plans HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        const QByteArray answer = readUntilClosed(*socket);
+        QCOMPARE(statusOf(answer), 200);
+        best = std::min(best, clock.nsecsElapsed() / 1000);
+    }
+    qInfo("with the cap full of dripped bodies a new client was answered in %.1f ms", best / 1000.0);
+    QVERIFY2(best < 1000 * 1000, qPrintable(QString::number(best)));
+    // The oldest went first; the youngest still drips.
+    QTRY_COMPARE_WITH_TIMEOUT(drippers.front()->state(), QAbstractSocket::UnconnectedState, 10000);
+    QCOMPARE(drippers.back()->state(), QAbstractSocket::ConnectedState);
 }
 
 // Before, every odd path stayed in the counters and every zero-padded cover
