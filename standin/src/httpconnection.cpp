@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
@@ -27,8 +28,10 @@ HttpConnection::HttpConnection(QTcpSocket *socket, const HttpLimits &limits, QOb
     connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::onBytesWritten);
     // Over TLS, bytesWritten() only says the text was encrypted; the
     // encrypted bytes may still wait for the socket.
-    if (auto *ssl = qobject_cast<QSslSocket *>(m_socket))
+    if (auto *ssl = qobject_cast<QSslSocket *>(m_socket)) {
+        m_tls = true;
         connect(ssl, &QSslSocket::encryptedBytesWritten, this, &HttpConnection::onBytesWritten);
+    }
     connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnection::finish);
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         if (error != QAbstractSocket::RemoteHostClosedError)
@@ -39,6 +42,42 @@ HttpConnection::HttpConnection(QTcpSocket *socket, const HttpLimits &limits, QOb
         QMetaObject::invokeMethod(this, &HttpConnection::finish, Qt::QueuedConnection);
     else if (m_socket->bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &HttpConnection::processInput, Qt::QueuedConnection);
+}
+
+// Qt closes a socket as soon as it reads the end of input, dropping what it
+// has not written yet; a client that half-closes after its request would
+// lose the answer. While an answer is owed, Qt's read buffer is kept full
+// (with a byte put back if need be), so that Qt reads nothing more, the end
+// of input included, until the answer is out and what came before is used.
+void HttpConnection::holdInput()
+{
+    // Over TLS, Qt reads the TCP socket under the TLS layer whatever this
+    // buffer holds; there answers are flushed at once instead.
+    if (m_holding || m_tls || m_finished || !m_socket->isReadable())
+        return;
+    if (m_socket->bytesAvailable() == 0) {
+        m_socket->ungetChar(m_lastRead);
+        m_placeholder = true;
+    }
+    m_socket->setReadBufferSize(m_socket->bytesAvailable());
+    m_holding = true;
+}
+
+void HttpConnection::releaseInput()
+{
+    if (!m_holding)
+        return;
+    m_holding = false;
+    if (m_placeholder) {
+        m_placeholder = false;
+        m_socket->skip(1);
+    }
+    m_socket->setReadBufferSize(kSocketReadBuffer);
+}
+
+qint64 HttpConnection::bufferedInput() const
+{
+    return m_buffer.size() + m_socket->bytesAvailable() - (m_placeholder ? 1 : 0);
 }
 
 HttpConnection::~HttpConnection()
@@ -65,6 +104,7 @@ void HttpConnection::processInput()
         return;
     }
     m_processing = true;
+    releaseInput();
     bool progress = true;
     while (progress && !m_finished) {
         switch (m_state) {
@@ -74,6 +114,11 @@ void HttpConnection::processInput()
             break;
         case State::ReadingBody:
             progress = readBody();
+            break;
+        case State::Writing:
+            // Over TLS the answer goes out now, before Qt may see the end of
+            // input; once it is out, a pipelined request follows at once.
+            progress = m_tls && m_socket->flush() && m_state == State::Idle;
             break;
         default:
             progress = false; // an answer is pending; the rest waits in the socket
@@ -87,8 +132,13 @@ void HttpConnection::processInput()
 bool HttpConnection::readHead()
 {
     const qint64 room = m_limits.maxHeaderBytes + 4 - m_buffer.size();
-    if (room > 0 && m_socket->bytesAvailable() > 0)
-        m_buffer += m_socket->read(room);
+    if (room > 0 && m_socket->bytesAvailable() > 0) {
+        const QByteArray part = m_socket->read(room);
+        if (!part.isEmpty()) {
+            m_buffer += part;
+            m_lastRead = part.back();
+        }
+    }
     if (m_state == State::Idle) {
         // Blank lines between requests are not a request yet.
         qsizetype blanks = 0;
@@ -98,8 +148,10 @@ bool HttpConnection::readHead()
     }
     if (m_buffer.isEmpty())
         return false;
-    if (m_state == State::Idle)
+    if (m_state == State::Idle) {
         enter(State::ReadingHead, m_limits.headerTimeoutMs); // the deadline runs from the first byte
+        m_requestStart.start();
+    }
 
     const qsizetype end = requestHeadEnd(m_buffer);
     if (end < 0) {
@@ -126,10 +178,12 @@ bool HttpConnection::readHead()
         if (m_request.head.expectContinue)
             m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
         // No reserve(): memory follows what arrives, not what the head claims.
-        enter(State::ReadingBody, m_limits.idleTimeoutMs);
+        enter(State::ReadingBody, 0);
+        m_timer.start(bodyTimerMs());
         return true;
     }
     enter(State::Handling, 0);
+    holdInput();
     emit requestReady(this, m_request);
     return true;
 }
@@ -144,16 +198,52 @@ bool HttpConnection::readBody()
         m_request.body += part;
         need -= part.size();
     }
-    if (need > 0 && m_socket->bytesAvailable() > 0)
-        m_request.body += m_socket->read(need);
+    if (need > 0 && m_socket->bytesAvailable() > 0) {
+        const QByteArray part = m_socket->read(need);
+        if (!part.isEmpty()) {
+            m_request.body += part;
+            m_lastRead = part.back();
+        }
+    }
     if (m_request.body.size() < m_request.head.contentLength) {
         if (m_request.body.size() > before)
-            m_timer.start(m_limits.idleTimeoutMs); // still coming
+            m_timer.start(bodyTimerMs()); // still coming
         return false;
     }
     enter(State::Handling, 0);
+    holdInput();
     emit requestReady(this, m_request);
     return true;
+}
+
+// A byte now and then keeps the idle timer from firing, but not the
+// deadline of the whole body.
+int HttpConnection::bodyTimerMs() const
+{
+    const qint64 left = m_limits.bodyTimeoutMs - m_since.elapsed();
+    return int(std::clamp<qint64>(left, 1, m_limits.idleTimeoutMs));
+}
+
+bool HttpConnection::isStale() const
+{
+    switch (m_state) {
+    case State::Idle:
+    case State::ReadingHead:
+        return true;
+    case State::ReadingBody: {
+        // Behind the pace that brings the whole body by its deadline: it
+        // would end in 408 anyway, and meanwhile it holds a place.
+        const double got = double(m_request.body.size()) * m_limits.bodyTimeoutMs;
+        return got < double(m_request.head.contentLength) * m_since.elapsed();
+    }
+    default:
+        return false;
+    }
+}
+
+qint64 HttpConnection::msWaiting() const
+{
+    return m_state == State::Idle ? m_since.elapsed() : m_requestStart.elapsed();
 }
 
 void HttpConnection::send(const StandinResponse &response)
@@ -188,6 +278,7 @@ void HttpConnection::write(const StandinResponse &response, bool closeAfter)
     if (hasBody && !m_headOnly)
         out += response.body;
     enter(State::Writing, m_limits.idleTimeoutMs);
+    holdInput();
     m_socket->write(out);
 }
 
@@ -205,9 +296,12 @@ void HttpConnection::onBytesWritten()
         return;
     }
     enter(State::Idle, m_limits.idleTimeoutMs);
-    // A pipelined request may already wait in the buffers.
-    if (!m_buffer.isEmpty() || m_socket->bytesAvailable() > 0)
+    // A pipelined request may already wait in the buffers; it comes before
+    // whatever Qt reads next, the end of input included.
+    if (bufferedInput() > 0)
         QMetaObject::invokeMethod(this, &HttpConnection::processInput, Qt::QueuedConnection);
+    else
+        releaseInput();
 }
 
 qint64 HttpConnection::pendingOutput() const
@@ -222,6 +316,7 @@ qint64 HttpConnection::pendingOutput() const
 void HttpConnection::startClosing()
 {
     enter(State::Closing, m_limits.lingerMs);
+    releaseInput();
     m_buffer.clear();
     if (qobject_cast<QSslSocket *>(m_socket)) {
         // TLS ends with its own close alert, after what is still buffered;

@@ -11,9 +11,11 @@ class QTcpSocket;
 // One client connection: reads requests within the size limits and
 // deadlines, hands each whole request on and writes its answer, one request
 // at a time (keep-alive and pipelining included). Whatever the client does,
-// the connection ends with an answer or closes: a head that does not come in
-// time gets 408, a body over the limit 413 (before it is read), a malformed
-// head 400; an idle connection is closed.
+// the connection ends with an answer or closes: a head or a body that does
+// not come in time gets 408, a body over the limit 413 (before it is read), a
+// malformed head 400; an idle connection is closed. A client that half-closes after
+// its requests still gets every answer: the end of input only ends the
+// connection once nothing is owed.
 class HttpConnection : public QObject
 {
     Q_OBJECT
@@ -32,10 +34,13 @@ public:
     ~HttpConnection() override;
 
     State state() const { return m_state; }
-    qint64 msInState() const { return m_since.elapsed(); }
-    // Waiting for a request, or for the rest of its head: such a connection
+    // Waiting for a request, for the rest of its head, or for a body that at
+    // its pace so far would not be whole by its deadline: such a connection
     // may give its place to a new one.
-    bool isStale() const { return m_state == State::Idle || m_state == State::ReadingHead; }
+    bool isStale() const;
+    // How long it has waited for a whole request: since it became idle, or
+    // since the first byte of the request it is reading.
+    qint64 msWaiting() const;
 
     // The answer to the request being handled (ignored in any other state).
     void send(const StandinResponse &response);
@@ -64,11 +69,16 @@ private:
     void onTimeout();
     void startClosing();
     void finish();
+    int bodyTimerMs() const;
+    void holdInput();
+    void releaseInput();
+    qint64 bufferedInput() const; // read by Qt, not yet by us
 
     QTcpSocket *m_socket;
     HttpLimits m_limits;
     State m_state = State::Idle;
     QElapsedTimer m_since;
+    QElapsedTimer m_requestStart; // the first byte of the request being read
     QTimer m_timer;
     QByteArray m_buffer; // bytes read but not yet used (at most a head)
     ParsedRequest m_request;
@@ -76,4 +86,8 @@ private:
     bool m_headOnly = false; // a HEAD request: the answer has no body
     bool m_processing = false;
     bool m_finished = false;
+    bool m_tls = false;
+    bool m_holding = false; // Qt reads nothing more from the kernel
+    bool m_placeholder = false; // a byte put back into the socket to make it hold
+    char m_lastRead = '\n';
 };

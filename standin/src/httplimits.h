@@ -2,9 +2,9 @@
 #include <QtGlobal>
 
 // What one server accepts from its clients. Every limit has an answer: a
-// request past a size limit gets 413 or 431, a head that does not arrive
-// in time 408, a connection past the cap either takes the place of the
-// stalest idle one or gets 503.
+// request past a size limit gets 413 or 431, a head or a body that does not
+// arrive in time 408, a connection past the cap either takes the place of
+// the stalest idle or slow one or gets 503.
 struct HttpLimits
 {
     int maxConnections = 256; // open connections per server
@@ -14,5 +14,9 @@ struct HttpLimits
     int maxHeaderCount = 100;
     int idleTimeoutMs = 30000; // no byte while waiting for a request or a body
     int headerTimeoutMs = 10000; // from a request's first byte to its blank line
+    // From the end of the head to the body's last byte. The stand-in's bodies
+    // are forms of a few kB, seconds even on a poor mobile line; this leaves
+    // room for a much larger one.
+    int bodyTimeoutMs = 60000;
     int lingerMs = 2000; // reading what a refused client still sends
 };

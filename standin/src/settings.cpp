@@ -81,6 +81,7 @@ bool Settings::load(const QString &iniPath, Settings &out, QString *error)
         {"standin/max_header_bytes", "RUVO_STANDIN_MAX_HEADER_BYTES", nullptr, &out.limits.maxHeaderBytes},
         {"standin/idle_timeout_ms", "RUVO_STANDIN_IDLE_TIMEOUT_MS", nullptr, &out.limits.idleTimeoutMs},
         {"standin/header_timeout_ms", "RUVO_STANDIN_HEADER_TIMEOUT_MS", nullptr, &out.limits.headerTimeoutMs},
+        {"standin/body_timeout_ms", "RUVO_STANDIN_BODY_TIMEOUT_MS", nullptr, &out.limits.bodyTimeoutMs},
     };
     for (const LimitKey &k : limitKeys) {
         QString v = ini.value(QLatin1String(k.iniKey)).toString();

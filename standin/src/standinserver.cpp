@@ -71,15 +71,16 @@ void StandinServer::acceptConnections()
         admit(new HttpConnection(socket, m_limits, this));
 }
 
-// Past the cap a new connection takes the place of the one that has waited
-// longest for a request (or for the rest of a slow head); when every
-// connection is busy it is answered 503 and closed.
+// Past the cap a new connection takes the place of the stale one that has
+// waited longest for a whole request (idle, in a slow head, or in a body
+// behind the pace its deadline asks for); when every connection is busy it
+// is answered 503 and closed.
 void StandinServer::admit(HttpConnection *connection)
 {
     if (m_connections.size() >= m_limits.maxConnections) {
         HttpConnection *stalest = nullptr;
         for (HttpConnection *c : std::as_const(m_connections)) {
-            if (c->isStale() && (!stalest || c->msInState() > stalest->msInState()))
+            if (c->isStale() && (!stalest || c->msWaiting() > stalest->msWaiting()))
                 stalest = c;
         }
         if (stalest) {

@@ -23,7 +23,8 @@ bool StandinChild::start(QString *error, int timeoutMs)
         env.insert(it.key(), it.value());
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(m_program, {"--port", "0", "--gateway-port", "0", "--data", m_dataDir, "--quiet"});
+    m_process.start(
+        m_program, QStringList {"--port", "0", "--gateway-port", "0", "--data", m_dataDir, "--quiet"} + m_extraArgs);
     if (!m_process.waitForStarted(timeoutMs)) {
         *error = QStringLiteral("ruvo-standin did not start: ") + m_process.errorString();
         return false;

@@ -14,6 +14,8 @@ public:
 
     // Extra environment (RUVO_STANDIN_* limits, for instance).
     void setEnvironment(const QMap<QString, QString> &values) { m_extraEnv = values; }
+    // Options after the port and data ones (--https, for instance).
+    void setArguments(const QStringList &extra) { m_extraArgs = extra; }
     // Starts and waits for "# ready" (at most `timeoutMs`); false with
     // `error` set when it does not come.
     bool start(QString *error, int timeoutMs = 20000);
@@ -35,6 +37,7 @@ private:
     QString m_program;
     QString m_dataDir;
     QMap<QString, QString> m_extraEnv;
+    QStringList m_extraArgs;
     QProcess m_process;
     QMap<QString, QString> m_settings;
     quint16 m_port = 0;

@@ -1,10 +1,11 @@
 // The stand-in under abuse, as a separate process: malformed and oversized
-// requests, idle and slow connections past the cap, and memory that must
-// stay flat however many odd paths are asked for.
+// requests, clients that half-close, idle and slow connections past the cap,
+// and memory that must stay flat however many odd paths are asked for.
 #include "standinchild.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +40,30 @@ int statusOf(const QByteArray &response)
     if (!response.startsWith("HTTP/1.1 "))
         return 0;
     return response.mid(9, 3).toInt();
+}
+
+// The statuses of the whole answers in `stream`, in order: each head with
+// all of the body its Content-Length announces.
+QList<int> wholeAnswers(const QByteArray &stream)
+{
+    QList<int> statuses;
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype end = stream.indexOf("\r\n\r\n", at);
+        if (end < 0)
+            break;
+        const QByteArray head = stream.mid(at, end - at);
+        qint64 length = 0;
+        for (const QByteArray &line : head.split('\n')) {
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toLongLong();
+        }
+        if (end + 4 + length > stream.size())
+            break;
+        statuses.append(statusOf(head));
+        at = end + 4 + length;
+    }
+    return statuses;
 }
 
 // Counts whole answers in a stream of pipelined answers to GET requests.
@@ -101,10 +126,14 @@ private slots:
     void refusals_data();
     void refusals();
     void keepAliveAndPipelining();
+    void halfCloseAfterTheRequests_data();
+    void halfCloseAfterTheRequests();
     void largeBodyIsRefusedWithoutBeingRead();
-    void stalledBodyGets408();
+    void bodyThatDoesNotComeInTimeGets408_data();
+    void bodyThatDoesNotComeInTimeGets408();
     void busyConnectionsPastTheCapGet503();
     void idleAndSlowConnectionsDoNotLockOthersOut();
+    void slowBodiesPastTheCapDoNotLockOthersOut();
     void oddPathsLeaveMemoryFlat();
 
 private:
@@ -175,6 +204,72 @@ void LimitTests::keepAliveAndPipelining()
     QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
 }
 
+void LimitTests::halfCloseAfterTheRequests_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<QByteArray>("requests");
+    QTest::addColumn<QList<int>>("statuses");
+    QTest::addColumn<int>("rounds");
+    const QByteArray get = "GET /api/users/auth/plans HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const QByteArray body = R"({"name":"n","phone_number":"1","email":"e@x.org","Details":"d"})";
+    const QByteArray post = "POST /api/v1/contacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                            "Content-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    const QByteArray close = "GET /api/users/auth/plans HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    const QByteArray malformed = "GET /api/users/auth/plans HTTP/1.1\r\nHost: 127.0.0.1\r\nBroken\r\n\r\n";
+    for (const bool tls : {false, true}) {
+        const char *over = tls ? "TLS: " : "TCP: ";
+        QTest::addRow("%sone request", over) << tls << get << QList<int> {200} << 100;
+        QTest::addRow("%sa body", over) << tls << post << QList<int> {200} << 30;
+        QTest::addRow("%spipelined pair", over) << tls << get + post << QList<int> {200, 200} << 30;
+        QTest::addRow("%sthree, the last one closing", over)
+            << tls << get + post + close << QList<int> {200, 200, 200} << 30;
+        QTest::addRow("%sa refusal", over) << tls << malformed << QList<int> {400} << 30;
+    }
+}
+
+// A client that sends its requests and shuts its side (shutdown(SHUT_WR))
+// still gets every answer whole; before, Qt closed the socket on the end of
+// input and dropped what was not yet written (about 6 answers in 100).
+void LimitTests::halfCloseAfterTheRequests()
+{
+    QFETCH(bool, tls);
+    QFETCH(QByteArray, requests);
+    QFETCH(QList<int>, statuses);
+    QFETCH(int, rounds);
+    StandinChild standin(standinProgram, m_dir.filePath(tls ? "half-close-tls" : "half-close"));
+    if (tls)
+        standin.setArguments({"--https"});
+    QString error;
+    QVERIFY2(standin.start(&error), qPrintable(error));
+
+    int whole = 0;
+    QByteArray firstMiss;
+    for (int round = 0; round < rounds; ++round) {
+        QSslSocket socket;
+        if (tls) {
+            socket.setPeerVerifyMode(QSslSocket::VerifyNone); // its own certificate
+            socket.connectToHostEncrypted("127.0.0.1", standin.port());
+            QVERIFY2(socket.waitForEncrypted(20000), qPrintable(socket.errorString()));
+        } else {
+            socket.connectToHost(QHostAddress::LocalHost, standin.port());
+            QVERIFY(socket.waitForConnected(20000));
+        }
+        socket.write(requests);
+        while (socket.bytesToWrite() > 0 || socket.encryptedBytesToWrite() > 0)
+            QVERIFY(socket.waitForBytesWritten(20000));
+        QCOMPARE(::shutdown(int(socket.socketDescriptor()), SHUT_WR), 0);
+        const QByteArray answer = readUntilClosed(socket, 30000);
+        QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState); // and then it closes
+        if (wholeAnswers(answer) == statuses)
+            ++whole;
+        else if (firstMiss.isEmpty())
+            firstMiss = answer.isEmpty() ? QByteArray("(nothing)") : answer;
+    }
+    qInfo("%d of %d rounds answered whole", whole, rounds);
+    QVERIFY2(whole == rounds, firstMiss.constData());
+}
+
 // 1 GB sent after its head: answered 413 at once, read and forgotten, the
 // server's memory does not follow.
 void LimitTests::largeBodyIsRefusedWithoutBeingRead()
@@ -196,23 +291,51 @@ void LimitTests::largeBodyIsRefusedWithoutBeingRead()
     QVERIFY2(grown < 8 * 1024, qPrintable(QString::number(grown)));
 }
 
-// A body that stops coming is not waited for forever.
-void LimitTests::stalledBodyGets408()
+void LimitTests::bodyThatDoesNotComeInTimeGets408_data()
 {
+    QTest::addColumn<QString>("idleMs");
+    QTest::addColumn<QString>("bodyMs");
+    QTest::addColumn<int>("dripMs"); // a byte every so often; 0: none
+    QTest::newRow("stops coming (idle time)") << "1000"
+                                              << "60000" << 0;
+    // Every byte restarts the idle time; the whole body has its own deadline.
+    QTest::newRow("dripped past the body deadline") << "30000"
+                                                    << "2000" << 200;
+}
+
+// A body that stops coming, or comes a byte at a time, is not waited for
+// forever: 408 and closed, as a head that does not come in time.
+void LimitTests::bodyThatDoesNotComeInTimeGets408()
+{
+    QFETCH(QString, idleMs);
+    QFETCH(QString, bodyMs);
+    QFETCH(int, dripMs);
     StandinChild standin(standinProgram, m_dir.filePath("stalled"));
-    standin.setEnvironment({{"RUVO_STANDIN_IDLE_TIMEOUT_MS", "1000"}});
+    standin.setEnvironment({{"RUVO_STANDIN_IDLE_TIMEOUT_MS", idleMs}, {"RUVO_STANDIN_BODY_TIMEOUT_MS", bodyMs}});
     QString error;
     QVERIFY2(standin.start(&error), qPrintable(error));
     auto socket = connectTo(standin.port());
     QVERIFY(socket);
-    socket->write("POST /api/v1/contacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n{\"name\":");
-    const QByteArray answer = readUntilClosed(*socket, 20000);
+    socket->write("POST /api/v1/contacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\n{\"name\":");
+    QByteArray answer;
+    QElapsedTimer clock;
+    clock.start();
+    while (socket->state() == QAbstractSocket::ConnectedState && clock.elapsed() < 30000) {
+        if (dripMs > 0)
+            socket->write("x");
+        socket->waitForReadyRead(dripMs > 0 ? dripMs : 200);
+        answer += socket->readAll();
+    }
+    answer += socket->readAll();
+    qInfo("408 after %lld ms", clock.elapsed());
     QCOMPARE(statusOf(answer), 408);
+    QVERIFY(answer.contains("Request body timeout"));
     QCOMPARE(socket->state(), QAbstractSocket::UnconnectedState);
 }
 
-// Connections in the middle of a body are busy, not stale: past the cap a
-// newcomer is told so.
+// Connections in the middle of a body that comes in time (99 of its 100
+// bytes are there, the body deadline is a minute) are busy, not stale: past
+// the cap a newcomer is told so.
 void LimitTests::busyConnectionsPastTheCapGet503()
 {
     StandinChild standin(standinProgram, m_dir.filePath("busy"));
@@ -223,13 +346,14 @@ void LimitTests::busyConnectionsPastTheCapGet503()
     for (int i = 0; i < 10; ++i) {
         busy.push_back(connectTo(standin.port()));
         QVERIFY(busy.back());
+        // In one piece with the head, so that "100 Continue" says the server
+        // has read both and waits for the last byte.
         busy.back()->write("POST /api/v1/contacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n"
-                           "Expect: 100-continue\r\n\r\n");
-        // "100 Continue" says the server has read the head and waits for the body.
+                           "Expect: 100-continue\r\n\r\n"
+            + QByteArray(99, ' '));
         QByteArray interim;
         QTRY_VERIFY_WITH_TIMEOUT(
             (interim += busy.back()->readAll()).startsWith("HTTP/1.1 100 Continue\r\n\r\n"), 10000);
-        busy.back()->write("{");
     }
     auto newcomer = connectTo(standin.port());
     QVERIFY(newcomer);
@@ -294,6 +418,54 @@ void LimitTests::idleAndSlowConnectionsDoNotLockOthersOut()
         return true;
     };
     QTRY_VERIFY_WITH_TIMEOUT(allClosed(idle) && allClosed(slow), 20000);
+}
+
+// Bodies dripped a byte at a time fill the cap: each is far behind the pace
+// its deadline asks for, so a newcomer takes the place of the one that
+// started first. Before, they were all spared and the newcomer got 503.
+void LimitTests::slowBodiesPastTheCapDoNotLockOthersOut()
+{
+    StandinChild standin(standinProgram, m_dir.filePath("slow-bodies"));
+    standin.setEnvironment({{"RUVO_STANDIN_MAX_CONNECTIONS", "20"}}); // and a body deadline of a minute
+    QString error;
+    QVERIFY2(standin.start(&error), qPrintable(error));
+
+    std::vector<std::unique_ptr<QTcpSocket>> drippers;
+    for (int i = 0; i < 20; ++i) {
+        drippers.push_back(connectTo(standin.port()));
+        QVERIFY(drippers.back());
+        drippers.back()->write("POST /api/v1/contacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n"
+                               "Expect: 100-continue\r\n\r\n");
+        // The server has read the head and waits for the body.
+        QByteArray interim;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (interim += drippers.back()->readAll()).startsWith("HTTP/1.1 100 Continue\r\n\r\n"), 10000);
+    }
+    QTimer drip;
+    connect(&drip, &QTimer::timeout, this, [&] {
+        for (auto &s : drippers) {
+            if (s->state() == QAbstractSocket::ConnectedState)
+                s->write("x");
+        }
+    });
+    drip.start(200);
+
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QElapsedTimer clock;
+        clock.start();
+        auto socket = connectTo(standin.port());
+        QVERIFY(socket);
+        socket->write("GET /api/users/auth/plans HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        const QByteArray answer = readUntilClosed(*socket);
+        QCOMPARE(statusOf(answer), 200);
+        best = std::min(best, clock.nsecsElapsed() / 1000);
+    }
+    qInfo("with the cap full of dripped bodies a new client was answered in %.1f ms", best / 1000.0);
+    QVERIFY2(best < 1000 * 1000, qPrintable(QString::number(best)));
+    // The oldest went first; the youngest still drips.
+    QTRY_COMPARE_WITH_TIMEOUT(drippers.front()->state(), QAbstractSocket::UnconnectedState, 10000);
+    QCOMPARE(drippers.back()->state(), QAbstractSocket::ConnectedState);
 }
 
 // Before, every odd path stayed in the counters and every zero-padded cover
