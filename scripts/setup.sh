@@ -10,7 +10,8 @@ targets=("$@")
 packages=(qt6-base-dev qt6-declarative-dev qml6-module-qtquick qml6-module-qtquick-controls
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qtquick-templates qml6-module-qtqml
-  qt6-webengine-dev qml6-module-qtwebengine qt6-httpserver-dev qt6-websockets-dev qtkeychain-qt6-dev
+  qt6-webengine-dev qml6-module-qtwebengine qtkeychain-qt6-dev
+  qt6-httpserver-dev qt6-websockets-dev  # the tests' loopback servers (Qt's HttpServer needs WebSockets to configure)
   libgumbo-dev libqt6sql6-sqlite libsimdjson-dev zlib1g-dev libssl-dev pkg-config g++ xvfb xauth imagemagick libgl1-mesa-dri
   cmake ninja-build dbus gnome-keyring libsecret-tools curl python3 ca-certificates
   clang  # the fuzz targets (libFuzzer, sanitizers)

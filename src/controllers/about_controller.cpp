@@ -15,7 +15,7 @@ void AboutController::getAbout()
 {
     const FormFields fields = ActionApi::actionFields(QStringLiteral("Page"), {{QStringLiteral("page"), "1"}});
     diag(QStringLiteral("Body:: "),
-        QStringLiteral("{Action: Page, auth: %1, page: 1}").arg(Mask::secret(AppConfig::current().legacyKey)));
+        QStringLiteral("{Action: Page, auth: %1, page: 1}").arg(Mask::secret(config().legacyKey)));
     const CatalogueRequests::FailureTexts texts {
         ApiAnswer::failureText(HttpFailure {HttpFailure::Kind::Connection, {}, {}}),
         QStringLiteral("تعذر تحميل الصفحة، يرجى المحاولة مرة أخرى"), ApiAnswer::unreadableText()};

@@ -33,15 +33,16 @@ void AuthController::signIn()
             if (const auto *failure = std::get_if<HttpFailure>(&result);
                 failure && failure->kind == HttpFailure::Kind::Connection) {
                 qCWarning(lcHttp).noquote() << "sign-in: the service cannot be reached:" << failure->message;
-                ApiAnswer::showError(ApiAnswer::unreachableText(AppConfig::current().apiBaseUrl));
+                ApiAnswer::showError(ApiAnswer::unreachableText(config().apiBaseUrl));
                 return;
             }
             const std::optional<SignResponse> accepted = ApiAnswer::accepted<SignResponse>(result, "sign-in");
             if (!accepted)
                 return;
             const SignResponse response = *accepted;
-            SignedInAnswer::store(response, [email, response] {
-                Navigator::instance()->push(QStringLiteral("EmailCodeScreen"),
+            // The store answers after it has written, maybe once this screen has gone.
+            SignedInAnswer::store(response, [email, response, navigator = &navigator()] {
+                navigator->push(QStringLiteral("EmailCodeScreen"),
                     {{QStringLiteral("email"), email}, {QStringLiteral("response"), QVariant::fromValue(response)}},
                     Navigator::FreshControllers);
             });

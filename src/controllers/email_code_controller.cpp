@@ -42,12 +42,12 @@ void EmailCodeController::verifyCode()
                 // is not true yet, so the user signs in with the address filled in.
                 Snacks::success(QStringLiteral("تم تأكيد بريدك الإلكتروني، يرجى تسجيل الدخول"));
                 const QString email = m_email;
-                Navigator::instance()->replaceAll(QStringLiteral("EmailSignInScreen"), {}, Navigator::FreshControllers);
+                navigator().replaceAll(QStringLiteral("EmailSignInScreen"), {}, Navigator::FreshControllers);
                 if (auto *signIn = ControllerRegistry::instance()->find<AuthController>())
                     signIn->setEmail(email);
                 return;
             }
-            Notices::instance()->showToast(QStringLiteral("تم الدخول بنجاح"), QColor(0xFF4CAF50));
+            notices().showToast(QStringLiteral("تم الدخول بنجاح"), QColor(0xFF4CAF50));
             const std::optional<User> user = response->data ? response->data->user : std::nullopt;
             // The response that opened the screen decides, not this one.
             const bool active
@@ -56,14 +56,13 @@ void EmailCodeController::verifyCode()
             LocalStorage::setValues(
                 {{SessionStore::isLoginKey, true},
                     {SessionStore::userDataKey, user ? QString::fromUtf8(user->toJson()) : QStringLiteral("null")}},
-                [active](bool) {
+                [active, navigator = &navigator()](bool) {
                     // A payment this account left in progress is settled now.
                     PaymentSettler::instance()->settle();
                     if (active)
-                        Navigator::instance()->replaceAll(
-                            QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);
+                        navigator->replaceAll(QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);
                     else
-                        Navigator::instance()->replace(QStringLiteral("PlansScreen"), {}, Navigator::FreshControllers);
+                        navigator->replace(QStringLiteral("PlansScreen"), {}, Navigator::FreshControllers);
                 });
         });
 }

@@ -31,9 +31,10 @@ QString messageOr(const std::optional<QString> &message, const QString &fallback
 
 // After a coupon or TeleLink request whose answer was lost: an account that is
 // active now was subscribed by it.
-void checkAccountAfterLostAnswer(const QString &type)
+// notices: the app-wide overlay, which outlives every screen.
+void checkAccountAfterLostAnswer(const QString &type, Notices *notices)
 {
-    ApiService().get(QStringLiteral("users/auth/profile"), Notices::instance(), [type](const HttpResult &result) {
+    ApiService().get(QStringLiteral("users/auth/profile"), notices, [type](const HttpResult &result) {
         auto answer = ApiAnswer::read<ProfileResponse>(result, "profile");
         const auto *profile = std::get_if<ProfileResponse>(&answer);
         if (!profile || !profile->data || !profile->data->isActive() || PaymentSettler::instance()->accountActive()) {
@@ -46,9 +47,8 @@ void checkAccountAfterLostAnswer(const QString &type)
 
 // users/auth/pay for the coupon and TeleLink.
 void recordSubscription(qint64 planId, const QString &type, const QString &code, const QString &payDetails,
-    QPointer<PaymentController> screen)
+    QPointer<PaymentController> screen, Notices *notices)
 {
-    Notices *notices = Notices::instance();
     const auto overlay = LoadingOverlay::show();
     const FormFields fields {
         {QStringLiteral("plan_id"), FormValue(planId)},
@@ -65,7 +65,7 @@ void recordSubscription(qint64 planId, const QString &type, const QString &code,
             // No usable answer: the service may still have recorded it. It is
             // not sent again; the account tells.
             Snacks::error(*problem);
-            checkAccountAfterLostAnswer(type);
+            checkAccountAfterLostAnswer(type, notices);
         } else {
             const CouponResponse &response = std::get<CouponResponse>(answer);
             if (response.success != true) {
@@ -152,7 +152,7 @@ void PaymentController::next(QQuickWindow *mainWindow)
 bool PaymentController::submitCoupon()
 {
     if (m_couponText.trimmed().isEmpty()) {
-        Notices::instance()->showToast(QStringLiteral("Enter coupon first!"));
+        notices().showToast(QStringLiteral("Enter coupon first!"));
         return false;
     }
     applyPayment(planId(), QStringLiteral("coupon"));
@@ -162,7 +162,7 @@ bool PaymentController::submitCoupon()
 void PaymentController::applyPayment(qint64 planId, const QString &type, const QString &payDetails)
 {
     const QString code = type == QLatin1String("coupon") ? m_couponText : QString();
-    recordSubscription(planId, type, code, payDetails, this);
+    recordSubscription(planId, type, code, payDetails, this, &notices());
 }
 
 namespace {
@@ -232,7 +232,7 @@ void PaymentController::startCardPayment(QQuickWindow *mainWindow)
     m_starting = true;
     const QPointer<QQuickWindow> window(mainWindow);
     const std::optional<LahzaData> keys = m_keys;
-    LahzaGateway::initialize(AppConfig::current().gatewayBase, keys ? keys->secretKey : std::nullopt, transaction, this,
+    LahzaGateway::initialize(config().gatewayBase, keys ? keys->secretKey : std::nullopt, transaction, this,
         [this, window, transaction](const HttpResult &result) {
             // Every way out but the disk write below ends the start.
             m_starting = false;
@@ -261,7 +261,7 @@ void PaymentController::startCardPayment(QQuickWindow *mainWindow)
                 return cardInitialisationInterrupted(
                     HttpFailure {HttpFailure::Kind::Other, QStringLiteral("no payment page or reference"), {}});
             if (UrlPolicy::check(UrlPolicy::Use::PaymentPage, QUrl(*answer.data->authorizationUrl, QUrl::StrictMode),
-                    AppConfig::current().gatewayBase)
+                    config().gatewayBase)
                 != UrlPolicy::Verdict::Allow) {
                 // Nothing was paid on it: no record, no window.
                 qCWarning(lcApp).noquote() << "card payment refused: the payment page is not on the gateway's origin"
@@ -313,9 +313,9 @@ void PaymentController::cardInitialisationInterrupted(const HttpFailure &failure
 void PaymentController::cardInitialisationFailed(const QString &reason)
 {
     qCWarning(lcApp).noquote() << "card payment could not start:" << reason;
-    Notices::instance()->showToast(QStringLiteral("Token expired, plz try again"));
+    notices().showToast(QStringLiteral("Token expired, plz try again"));
     AccountActions::forgetAccount();
-    Navigator::instance()->replaceAll(QStringLiteral("EmailSignInScreen"));
+    navigator().replaceAll(QStringLiteral("EmailSignInScreen"));
 }
 
 WebViewWindow *PaymentController::launchWebView(

@@ -17,8 +17,9 @@ SplashController *ScreenControllers::splash()
 }
 ClassesController *ScreenControllers::classes()
 {
-    if (ClassesController *registered = m_registry->find<ClassesController>())
-        return registered;
+    // One on its way out with its screen is not handed to the next screen.
+    if (m_registry->isRegistered<ClassesController>())
+        return m_registry->find<ClassesController>();
     return m_registry->put(new ClassesController, ControllerTable::isPermanent<ClassesController>());
 }
 UserBooksController *ScreenControllers::userBooks()

@@ -67,41 +67,42 @@ void SignupController::userSign()
             .arg(Mask::personal(name), Mask::personal(username), Mask::personal(email), Mask::personal(mobile),
                 Mask::personal(phone), Mask::secret(password), Mask::personal(city)));
 
-    ApiService().post(QStringLiteral("users/auth/register"), fields, this, [email, overlay](const HttpResult &result) {
-        overlay->close();
-        auto answer = ApiAnswer::read<SignResponse>(result, "registration");
-        if (const QString *problem = std::get_if<QString>(&answer))
-            return Snacks::error(*problem);
-        const SignResponse response = std::get<SignResponse>(answer);
-        if (response.success == true) {
-            auto openVerification = [email, response] {
-                Navigator::instance()->push(QStringLiteral("EmailCodeScreen"),
-                    {{QStringLiteral("email"), email}, {QStringLiteral("response"), QVariant::fromValue(response)}},
-                    Navigator::FreshControllers);
-            };
-            // The new account's session, as sign-in keeps it, when the answer
-            // opens one. Otherwise no earlier account's token may stay behind
-            // for the verification to pass off as this account's session.
-            if (SignedInAnswer::carriesToken(response))
-                SignedInAnswer::store(response, openVerification);
-            else
-                LocalStorage::signOut([openVerification](bool) { openVerification(); });
-            return;
-        }
-        QStringList messages;
-        if (response.errors) {
-            for (const auto *list : {&response.errors->username, &response.errors->email, &response.errors->mobile,
-                     &response.errors->phone}) {
-                // A first element without a value gives no message.
-                if (!*list || (*list)->isEmpty() || (*list)->isNullAt(0))
-                    continue;
-                const auto first = (*list)->first();
-                if (const QString *text = std::get_if<QString>(&first))
-                    messages << *text;
+    ApiService().post(
+        QStringLiteral("users/auth/register"), fields, this, [this, email, overlay](const HttpResult &result) {
+            overlay->close();
+            auto answer = ApiAnswer::read<SignResponse>(result, "registration");
+            if (const QString *problem = std::get_if<QString>(&answer))
+                return Snacks::error(*problem);
+            const SignResponse response = std::get<SignResponse>(answer);
+            if (response.success == true) {
+                auto openVerification = [email, response, navigator = &navigator()] {
+                    navigator->push(QStringLiteral("EmailCodeScreen"),
+                        {{QStringLiteral("email"), email}, {QStringLiteral("response"), QVariant::fromValue(response)}},
+                        Navigator::FreshControllers);
+                };
+                // The new account's session, as sign-in keeps it, when the answer
+                // opens one. Otherwise no earlier account's token may stay behind
+                // for the verification to pass off as this account's session.
+                if (SignedInAnswer::carriesToken(response))
+                    SignedInAnswer::store(response, openVerification);
                 else
-                    return Snacks::error(ApiAnswer::unreadableText());
+                    LocalStorage::signOut([openVerification](bool) { openVerification(); });
+                return;
             }
-        }
-        Snacks::error(messages.join(QStringLiteral(", ")));
-    });
+            QStringList messages;
+            if (response.errors) {
+                for (const auto *list : {&response.errors->username, &response.errors->email, &response.errors->mobile,
+                         &response.errors->phone}) {
+                    // A first element without a value gives no message.
+                    if (!*list || (*list)->isEmpty() || (*list)->isNullAt(0))
+                        continue;
+                    const auto first = (*list)->first();
+                    if (const QString *text = std::get_if<QString>(&first))
+                        messages << *text;
+                    else
+                        return Snacks::error(ApiAnswer::unreadableText());
+                }
+            }
+            Snacks::error(messages.join(QStringLiteral(", ")));
+        });
 }

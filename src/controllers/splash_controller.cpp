@@ -26,7 +26,7 @@ void SplashController::onInit()
 void SplashController::onTimer()
 {
     if (!m_signedIn) {
-        Navigator::instance()->replace(QStringLiteral("EmailSignInScreen"));
+        navigator().replace(QStringLiteral("EmailSignInScreen"));
         return;
     }
     checkUserActive();
@@ -58,7 +58,7 @@ void SplashController::serviceFailed(const HttpResponse &response)
     // without one the splash offers a retry.
     auto envelope = response.read<ErrorEnvelope>();
     if (const auto *e = std::get_if<ErrorEnvelope>(&envelope); e && e->message && !e->message->isEmpty()) {
-        Navigator::instance()->replace(QStringLiteral("EmailSignInScreen"));
+        navigator().replace(QStringLiteral("EmailSignInScreen"));
         Snacks::error(*e->message);
         return;
     }
@@ -75,7 +75,7 @@ void SplashController::checkUserActive()
             if (response->status >= 500)
                 return serviceFailed(*response);
             // Refused (an expired token, say): sign in again; the stored session stays.
-            Navigator::instance()->replace(QStringLiteral("EmailSignInScreen"));
+            navigator().replace(QStringLiteral("EmailSignInScreen"));
             return;
         }
         if (ApiAnswer::unreachable(result) && startFromCopy())
@@ -96,7 +96,7 @@ void SplashController::checkUserActive()
         // A payment recorded while this answer was on its way has made the account active.
         const bool active = (user && user->isActive()) || PaymentSettler::instance()->recordedCount() != recordedBefore;
         PaymentSettler::instance()->noteAccountActive(active);
-        Navigator::instance()->replaceAll(
+        navigator().replaceAll(
             active ? QStringLiteral("HomeScreen") : QStringLiteral("PlansScreen"), {}, Navigator::FreshControllers);
     });
 }
@@ -120,7 +120,7 @@ bool SplashController::startFromCopy()
         connect(
             connectivity, &Connectivity::serviceBack, this, &SplashController::recheckAccount, Qt::UniqueConnection);
     }
-    Navigator::instance()->replaceAll(QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);
+    navigator().replaceAll(QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);
     return true;
 }
 
@@ -141,7 +141,7 @@ void SplashController::recheckAccount()
             return; // the service failed otherwise; the library stays as it is
         if (response->status == 401 || response->status == 403) {
             qCInfo(lcApp) << "the session kept while offline is no longer accepted: sign in again";
-            Navigator::instance()->replaceAll(QStringLiteral("EmailSignInScreen"));
+            navigator().replaceAll(QStringLiteral("EmailSignInScreen"));
             return;
         }
         const ReadResult<ProfileResponse> read = response->read<ProfileResponse>();
@@ -153,6 +153,6 @@ void SplashController::recheckAccount()
         const bool active = profile->data && profile->data->isActive();
         PaymentSettler::instance()->noteAccountActive(active);
         if (!active)
-            Navigator::instance()->replaceAll(QStringLiteral("PlansScreen"), {}, Navigator::FreshControllers);
+            navigator().replaceAll(QStringLiteral("PlansScreen"), {}, Navigator::FreshControllers);
     });
 }

@@ -31,7 +31,7 @@ void UserBooksController::getLoginUserBooks(const QVariant &id)
     }
     m_classId = id.toString();
     const FormFields fields = CatalogueRequests::actionFields(QStringLiteral("ListUserBooks"),
-        {{QStringLiteral("id"), *m_classId}, {QStringLiteral("token"), AppConfig::current().booksToken}});
+        {{QStringLiteral("id"), *m_classId}, {QStringLiteral("token"), config().booksToken}});
     diag(QStringLiteral("userBooks==> "),
         QStringLiteral("{Action: ListUserBooks, id: %1}").arg(*m_classId)); // token and auth left out
     loadKept(

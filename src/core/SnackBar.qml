@@ -2,7 +2,8 @@ import QtQuick
 import Ruvo
 
 // The snack-bar notice: floats at the bottom, laid out left to right, slides in
-// and out over one second and can be swiped away.
+// and out over one second, stays while the pointer rests on it and can be
+// swiped away.
 Rectangle {
     id: snack
 
@@ -26,6 +27,11 @@ Rectangle {
 
     Behavior on y {
         NumberAnimation { id: slide; duration: 1000; easing.type: Easing.OutCirc }
+    }
+
+    // A notice the pointer rests on stays until the pointer leaves.
+    HoverHandler {
+        onHoveredChanged: Notices.holdSnack(hovered)
     }
 
     DragHandler {

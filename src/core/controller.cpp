@@ -2,7 +2,16 @@
 
 #include "connectivity.h"
 #include "core/snacks.h"
+#include "logging/logging.h"
+#include "navigator.h"
+#include "notices.h"
 #include "services/session/offline_copy.h"
+#include "settings/app_config.h"
+
+ControllerServices ControllerServices::appWide()
+{
+    return {Navigator::instance(), Notices::instance(), &AppConfig::current()};
+}
 
 void Controller::loadKept(QString key, LoadRequest<HttpResponse> request, OnAnswer onAnswer)
 {
@@ -35,11 +44,19 @@ void Controller::loadKept(QString key, LoadRequest<HttpResponse> request, OnAnsw
     request(this, [this, key, onAnswer](Loaded<HttpResponse> loaded) { answered(key, std::move(loaded), onAnswer); });
 }
 
+void Controller::logFailure(const LoadFailure &failure) const
+{
+    qCWarning(lcScreen).noquote() << metaObject()->className()
+                                  << "could not load:" << (failure.reason.isEmpty() ? failure.text : failure.reason)
+                                  << (failure.unreachable ? "(the service is out of reach)" : "");
+}
+
 void Controller::answered(const QString &key, Loaded<HttpResponse> loaded, const OnAnswer &onAnswer)
 {
     Connectivity *connectivity = Connectivity::instance();
     m_asking = false;
     if (auto *failure = std::get_if<LoadFailure>(&loaded)) {
+        logFailure(*failure);
         m_waitsForNetwork = failure->unreachable;
         if (m_shownBody.isEmpty()) {
             m_failure = failure->text;

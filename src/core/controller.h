@@ -10,12 +10,29 @@
 #include <functional>
 #include <variant>
 
+class Navigator;
+class Notices;
+struct AppConfig;
+
+// The app-wide parts a controller works with, handed to it when it is made,
+// so that an answer arriving later reaches the ones it was made with.
+struct ControllerServices
+{
+    Navigator *navigator = nullptr;
+    Notices *notices = nullptr;
+    const AppConfig *config = nullptr;
+
+    // The running application's parts (as the registry hands them).
+    static ControllerServices appWide();
+};
+
 // A load that brought no usable answer: the text that tells the user why, and
 // whether the service could not be reached at all (a kept copy may stand in).
 struct LoadFailure
 {
     QString text;
     bool unreachable = false;
+    QString reason; // for the log: what went wrong, never personal data
 };
 
 // What one load brings: the record, or why not.
@@ -35,7 +52,10 @@ class Controller : public QObject
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
     Q_PROPERTY(QString failure READ failure NOTIFY changed)
 public:
-    using QObject::QObject;
+    explicit Controller(QObject *parent = nullptr, const ControllerServices &services = ControllerServices::appWide())
+        : QObject(parent)
+        , m_services(services)
+    { }
 
     // Run once by the registry right after it makes or first registers the controller.
     virtual void onInit() { }
@@ -58,6 +78,10 @@ signals:
 protected:
     void setFailure(const QString &text) { m_failure = text; }
 
+    Navigator &navigator() const { return *m_services.navigator; }
+    Notices &notices() const { return *m_services.notices; }
+    const AppConfig &config() const { return *m_services.config; }
+
     // One load: the failure is cleared and loading shown; on the answer either
     // the failure text is kept or onRecord gets the record (and may set a
     // failure of its own); loading ends last.
@@ -66,9 +90,10 @@ protected:
         m_failure.clear();
         updateLoading(true);
         request(this, [this, onRecord = std::move(onRecord)](Loaded<Record> loaded) mutable {
-            if (auto *failure = std::get_if<LoadFailure>(&loaded))
+            if (auto *failure = std::get_if<LoadFailure>(&loaded)) {
                 m_failure = failure->text;
-            else
+                logFailure(*failure);
+            } else
                 onRecord(std::move(std::get<Record>(loaded)));
             updateLoading(false);
         });
@@ -84,9 +109,11 @@ protected:
     void loadKept(QString key, LoadRequest<HttpResponse> request, OnAnswer onAnswer);
 
 private:
+    void logFailure(const LoadFailure &failure) const;
     void answered(const QString &key, Loaded<HttpResponse> loaded, const OnAnswer &onAnswer);
     void watchConnectivity();
 
+    ControllerServices m_services;
     bool m_isLoading = false;
     QString m_failure;
     // What the kept load shows: its answer's bytes and when they came.

@@ -1,5 +1,7 @@
 #include "notices.h"
 
+#include <algorithm>
+
 #include "services/http/http_client.h"
 
 #include "logging/logging.h"
@@ -93,8 +95,32 @@ void Notices::showNextSnack()
     m_current = m_waiting.front();
     m_waiting.pop_front();
     m_phase = Phase::Showing;
-    m_snackTimer.start(m_current.kind == SnackKind::Error ? errorSnackMs : successSnackMs);
+    m_snackTimer.start(snackShowMs(m_current.kind, m_current.message));
+    if (m_held)
+        holdSnack(true);
     emit snackChanged();
+}
+
+int Notices::snackShowMs(SnackKind kind, const QString &message)
+{
+    constexpr int msPerCharacter = 60;
+    constexpr int longest = 10000;
+    const int least = kind == SnackKind::Error ? errorSnackMs : successSnackMs;
+    const qint64 reading = qint64(message.size()) * msPerCharacter;
+    return int(std::clamp<qint64>(reading, least, longest));
+}
+
+void Notices::holdSnack(bool held)
+{
+    m_held = held;
+    if (m_phase != Phase::Showing)
+        return;
+    if (held && m_snackTimer.isActive()) {
+        m_leftWhenHeld = m_snackTimer.remainingTime();
+        m_snackTimer.stop();
+    } else if (!held && !m_snackTimer.isActive()) {
+        m_snackTimer.start(std::max(m_leftWhenHeld, afterHoldMs));
+    }
 }
 
 void Notices::startLeaving()

@@ -34,9 +34,14 @@ public:
     Q_ENUM(SnackKind)
 
     static constexpr int toastMs = 2000;
-    static constexpr int errorSnackMs = 1400;
+    static constexpr int errorSnackMs = 1400; // the least an error shows
     static constexpr int successSnackMs = 1300;
     static constexpr int snackSlideMs = 1000;
+    // Time to read a notice: its least, or longer as its text is long
+    // (about 60 ms a character, as a young reader reads), at most 10 s.
+    static int snackShowMs(SnackKind kind, const QString &message);
+    // After the pointer leaves a held notice, it stays at least this long.
+    static constexpr int afterHoldMs = 1000;
 
     // No default constructor, so QML always uses the app-wide instance from create().
     explicit Notices(QObject *parent);
@@ -54,6 +59,9 @@ public:
     void showSnack(SnackKind kind, const QString &message);
     // Closes the showing snack bar (slides it out); true when one was showing.
     Q_INVOKABLE bool closeSnack();
+    // While the pointer rests on the showing notice it does not go.
+    Q_INVOKABLE void holdSnack(bool held);
+    bool snackHeld() const { return m_held; }
 
     bool loadingVisible() const { return m_loadingCount > 0; }
     int loadingCount() const { return m_loadingCount; }
@@ -92,4 +100,6 @@ private:
     Snack m_current;
     std::deque<Snack> m_waiting;
     QTimer m_snackTimer;
+    bool m_held = false;
+    int m_leftWhenHeld = 0;
 };

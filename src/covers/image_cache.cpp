@@ -223,7 +223,8 @@ void ImageCache::finished(const Download &download, QNetworkReply *reply)
     }
     startNext();
     const QStringList keys = m_downloading.take(url);
-    const auto failAll = [this, &keys](const QString &error) {
+    const auto failAll = [this, &keys, &url](const QString &error) {
+        qCInfo(lcApp).noquote() << "image cache: no cover from" << Mask::url(QUrl(url)) << "-" << error;
         for (const QString &key : keys)
             deliver(key, {}, error);
     };

@@ -42,8 +42,12 @@ void rotate()
     }
 }
 
+Q_LOGGING_CATEGORY(lcToolkit, "ruvo.toolkit")
+
 void write(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    if (isToolkitNoise(type, message) && !lcToolkit().isDebugEnabled())
+        return;
     const QByteArray line = qFormatLogMessage(type, context, message).toUtf8() + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
@@ -59,6 +63,19 @@ void write(QtMsgType type, const QMessageLogContext &context, const QString &mes
 }
 
 } // namespace
+
+bool isToolkitNoise(QtMsgType type, const QString &message)
+{
+    if (type != QtWarningMsg)
+        return false;
+    // QtWebEngine 6.4 registers its request types for QML this way, three
+    // lines per web view made.
+    if (message.contains(QLatin1String(" is neither a QObject, nor default- and copy-constructible")))
+        return true;
+    // A cover that could not be had: the card shows its placeholder, and the
+    // cover cache logs why at its own level.
+    return message.contains(QLatin1String("/CachedImage.qml:")) && message.contains(QLatin1String(": QML Image: "));
+}
 
 void setQuietDefaults()
 {
@@ -81,6 +98,8 @@ void install(const QString &folder, qint64 maxBytes)
                 delete file;
         }
     }
+    qSetMessagePattern(
+        QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{type} %{if-category}%{category}: %{endif}%{message}"));
     qInstallMessageHandler(write);
 }
 

@@ -11,6 +11,7 @@ Q_LOGGING_CATEGORY(lcNav, "ruvo.nav")
 Q_LOGGING_CATEGORY(lcNotice, "ruvo.notice")
 Q_LOGGING_CATEGORY(lcHttp, "ruvo.http")
 Q_LOGGING_CATEGORY(lcDiag, "ruvo.diag")
+Q_LOGGING_CATEGORY(lcScreen, "ruvo.screen")
 
 namespace Mask {
 

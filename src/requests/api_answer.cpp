@@ -2,6 +2,7 @@
 
 #include "core/snacks.h"
 #include "settings/app_config.h"
+#include "settings/app_folders.h"
 
 QString ApiAnswer::failureText(const HttpFailure &failure)
 {
@@ -34,12 +35,19 @@ void ApiAnswer::showError(const QString &text)
 
 QString ApiAnswer::unreachableText(const QUrl &service)
 {
+    return unreachableText(service, AppFolders::sourceTreeRunScript());
+}
+
+QString ApiAnswer::unreachableText(const QUrl &service, const QString &runScript)
+{
     const QString where
         = service.host() + (service.port() > 0 ? QLatin1Char(':') + QString::number(service.port()) : QString());
-    if (isLoopbackHost(service.host()))
-        return QStringLiteral("خدمة RUVO التجريبية لا تعمل على هذا الجهاز (%1). شغّل البرنامج بالأمر scripts/run.sh، "
+    if (isLoopbackHost(service.host()) && !runScript.isEmpty())
+        return QStringLiteral("خدمة RUVO التجريبية لا تعمل على هذا الجهاز (%1). شغّل البرنامج بالأمر %2، "
                               "أو اكتب عنوان الخدمة في ملف الإعدادات.")
-            .arg(where);
+            .arg(where, runScript);
+    if (isLoopbackHost(service.host()))
+        return QStringLiteral("خدمة RUVO لا تعمل على هذا الجهاز (%1). اكتب عنوان الخدمة في ملف الإعدادات.").arg(where);
     return QStringLiteral("تعذر الوصول إلى خدمة RUVO على %1. تحقق من اتصالك بالإنترنت ثم أعد المحاولة.").arg(where);
 }
 
@@ -54,12 +62,13 @@ LoadRequest<HttpResponse> ApiAnswer::getAnswer(const QString &path, const char *
         ApiService().get(path, context, [what, answered = std::move(answered)](const HttpResult &result) {
             if (const auto *failure = std::get_if<HttpFailure>(&result)) {
                 qCWarning(lcHttp).noquote() << what << "failed:" << failure->message;
-                return answered(LoadFailure {failureText(*failure), unreachable(result)});
+                return answered(LoadFailure {failureText(*failure), unreachable(result), failure->message});
             }
             const auto &response = std::get<HttpResponse>(result);
             if (!response.json || !response.json->isObject()) {
                 qCWarning(lcHttp).noquote() << what << "answer cannot be read: not a JSON object";
-                return answered(LoadFailure {unreadableText()});
+                return answered(
+                    LoadFailure {unreadableText(), false, QStringLiteral("the answer is not a JSON object")});
             }
             answered(response);
         });

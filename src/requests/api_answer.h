@@ -19,6 +19,8 @@ QString failureText(const HttpFailure &failure);
 // client looked for it, and for a service on this machine (the demo settings)
 // how to start it.
 QString unreachableText(const QUrl &service);
+// runScript: how a developer starts the demo service (empty: an installed program).
+QString unreachableText(const QUrl &service, const QString &runScript);
 QString unreadableText();
 
 // Reads a REST answer as record T, or yields the text to show the user.
@@ -49,8 +51,12 @@ template<class T> LoadRequest<T> get(const QString &path, const char *what)
     return [path, what](QObject *context, std::function<void(Loaded<T>)> answered) {
         ApiService().get(path, context, [what, answered = std::move(answered)](const HttpResult &result) {
             auto record = read<T>(result, what);
-            if (auto *text = std::get_if<QString>(&record))
-                return answered(LoadFailure {*text, unreachable(result)});
+            if (auto *text = std::get_if<QString>(&record)) {
+                const auto *failure = std::get_if<HttpFailure>(&result);
+                return answered(LoadFailure {*text, unreachable(result),
+                    failure ? failure->message
+                            : QStringLiteral("the %1 answer cannot be read").arg(QLatin1String(what))});
+            }
             answered(std::move(std::get<T>(record)));
         });
     };

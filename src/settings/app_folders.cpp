@@ -2,6 +2,7 @@
 
 #include "logging/logging.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -28,6 +29,17 @@ QString webCache(const AppConfig &config)
 QString logs(const AppConfig &config)
 {
     return config.dataDir.isEmpty() ? QString() : QDir(config.dataDir).filePath(QStringLiteral("logs"));
+}
+
+QString sourceTreeRunScript()
+{
+#if defined(RUVO_SOURCE_DIR) && defined(RUVO_BUILD_DIR)
+    const QString build = QDir::cleanPath(QStringLiteral(RUVO_BUILD_DIR)) + QLatin1Char('/');
+    const QString script = QDir(QStringLiteral(RUVO_SOURCE_DIR)).filePath(QStringLiteral("scripts/run.sh"));
+    if (QCoreApplication::applicationDirPath().startsWith(build) && QFileInfo::exists(script))
+        return QStringLiteral("scripts/run.sh");
+#endif
+    return {};
 }
 
 namespace {

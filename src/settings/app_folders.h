@@ -13,6 +13,9 @@ QString covers(const AppConfig &config); // cache: the network manager's HTTP ca
 QString webProfile(const AppConfig &config); // local data: cookies and storage of web views
 QString webCache(const AppConfig &config); // cache: the web views' HTTP cache
 QString logs(const AppConfig &config); // data: the log files
+// The source tree's scripts/run.sh when this program runs from the build
+// folder it was built in (a developer's machine); empty for an installed program.
+QString sourceTreeRunScript();
 
 // Moves each old folder to its new place when the new place does not exist
 // yet; an old folder is left where it is when the move cannot be done whole.

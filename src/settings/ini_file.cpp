@@ -11,22 +11,25 @@ IniFile IniFile::read(const QString &path)
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return ini;
     const QString text = QString::fromUtf8(file.read(longestFile));
-    bool general = true; // names before any section belong to [General]
+    QString section; // names before any section belong to [General]
     for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            general = line.compare(QLatin1String("[General]"), Qt::CaseInsensitive) == 0;
+            section = line.mid(1, line.size() - 2).trimmed().toString();
+            if (section.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
+                section.clear();
             continue;
         }
         const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (!general || equals <= 0)
+        if (equals <= 0)
             continue;
         QStringView value = line.mid(equals + 1).trimmed();
         if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
             value = value.mid(1, value.size() - 2);
-        ini.m_values.insert(line.left(equals).trimmed().toString(), value.toString());
+        const QString name = line.left(equals).trimmed().toString();
+        ini.m_values.insert(section.isEmpty() ? name : section + QLatin1Char('/') + name, value.toString());
     }
     return ini;
 }

@@ -168,7 +168,7 @@ Window {
 
             onNavigationRequested: request => {
                 if (!win.host) {
-                    request.action = WebEngineNavigationRequest.IgnoreRequest
+                    request.reject()
                     return
                 }
                 const type = request.navigationType
@@ -181,7 +181,7 @@ Window {
                     request.isMainFrame)
                 if (verdict === WebViewWindowHost.Allow)
                     return
-                request.action = WebEngineNavigationRequest.IgnoreRequest
+                request.reject()
                 if (verdict === WebViewWindowHost.Refused && request.isMainFrame)
                     win.showRefusal()
             }

@@ -1,8 +1,9 @@
 #include "settings.h"
 
+#include "settings/ini_file.h"
+
 #include <QFile>
 #include <QProcessEnvironment>
-#include <QSettings>
 #include <limits>
 
 namespace {
@@ -35,18 +36,18 @@ bool Settings::load(const QString &iniPath, Settings &out, QString *error)
             *error = QStringLiteral("settings file not found: %1").arg(path);
         return false;
     }
-    QSettings ini(path, QSettings::IniFormat);
+    const IniFile ini = IniFile::read(path);
     const auto env = QProcessEnvironment::systemEnvironment();
 
     for (const Key &k : kTextKeys) {
-        QString v = ini.value(QLatin1String(k.iniKey)).toString();
+        QString v = ini.value(QLatin1String(k.iniKey));
         if (env.contains(QLatin1String(k.envName)))
             v = env.value(QLatin1String(k.envName));
         out.*(k.field) = v;
     }
 
     auto readPort = [&](const char *iniKey, const char *envName, int &target) {
-        QString v = ini.value(QLatin1String(iniKey)).toString();
+        QString v = ini.value(QLatin1String(iniKey));
         if (env.contains(QLatin1String(envName)))
             v = env.value(QLatin1String(envName));
         if (v.isEmpty())
@@ -84,7 +85,7 @@ bool Settings::load(const QString &iniPath, Settings &out, QString *error)
         {"standin/body_timeout_ms", "RUVO_STANDIN_BODY_TIMEOUT_MS", nullptr, &out.limits.bodyTimeoutMs},
     };
     for (const LimitKey &k : limitKeys) {
-        QString v = ini.value(QLatin1String(k.iniKey)).toString();
+        QString v = ini.value(QLatin1String(k.iniKey));
         if (env.contains(QLatin1String(k.envName)))
             v = env.value(QLatin1String(k.envName));
         if (v.isEmpty())

@@ -5,7 +5,9 @@
 #include "requesthead.h"
 #include "settings.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using Fields = QMap<QString, QString>;
@@ -163,6 +165,26 @@ void UnitTests::embeddedSettings()
     qunsetenv("RUVO_LEGACY_KEY");
 
     QVERIFY(!Settings::load("/no/such/file.ini", s, &error));
+
+    // A file of its own is read as the client reads its settings: a comma is
+    // part of the text (QSettings would make a list of it and read ""),
+    // sections give "section/name", quotes around a value go.
+    QTemporaryDir dir;
+    QFile ini(dir.filePath("standin.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("RUVO_LEGACY_KEY=key,with,commas\n"
+              "RUVO_BOOKS_TOKEN=\"quoted token\"\n"
+              "[standin]\n"
+              "gateway_secret_key = sk, two parts\n"
+              "port=9001\n"
+              "[other]\n"
+              "port=1\n");
+    ini.close();
+    QVERIFY2(Settings::load(ini.fileName(), s, &error), qPrintable(error));
+    QCOMPARE(s.legacyKey, QString("key,with,commas"));
+    QCOMPARE(s.booksToken, QString("quoted token"));
+    QCOMPARE(s.gatewaySecretKey, QString("sk, two parts"));
+    QCOMPARE(s.port, 9001);
 }
 
 void UnitTests::headEnd_data()

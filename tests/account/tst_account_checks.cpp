@@ -2,6 +2,7 @@
 #include "controllers/auth_controller.h"
 #include "controllers/signup_controller.h"
 #include "loopback_server.h"
+#include "requests/api_answer.h"
 #include "test_support.h"
 #include "text/field_checks.h"
 
@@ -107,6 +108,31 @@ private slots:
         QTest::ignoreMessage(QtCriticalMsg, qPrintable("[Error] " + message));
         signup.userSign();
         QTRY_COMPARE(app.context->notices().snackMessage(), message);
+    }
+
+    // Only a program run from its build folder points at the source tree's
+    // start script; an installed one points at the settings file alone.
+    void unreachableDemoServiceText_data()
+    {
+        QTest::addColumn<QString>("runScript");
+        QTest::addColumn<QString>("says");
+        QTest::addColumn<QString>("neverSays");
+        QTest::newRow("from the build folder") << "scripts/run.sh"
+                                               << "scripts/run.sh"
+                                               << "تحقق من اتصالك";
+        QTest::newRow("installed") << ""
+                                   << "ملف الإعدادات"
+                                   << "scripts/run.sh";
+    }
+    void unreachableDemoServiceText()
+    {
+        QFETCH(QString, runScript);
+        QFETCH(QString, says);
+        QFETCH(QString, neverSays);
+        const QString text = ApiAnswer::unreachableText(QUrl("http://127.0.0.1:8642/api/"), runScript);
+        QVERIFY2(text.contains(says), qPrintable(text));
+        QVERIFY2(!text.contains(neverSays), qPrintable(text));
+        QVERIFY(text.contains("127.0.0.1:8642"));
     }
 
     // A service that cannot be reached at all is named, and a demo service on

@@ -77,6 +77,48 @@ private slots:
         QVERIFY(!notices->loadingVisible());
         QVERIFY(notices->toastVisible());
     }
+
+    // A notice stays as long as its text takes to read, never less than its least.
+    void aNoticeStaysLongEnoughToRead_data()
+    {
+        QTest::addColumn<Notices::SnackKind>("kind");
+        QTest::addColumn<int>("characters");
+        QTest::addColumn<int>("ms");
+        QTest::newRow("short error") << Notices::SnackKind::Error << 10 << Notices::errorSnackMs;
+        QTest::newRow("short success") << Notices::SnackKind::Success << 10 << Notices::successSnackMs;
+        QTest::newRow("two lines") << Notices::SnackKind::Error << 90 << 5400;
+        QTest::newRow("a page") << Notices::SnackKind::Error << 5000 << 10000;
+    }
+    void aNoticeStaysLongEnoughToRead()
+    {
+        QFETCH(Notices::SnackKind, kind);
+        QFETCH(int, characters);
+        QFETCH(int, ms);
+        QCOMPARE(Notices::snackShowMs(kind, QString(characters, QLatin1Char('x'))), ms);
+    }
+
+    void aHeldNoticeStaysUntilThePointerLeaves()
+    {
+        notices->showSnack(Notices::SnackKind::Success, QStringLiteral("held"));
+        notices->holdSnack(true);
+        // Proves an absence: past its time, the held notice is still there.
+        QTest::qWait(Notices::successSnackMs + 300);
+        QVERIFY(notices->snackShowing());
+        QElapsedTimer clock;
+        clock.start();
+        notices->holdSnack(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!notices->snackShowing(), 5000);
+        QVERIFY2(clock.elapsed() >= Notices::afterHoldMs - 50, qPrintable(QString::number(clock.elapsed())));
+
+        // The next one waiting under a resting pointer is held as it comes in.
+        notices->holdSnack(true);
+        notices->showSnack(Notices::SnackKind::Success, QStringLiteral("next"));
+        QTRY_COMPARE_WITH_TIMEOUT(notices->snackMessage(), QStringLiteral("next"), 5000);
+        QVERIFY(notices->snackShowing());
+        QVERIFY(notices->snackHeld());
+        notices->holdSnack(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!notices->snackPresent(), 5000);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNotices)

@@ -121,9 +121,11 @@ private slots:
         QFETCH(QString, address);
         QFETCH(bool, closing);
         const QUrl base = AppConfig::current().gatewayBase;
-        QCOMPARE(LahzaGateway::isClosingAddress(base, address.arg(base.toString())), closing);
+        if (address.contains("%1"))
+            address = address.arg(base.toString());
+        QCOMPARE(LahzaGateway::isClosingAddress(base, address), closing);
         // A base written with a trailing slash means the same origin.
-        QCOMPARE(LahzaGateway::isClosingAddress(QUrl(base.toString() + "/"), address.arg(base.toString())), closing);
+        QCOMPARE(LahzaGateway::isClosingAddress(QUrl(base.toString() + "/"), address), closing);
     }
 
     void initialisationSendsPriceTimes100AndMetadata_data()
