@@ -46,9 +46,12 @@ void Controller::loadKept(QString key, LoadRequest<HttpResponse> request, OnAnsw
 
 void Controller::logFailure(const LoadFailure &failure) const
 {
-    qCWarning(lcScreen).noquote() << metaObject()->className()
-                                  << "could not load:" << (failure.reason.isEmpty() ? failure.text : failure.reason)
-                                  << (failure.unreachable ? "(the service is out of reach)" : "");
+    const QString reason = failure.reason.isEmpty() ? failure.text : failure.reason;
+    // Tries while the service stays out of reach say nothing new.
+    if (failure.unreachable && m_waitsForNetwork)
+        qCInfo(lcScreen).noquote() << metaObject()->className() << "could not load again:" << reason;
+    else
+        qCWarning(lcScreen).noquote() << metaObject()->className() << "could not load:" << reason;
 }
 
 void Controller::answered(const QString &key, Loaded<HttpResponse> loaded, const OnAnswer &onAnswer)

@@ -98,8 +98,7 @@ void install(const QString &folder, qint64 maxBytes)
                 delete file;
         }
     }
-    qSetMessagePattern(
-        QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{type} %{if-category}%{category}: %{endif}%{message}"));
+    qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{type} %{category}: %{message}"));
     qInstallMessageHandler(write);
 }
 

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -141,6 +143,37 @@ private slots:
         QVERIFY(!QFileInfo::exists(log + QLatin1Char('.') + QString::number(LogFile::keptFiles + 1)));
         QCOMPARE(QFileInfo(log).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
             QFileDevice::Permissions());
+    }
+
+    // A line says when, how bad and where from; the toolkit's known noise stays
+    // out unless asked for, and everything else, the toolkit's too, stays in.
+    void theLogSaysWhenHowBadAndWhereFrom()
+    {
+        QTemporaryDir root;
+        LogFile::setQuietDefaults();
+        LogFile::install(root.path());
+        const QLoggingCategory screen("ruvo.screen");
+        qCWarning(screen) << "ClassesController could not load: the service could not be reached";
+        qWarning() << "QWebEngineCertificateError is neither a QObject, nor default- and copy-constructible."
+                   << "You should not use it as a QML type.";
+        qWarning().noquote() << "qrc:/Ruvo/components/CachedImage.qml:74:5: QML Image: Connection refused";
+        qWarning().noquote() << "qrc:/Ruvo/view/Other.qml:3:1: QML Image: Connection refused";
+        qCDebug(screen) << "a debug line";
+        QLoggingCategory::setFilterRules(QStringLiteral("ruvo.toolkit.debug=true"));
+        qWarning() << "QWebEngineLoadingInfo is neither a QObject, nor default- and copy-constructible.";
+        LogFile::setQuietDefaults();
+        LogFile::install(QString());
+
+        const QStringList lines
+            = QString::fromUtf8(readFile(root.filePath(QStringLiteral("ruvo.log")))).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        const QRegularExpression shape(QStringLiteral(
+            "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} (warning|info|debug|critical) [\\w.]+: "));
+        for (const QString &line : lines)
+            QVERIFY2(shape.match(line).hasMatch(), qPrintable(line));
+        QVERIFY(lines[0].contains(" warning ruvo.screen: ClassesController could not load"));
+        QVERIFY(lines[1].contains("Other.qml:3:1: QML Image")); // not a cover: kept
+        QVERIFY(lines[2].contains("QWebEngineLoadingInfo")); // asked for
     }
 };
 
