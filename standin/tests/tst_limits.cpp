@@ -9,8 +9,10 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <QTimer>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -115,6 +117,37 @@ qint64 pushBody(quint16 port, const QByteArray &head, qint64 bodyBytes, QByteArr
     collect(0);
     ::close(fd);
     return sent;
+}
+
+// The best of three plain requests on new connections, in microseconds; none
+// when one is not answered 200.
+std::optional<qint64> bestOfThreeAnswers(quint16 port)
+{
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QElapsedTimer clock;
+        clock.start();
+        auto socket = connectTo(port);
+        if (!socket)
+            return std::nullopt;
+        socket->write("GET /api/users/auth/plans HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        if (statusOf(readUntilClosed(*socket)) != 200)
+            return std::nullopt;
+        best = std::min(best, clock.nsecsElapsed() / 1000);
+    }
+    return best;
+}
+
+// Every 200 ms, one more byte on each socket still open.
+void dripInto(QTimer &timer, const std::vector<std::unique_ptr<QTcpSocket>> &sockets, const char *byte)
+{
+    QObject::connect(&timer, &QTimer::timeout, [&sockets, byte] {
+        for (const auto &s : sockets) {
+            if (s->state() == QAbstractSocket::ConnectedState)
+                s->write(byte);
+        }
+    });
+    timer.start(200);
 }
 
 } // namespace
@@ -383,29 +416,14 @@ void LimitTests::idleAndSlowConnectionsDoNotLockOthersOut()
         slow.back()->write("GET /api/users/auth/plans HTTP/1.1\r\n");
     }
     QTimer drip;
-    connect(&drip, &QTimer::timeout, this, [&] {
-        for (auto &s : slow) {
-            if (s->state() == QAbstractSocket::ConnectedState)
-                s->write("X");
-        }
-    });
-    drip.start(200);
+    dripInto(drip, slow, "X");
     QTest::qWait(500);
 
     // A normal request is still answered quickly: the best of three within a second.
-    qint64 best = std::numeric_limits<qint64>::max();
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        QElapsedTimer clock;
-        clock.start();
-        auto socket = connectTo(standin.port());
-        QVERIFY(socket);
-        socket->write("GET /api/users/auth/plans HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-        const QByteArray answer = readUntilClosed(*socket);
-        QCOMPARE(statusOf(answer), 200);
-        best = std::min(best, clock.elapsed());
-    }
-    qInfo("normal request past the cap answered in %lld ms", best);
-    QVERIFY2(best < 1000, qPrintable(QString::number(best)));
+    const std::optional<qint64> best = bestOfThreeAnswers(standin.port());
+    QVERIFY(best);
+    qInfo("normal request past the cap answered in %.1f ms", *best / 1000.0);
+    QVERIFY2(*best < 1000 * 1000, qPrintable(QString::number(*best)));
     QVERIFY(standin.openFiles() < 40 * 2 + 32); // the cap, the gateway's side, the store
 
     // The deadlines: every idle connection closed, every slow head ended.
@@ -442,27 +460,12 @@ void LimitTests::slowBodiesPastTheCapDoNotLockOthersOut()
             (interim += drippers.back()->readAll()).startsWith("HTTP/1.1 100 Continue\r\n\r\n"), 10000);
     }
     QTimer drip;
-    connect(&drip, &QTimer::timeout, this, [&] {
-        for (auto &s : drippers) {
-            if (s->state() == QAbstractSocket::ConnectedState)
-                s->write("x");
-        }
-    });
-    drip.start(200);
+    dripInto(drip, drippers, "x");
 
-    qint64 best = std::numeric_limits<qint64>::max();
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        QElapsedTimer clock;
-        clock.start();
-        auto socket = connectTo(standin.port());
-        QVERIFY(socket);
-        socket->write("GET /api/users/auth/plans HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-        const QByteArray answer = readUntilClosed(*socket);
-        QCOMPARE(statusOf(answer), 200);
-        best = std::min(best, clock.nsecsElapsed() / 1000);
-    }
-    qInfo("with the cap full of dripped bodies a new client was answered in %.1f ms", best / 1000.0);
-    QVERIFY2(best < 1000 * 1000, qPrintable(QString::number(best)));
+    const std::optional<qint64> best = bestOfThreeAnswers(standin.port());
+    QVERIFY(best);
+    qInfo("with the cap full of dripped bodies a new client was answered in %.1f ms", *best / 1000.0);
+    QVERIFY2(*best < 1000 * 1000, qPrintable(QString::number(*best)));
     // The oldest went first; the youngest still drips.
     QTRY_COMPARE_WITH_TIMEOUT(drippers.front()->state(), QAbstractSocket::UnconnectedState, 10000);
     QCOMPARE(drippers.back()->state(), QAbstractSocket::ConnectedState);
