@@ -2,7 +2,6 @@
 
 #include "core/controller.h"
 #include "models/account_models.h"
-#include <QVariant>
 
 #include <QVariant>
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/controller.h"
-#include <QVariant>
 
 #include <QStringList>
 #include <QVariant>
