@@ -93,6 +93,23 @@ private slots:
         QCOMPARE(client->navigator().topRoute(), QStringLiteral("/SplashScreen"));
     }
 
+    // The pointer resting on a notice keeps it; leaving lets it go.
+    void snackBarStaysWhileThePointerRestsOnIt()
+    {
+        QTest::ignoreMessage(QtCriticalMsg, "[Error] تعذر الاتصال");
+        Snacks::error(QStringLiteral("تعذر الاتصال"));
+        QQuickItem *snack = nullptr;
+        QTRY_VERIFY((snack = client->item("snackBar")));
+        // Risen to its place, where the pointer can reach it.
+        QTRY_COMPARE_WITH_TIMEOUT(snack->y(), snack->property("shownY").toReal(), 5000);
+        const QPoint middle = snack->mapToScene(QPointF(snack->width() / 2, snack->height() / 2)).toPoint();
+        QTest::mouseMove(client->window, middle);
+        QTRY_VERIFY(client->notices().snackHeld());
+        QTest::mouseMove(client->window, QPoint(5, 5));
+        QTRY_VERIFY(!client->notices().snackHeld());
+        QTRY_VERIFY_WITH_TIMEOUT(!client->notices().snackShowing(), 5000);
+    }
+
     void windowComesBackWhereTheUserLeftIt()
     {
         const QRect place(40, 30, 700, 500);
