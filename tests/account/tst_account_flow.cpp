@@ -347,15 +347,13 @@ private slots:
         QCOMPARE(client->notices().toastText(), QStringLiteral("تم الدخول بنجاح"));
         QTRY_VERIFY(client->store().getBool(SessionStore::isLoginKey));
 
-        QTRY_VERIFY_WITH_TIMEOUT(PaymentRoad::planCard(*client, "60"), 10000);
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(PaymentRoad::shownPlanCard(*client, "60"), 10000);
         client->click(PaymentRoad::planCard(*client, "60"));
         QVERIFY(client->waitForScreen("PaymentMethodScreen"));
         QTRY_VERIFY(!client->notices().loadingVisible());
         client->click(client->item("method_coupon"));
         client->clickButton("nextButton");
-        QTRY_VERIFY(client->item("couponField"));
-        QTest::qWait(300); // the sheet rises
+        QVERIFY(PaymentRoad::waitForCouponSheet(*client)); // the sheet has risen
         client->type("couponField", "RUVO-DEMO-2026");
         client->clickButton("applyCouponButton");
         QVERIFY(client->waitForScreen("HomeScreen", 10000));
@@ -434,15 +432,13 @@ private slots:
         QTRY_VERIFY(client.store().getBool(SessionStore::isLoginKey));
 
         // Straight on to a coupon payment, without signing in again.
-        QTRY_VERIFY_WITH_TIMEOUT(PaymentRoad::planCard(client, "60"), 10000);
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(PaymentRoad::shownPlanCard(client, "60"), 10000);
         client.click(PaymentRoad::planCard(client, "60"));
         QVERIFY(client.waitForScreen("PaymentMethodScreen"));
         QTRY_VERIFY(!client.notices().loadingVisible());
         client.click(client.item("method_coupon"));
         client.clickButton("nextButton");
-        QTRY_VERIFY(client.item("couponField"));
-        QTest::qWait(300); // the sheet rises
+        QVERIFY(PaymentRoad::waitForCouponSheet(client)); // the sheet has risen
         client.type("couponField", "RUVO-DEMO-2026");
         client.clickButton("applyCouponButton");
         QVERIFY(client.waitForScreen("HomeScreen"));

@@ -4,6 +4,7 @@
 #include "client_window.h"
 #include "logging/log_file.h"
 #include "standin_process.h"
+#include "web_view_script.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,7 +113,11 @@ class TestQuietLogs : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(client.item("bookCard"), 10000);
         client.click(client.item("bookCard"));
         QTRY_VERIFY_WITH_TIMEOUT(bookWindow(client), 20000);
-        QTest::qWait(1500); // the page loads and runs its scripts
+        // The book's page (not the blank one the window starts on) has loaded,
+        // run its scripts and logged whatever it logs.
+        auto *host = qobject_cast<WebViewWindow *>(bookWindow(client)->property("host").value<QObject *>());
+        QVERIFY(host);
+        QTRY_VERIFY_WITH_TIMEOUT(pageLoaded(host), 20000);
         QTest::keyClick(bookWindow(client), Qt::Key_W, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(!bookWindow(client), 10000);
         // What a window manager does when a window closes (offscreen has none).

@@ -193,9 +193,13 @@ private slots:
         const QString agent = evaluate(first, QStringLiteral("navigator.userAgent")).toString();
         QVERIFY2(agent.endsWith(QStringLiteral(" RUVO")), qPrintable(agent));
 
-        QTest::ignoreMessage(QtDebugMsg, "on javaScipt message: test hello from the page");
-        evaluate(first, QStringLiteral("window.webkit.messageHandlers.test.postMessage('hello from the page'); 1"));
-        QTest::qWait(300);
+        {
+            const QString said = QStringLiteral("on javaScipt message: test hello from the page");
+            LogCapture log;
+            QTest::ignoreMessage(QtDebugMsg, qPrintable(said));
+            evaluate(first, QStringLiteral("window.webkit.messageHandlers.test.postMessage('hello from the page'); 1"));
+            QTRY_VERIFY_WITH_TIMEOUT(log.messages().contains(said), 10000);
+        }
 
         QSignalSpy closed(first, &WebViewWindow::closed);
         first->close();

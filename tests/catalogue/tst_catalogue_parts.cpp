@@ -4,6 +4,7 @@
 #include "loopback_server.h"
 #include "standin_process.h"
 #include "test_probe.h"
+#include "wait_for.h"
 
 #include "app/qml_engine.h"
 #include "controllers/user_books_controller.h"
@@ -20,6 +21,7 @@
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkProxy>
@@ -177,12 +179,16 @@ private slots:
     }
 
     // Thirty covers asked at once, one of them twice while on its way: each
-    // address downloaded once, ten at a time. The stand-in says a cover is
-    // fresh for a day, so the next run shows them with no request at all.
-    void cacheDownloadsOnceTenAtATimeAndKeepsForTheNextRun()
+    // address downloaded once (how many go out together:
+    // coversGoOutTogetherSixPerHost). The stand-in says a cover is fresh for a
+    // day, so the next run shows them with no request at all.
+    void cacheDownloadsOnceAndKeepsForTheNextRun()
     {
-        const int before1 = standin.requestCount(QStringLiteral("/covers/1.png"));
-        const int before2 = standin.requestCount(QStringLiteral("/covers/2.png"));
+        const auto coverRequests = [this] {
+            return standin.getJson(QStringLiteral("/dev/stats")).value(QStringLiteral("covers")).toObject();
+        };
+        const QJsonObject before = coverRequests();
+        QJsonObject downloaded;
         {
             ImageCache cache(nullptr);
             int done = 0;
@@ -192,25 +198,25 @@ private slots:
             cache.fetch(
                 cover(1), card, nullptr, [&](const QImage &image, const QString &) { done += image.isNull() ? 0 : 1; });
             QTRY_COMPARE_WITH_TIMEOUT(done, 31, 20000);
-            QCOMPARE(TestProbe::requestsStarted(cache), 30);
-            QVERIFY(TestProbe::peakDownloads(cache) <= ImageCache::maxDownloads);
-            QVERIFY(TestProbe::peakDownloads(cache) > 1);
+            downloaded = coverRequests();
+            for (int id = 1; id <= 30; ++id) {
+                const QString path = QStringLiteral("/covers/%1.png").arg(id);
+                QCOMPARE(downloaded.value(path).toInt() - before.value(path).toInt(), 1);
+            }
+            // Shown again from memory, with no request.
             QVERIFY(cache.inMemory(cover(7), card));
             QCOMPARE(fetch(cache, cover(7)), QStringLiteral("loaded"));
-            QCOMPARE(TestProbe::requestsStarted(cache), 30);
+            QCOMPARE(coverRequests(), downloaded);
         }
-        QCOMPARE(standin.requestCount(QStringLiteral("/covers/1.png")), before1 + 1);
         QCOMPARE(keptEntries(cacheDir->path()).size(), 30);
 
-        // The next run: nothing in memory, the same folder.
+        // The next run: nothing in memory, the same folder; the HTTP cache answers.
         HttpClient::setCacheFolder(cacheDir->path());
         ImageCache next(nullptr);
         QVERIFY(!next.inMemory(cover(1), card));
         QCOMPARE(fetch(next, cover(1)), QStringLiteral("loaded"));
         QCOMPARE(fetch(next, cover(2)), QStringLiteral("loaded"));
-        QCOMPARE(TestProbe::fromCache(next), 2);
-        QCOMPARE(standin.requestCount(QStringLiteral("/covers/1.png")), before1 + 1);
-        QCOMPARE(standin.requestCount(QStringLiteral("/covers/2.png")), before2 + 1);
+        QCOMPARE(coverRequests(), downloaded);
     }
 
     // The next run with a cover the server first answered red: fresh, it shows
@@ -254,18 +260,23 @@ private slots:
         const QByteArray redTag = etag(picture);
         auto server = std::make_unique<LoopbackServer>();
         QString url;
+        QList<int> statuses; // what the server answered, in order
+        const auto answer = [&statuses](const LoopbackServer::Reply &reply) {
+            statuses << reply.status;
+            return reply;
+        };
         server->route("/c.png", [&](const LoopbackServer::Received &r) {
             if (mode == QLatin1String("lost") && r.hasHeader("If-None-Match"))
                 HttpClient::network()->cache()->remove(QUrl(url));
             if (mode == QLatin1String("missing"))
-                return LoopbackServer::Reply(404, "{}");
+                return answer(LoopbackServer::Reply(404, "{}"));
             if (mode == QLatin1String("no picture"))
-                return LoopbackServer::Reply(200, "<html>moved</html>", "text/html");
+                return answer(LoopbackServer::Reply(200, "<html>moved</html>", "text/html"));
             const bool unchanged = r.header("If-None-Match") == etag(picture);
             LoopbackServer::Reply reply(unchanged ? 304 : 200, unchanged ? QByteArray() : picture, "image/png");
             const qsizetype colon = freshness.indexOf(':');
             reply.headers = {{"ETag", etag(picture)}, {freshness.left(colon), freshness.mid(colon + 2)}};
-            return reply;
+            return answer(reply);
         });
         url = server->url("/c.png").toString();
         const auto colourOf = [](const QImage &image) { return image.pixelColor(image.rect().center()); };
@@ -283,6 +294,7 @@ private slots:
             server.reset();
         if (server)
             server->clear();
+        statuses.clear();
         HttpClient::setCacheFolder(cacheDir->path());
         ImageCache next(nullptr);
         const QImage shown = fetchImage(next, url);
@@ -295,16 +307,18 @@ private slots:
             QCOMPARE(server->received().constFirst().header("If-None-Match"), redTag);
         if (then == QLatin1String("lost"))
             QVERIFY(!server->last().hasHeader("If-None-Match"));
-        if (then == QLatin1String("same"))
-            QCOMPARE(TestProbe::fromCache(next), 1); // the picture came from the cache, not the wire
+        if (then == QLatin1String("same")) // the picture came from the cache: no answer carried one
+            QVERIFY2(std::all_of(statuses.cbegin(), statuses.cend(), [](int status) { return status == 304; }),
+                qPrintable(QString::number(statuses.value(0))));
 
         if (then == QLatin1String("changed")) {
             // The new cover is the one kept: the run after asks with its tag.
             HttpClient::setCacheFolder(cacheDir->path());
             ImageCache third(nullptr);
+            statuses.clear();
             QCOMPARE(colourOf(fetchImage(third, url)), QColor(Qt::blue));
             QCOMPARE(server->last().header("If-None-Match"), etag(picture));
-            QCOMPARE(TestProbe::fromCache(third), 1);
+            QCOMPARE(statuses, QList<int> {304}); // shown from the cache
         }
     }
 
@@ -375,8 +389,12 @@ private slots:
             ask(other, n);
         QTRY_COMPARE(other.received().size(), 2);
         QTRY_COMPARE(one.received().size(), 6);
-        QCOMPARE(cache.activeDownloads(), ImageCache::maxDownloads);
-        QCOMPARE(TestProbe::requestsStarted(cache), ImageCache::maxDownloads);
+        // Ten downloads are open and none ends: Qt holds two of one's, and
+        // other's third waits for a free download, so nothing more goes out.
+        QCOMPARE(ImageCache::maxDownloads, 10);
+        expectQuietFor(500);
+        QCOMPARE(one.received().size(), 6);
+        QCOMPARE(other.received().size(), 2);
     }
 
     void cacheFailures_data()
@@ -517,6 +535,9 @@ private slots:
         QNetworkProxy::setApplicationProxy(
             QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), quint16(proxy.url().port())));
         const auto noProxy = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+        // A picture kept in the HTTP cache at that address would show if the cache were asked.
+        store(url, png(Qt::red));
+        const QStringList kept = keptEntries(cacheDir->path());
 
         TestProbe::resetImageCache();
         QQmlEngine engine;
@@ -533,9 +554,8 @@ private slots:
         QTRY_COMPARE(cover->property("status").toString(), QStringLiteral("failed"));
         QVERIFY(cover->findChild<QQuickItem *>(QStringLiteral("placeholder"))->isVisible());
         QVERIFY(!cover->findChild<QQuickItem *>(QStringLiteral("spinner"))->isVisible());
-        QCOMPARE(TestProbe::requestsStarted(*ImageCache::instance()), 0);
         QVERIFY(proxy.heads().isEmpty());
-        QCOMPARE(keptEntries(cacheDir->path()), QStringList());
+        QCOMPARE(keptEntries(cacheDir->path()), kept);
     }
 
     void booksRequestLogsNeitherTokenNorKey()

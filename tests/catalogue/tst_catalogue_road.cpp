@@ -6,6 +6,7 @@
 #include "loopback_server.h"
 #include "standin_process.h"
 #include "test_probe.h"
+#include "wait_for.h"
 
 #include "covers/image_cache.h"
 #include "models/class_card.h"
@@ -121,6 +122,27 @@ class TestCatalogueRoad : public QObject
         return nodes.contains({role, name});
     }
     QList<QQuickItem *> covers() const { return scene->items(QStringLiteral("cover")); }
+    // What the screens above home are made of: their items and controllers.
+    QList<QPointer<QObject>> screensAboveHome() const
+    {
+        QList<QPointer<QObject>> parts;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            const QString name = item->objectName();
+            if (name.startsWith(QLatin1String("screen:")) && name != QLatin1String("screen:HomeScreen")) {
+                parts << item;
+                if (auto *screen = item->property("item").value<QObject *>()) {
+                    parts << screen;
+                    if (auto *controller = screen->property("controller").value<QObject *>())
+                        parts << controller;
+                }
+                return;
+            }
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(scene->window()->contentItem());
+        return parts;
+    }
     QList<QQuickItem *> portraitCards() const
     {
         return ClientScene::findAll(scene->topScreen(), [](QQuickItem *i) {
@@ -256,7 +278,7 @@ private slots:
         QCOMPARE(classCards().first()->width(), scene->item(QStringLiteral("classesList"))->width());
         scene->window()->resize(1280, 800);
         QTRY_VERIFY(scene->item(QStringLiteral("classesGrid")));
-        QTest::qWait(200);
+        expectQuietFor(200); // no request follows the change of shape
         QCOMPARE(legacyRequests(), requestsAfterLoad);
     }
 
@@ -310,7 +332,7 @@ private slots:
         scene->tap(scene->item(QStringLiteral("classesRetry")));
         QTRY_COMPARE_WITH_TIMEOUT(classCards().size(), 7, 10000);
         QVERIFY(!scene->item(QStringLiteral("classesMessage")));
-        QTest::qWait(200);
+        expectQuietFor(200); // no "RegPush" follows the retry
         QCOMPARE(pushCount(), pushesBefore + (failure.isEmpty() ? 0 : 1)); // a retry does not register again
     }
 
@@ -485,10 +507,15 @@ private slots:
         QCOMPARE(downloaded, covers().size()); // each cover of the grid once
 
         // Second opening in this run: from memory, at once, without the fade.
+        const QList<QPointer<QObject>> leaving = screensAboveHome();
+        QVERIFY(!leaving.isEmpty());
         scene->navigator().back();
         scene->navigator().back();
         QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen")));
-        QTest::qWait(50); // as a user would: the screens that left are cleaned up after the frame
+        // As a user would come back: once the screens that left are cleaned up (after the frame).
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(leaving.cbegin(), leaving.cend(), [](const QPointer<QObject> &p) { return p.isNull(); }),
+            10000);
         openBooks(1, 0);
         QTRY_VERIFY(allCoversLoaded());
         for (QQuickItem *cover : covers())
@@ -543,7 +570,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(classCards().size(), 7, 10000);
         QMetaObject::invokeMethod(permanent, "setSelectedDrawerIndex", Q_ARG(int, 4));
         openHome();
-        QTest::qWait(300);
+        expectQuietFor(300); // the permanent controller asks for nothing again
         QCOMPARE(legacyRequests(), requests);
         QCOMPARE(controller(), permanent.data());
         QCOMPARE(controller()->property("selectedDrawerIndex").toInt(), 4);

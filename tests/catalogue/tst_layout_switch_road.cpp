@@ -7,11 +7,14 @@
 #include "test_probe.h"
 
 #include "covers/image_cache.h"
+#include "services/http/http_client.h"
 #include "theme/fonts.h"
+#include "wait_for.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -67,6 +70,15 @@ class TestLayoutSwitchRoad : public QObject
         return nullptr;
     }
     QString topRoute() { return scene->navigator().topRoute(); }
+    // A class list or a class's books asked for and not yet answered.
+    static bool legacyActionOnTheWay()
+    {
+        const QList<QNetworkReply *> replies
+            = HttpClient::network()->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
+        return std::any_of(replies.cbegin(), replies.cend(), [](QNetworkReply *reply) {
+            return reply->isRunning() && reply->url().path() == QLatin1String("/new-api/App.php");
+        });
+    }
     // The names a screen reader reads from the window now, as an assistive
     // technology walks it while the user goes on.
     QStringList accessibleNames() const
@@ -196,7 +208,7 @@ private slots:
         press(Qt::Key_Escape);
         QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen")));
         press(Qt::Key_Escape); // nothing under home: it stays
-        QTest::qWait(100);
+        expectQuietFor(100);
         QCOMPARE(scene->navigator().routes(), QStringList {QStringLiteral("/HomeScreen")});
 
         resizeTo(landscapeSize);
@@ -238,7 +250,7 @@ private slots:
         CHECKED(failNextAction({{"delay", 400}}));
         tap(scene->item(QStringLiteral("classesRetry")));
         resizeTo(portraitSize);
-        QTest::qWait(50);
+        QTest::qWait(50); // on purpose: the next resize comes a few frames later, not once this one has settled
         resizeTo(landscapeSize);
         resizeTo(portraitSize);
         CHECKED(verifyHomeShowsClasses(false));
@@ -256,7 +268,7 @@ private slots:
             const int position = round % 4; // the cards the list shows without scrolling
             QTRY_VERIFY_WITH_TIMEOUT(cardAt(position), 30000);
             if (round % 2 == 0)
-                QTest::qWait(round * 15); // at varied points of the cards' fade-in
+                QTest::qWait(round * 15); // on purpose: at varied points of the cards' fade-in
             tap(cardAt(position));
             switch (round % 4) {
             case 0: // resized at once, the semester screen just pushed
@@ -293,7 +305,7 @@ private slots:
             QCOMPARE(scene->navigator().depth(), 1);
         }
         // Whatever answers were still on the way have arrived; the list still works.
-        QTest::qWait(600);
+        QTRY_VERIFY_WITH_TIMEOUT(!legacyActionOnTheWay(), 30000);
         CHECKED(verifyHomeShowsClasses(true));
         QCOMPARE(classCards().size(), 7);
         resizeTo(portraitSize);
@@ -313,7 +325,7 @@ private slots:
             const int step = fromWidth < toWidth ? 12 : -12;
             for (int width = fromWidth; step > 0 ? width <= toWidth : width >= toWidth; width += step) {
                 scene->window()->resize(width, height);
-                QTest::qWait(width % 3); // some sizes are drawn, some are not
+                QTest::qWait(width % 3); // on purpose: some sizes are drawn, some are not
                 if (width % 5 == 0)
                     accessibleNames();
             }

@@ -51,14 +51,24 @@ private slots:
 
     void newToastReplacesTheShowingOne()
     {
+        QElapsedTimer clock;
+        clock.start();
         notices->showToast(QStringLiteral("one"));
-        QTest::qWait(1500);
+        // Half way through the first toast's time: what is tested is a toast
+        // that comes while another shows, so this time is the input.
+        QTest::qWait(Notices::toastMs / 2);
+        QVERIFY(notices->toastVisible());
+        QCOMPARE(notices->toastText(), QStringLiteral("one"));
+        const qint64 replacedAt = clock.elapsed();
         notices->showToast(QStringLiteral("two"), QColor(Qt::red));
         QCOMPARE(notices->toastText(), QStringLiteral("two"));
         QCOMPARE(notices->toastColor(), QColor(Qt::red));
-        QTest::qWait(1000); // the first toast's 2 s are over; the second still shows
-        QVERIFY(notices->toastVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!notices->toastVisible(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!notices->toastVisible(), 3 * Notices::toastMs);
+        // The second toast shows its own full time, past the end of the first
+        // one's (a coarse timer may fire up to 5 % early).
+        const qint64 shown = clock.elapsed() - replacedAt;
+        QVERIFY2(shown >= Notices::toastMs * 95 / 100, qPrintable(QString::number(shown)));
+        QVERIFY2(clock.elapsed() > Notices::toastMs, qPrintable(QString::number(clock.elapsed())));
     }
 
     void toastDefaultsToTranslucentBlack()

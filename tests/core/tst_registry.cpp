@@ -3,6 +3,8 @@
 #include "core/navigator.h"
 #include "core/notices.h"
 
+#include "wait_for.h"
+
 #include <QPointer>
 #include <QTest>
 
@@ -44,7 +46,9 @@ class TestRegistry : public QObject
     std::unique_ptr<Notices> notices;
     std::unique_ptr<Navigator> navigator;
 
-    void settle() { QTest::qWait(5); }
+    // A controller closed "after the frame" is closed at the event loop's next
+    // turns; a few of them pass with nothing closed.
+    static void expectNothingClosedYet() { expectQuietFor(100); }
 
 private slots:
     void init()
@@ -119,9 +123,10 @@ private slots:
         QVERIFY(!registry->isRegistered<FirstController>()); // counts as removed at once...
         QVERIFY(!owned.isNull()); // ...and is closed after the frame
         QVERIFY(!g_log.events.contains(QStringLiteral("first:close")));
-        settle();
+        // Its screen had no item: closed after the frame, then deleted.
+        QTRY_COMPARE_WITH_TIMEOUT(g_log.events.count(QStringLiteral("first:close")), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(owned.isNull(), 10000);
         QVERIFY(!registry->isRegistered<FirstController>()); // lazy factory included
-        QVERIFY(owned.isNull() || g_log.events.contains(QStringLiteral("first:close")));
         QCOMPARE(registry->find<SecondController>(), global);
         QVERIFY(!g_log.events.contains(QStringLiteral("second:close")));
     }
@@ -138,7 +143,7 @@ private slots:
 
         navigator->back();
         QVERIFY(!registry->isRegistered<FirstController>());
-        settle(); // the item is still there: its bindings may still read the controller
+        expectNothingClosedYet(); // the item is still there: its bindings may still read the controller
         QVERIFY(!owned.isNull());
         QVERIFY(!g_log.events.contains(QStringLiteral("first:close")));
 
@@ -155,7 +160,8 @@ private slots:
         navigator->push(QStringLiteral("B"));
         auto *c = registry->put(new FirstController, true);
         navigator->back();
-        settle();
+        expectNothingClosedYet();
+        QVERIFY(!g_log.events.contains(QStringLiteral("first:close")));
         QCOMPARE(registry->find<FirstController>(), c);
     }
 
@@ -172,8 +178,8 @@ private slots:
         auto *fresh = registry->find<FirstController>();
         QVERIFY(fresh != old);
         QCOMPARE(g_log.events, (QStringList {QStringLiteral("first:init"), QStringLiteral("first:init")}));
-        settle();
         // The old one is closed after the frame; the new registration stays.
+        QTRY_COMPARE_WITH_TIMEOUT(g_log.events.size(), 3, 10000);
         QCOMPARE(g_log.events.last(), QStringLiteral("first:close"));
         QCOMPARE(registry->find<FirstController>(), fresh);
     }
@@ -186,7 +192,7 @@ private slots:
         registry->put(new FirstController);
         navigator->replace(QStringLiteral("B"));
         QVERIFY(!registry->isRegistered<FirstController>()); // counts as removed at once
-        settle();
+        QTRY_COMPARE_WITH_TIMEOUT(g_log.events.size(), 2, 10000);
         QVERIFY(!registry->isRegistered<FirstController>());
         QCOMPARE(g_log.events.last(), QStringLiteral("first:close"));
     }

@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -323,11 +324,13 @@ void TestApiService::lateAnswerDropsWithItsContext()
     late.delayMs = 200;
     server->route("/api/late", late);
     bool called = false;
+    QSignalSpy answered(HttpClient::network(), &QNetworkAccessManager::finished);
     {
         QObject owner;
         ApiService({server->url("/api/"), 5000, 5000}).get("late", &owner, [&](HttpResult) { called = true; });
     }
-    QTest::qWait(600);
+    // The answer comes in and is handed over (or dropped) in the same turn of the event loop.
+    QVERIFY(answered.wait(10000));
     QCOMPARE(server->received().size(), 1);
     QVERIFY(!called);
 }

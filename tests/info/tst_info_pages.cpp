@@ -5,6 +5,7 @@
 #include "standin_process.h"
 
 #include "text/app_texts.h"
+#include "wait_for.h"
 
 #include <QDesktopServices>
 #include <QJsonArray>
@@ -190,7 +191,7 @@ private slots:
         client.clickButton("contactSend");
         for (const char *message : {"الاسم مطلوب", "البريد الالكتروني مطلوب", "رقم الهاتف مطلوب", "نص الرسالة مطلوب"})
             QVERIFY2(client.showsText(QString::fromUtf8(message)), message);
-        QTest::qWait(200);
+        expectQuietFor(200); // nothing is sent
         QCOMPARE(contacts().size(), before);
 
         client.type("contactName", "  Sara  ");

@@ -45,8 +45,8 @@ int main(int argc, char *argv[])
     if (!window)
         return say("# failed: no payment window", 2);
     say("# window-open");
-    while (!QFile::exists(goFile))
-        QTest::qWait(50);
+    // However long the test takes to say so; it may kill this process first.
+    while (!QTest::qWaitFor([&] { return QFile::exists(goFile); }, 60000)) { }
     PaymentRoad::pay(window, QStringLiteral("4242 4242 4242 4242"));
     say("# paid-submitted");
     return app.exec();

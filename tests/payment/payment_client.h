@@ -45,6 +45,13 @@ inline QQuickItem *planCard(ClientWindow &client, const QString &price)
     });
 }
 
+// The same card once it has faded in, where a user clicks it.
+inline QQuickItem *shownPlanCard(ClientWindow &client, const QString &price)
+{
+    QQuickItem *card = planCard(client, price);
+    return card && qFuzzyCompare(card->opacity(), 1.0) ? card : nullptr;
+}
+
 // Signs in with the mailed code and opens the payment screen for the plan of
 // that price; true once the screen's key request has been answered.
 inline bool openPaymentScreen(ClientWindow &client, const StandinProcess &standin, const QString &email,
@@ -67,9 +74,8 @@ inline bool openPaymentScreen(ClientWindow &client, const StandinProcess &standi
         return false;
     if (client.navigator().topRoute() == "/HomeScreen")
         client.navigator().push("PlansScreen", {}, Navigator::FreshControllers);
-    if (!client.waitForScreen("PlansScreen") || !QTest::qWaitFor([&] { return planCard(client, price); }, 10000))
+    if (!client.waitForScreen("PlansScreen") || !QTest::qWaitFor([&] { return shownPlanCard(client, price); }, 10000))
         return false;
-    QTest::qWait(200);
     client.click(planCard(client, price));
     return client.waitForScreen("PaymentMethodScreen")
         && QTest::qWaitFor([&] { return !client.notices().loadingVisible(); }, 10000);
@@ -79,9 +85,9 @@ inline bool openPaymentScreen(ClientWindow &client, const StandinProcess &standi
 // payment screen of the plan of that price, its key request answered.
 inline bool openPaymentScreenSignedIn(ClientWindow &client, const QString &price)
 {
-    if (!client.waitForScreen("PlansScreen", 15000) || !QTest::qWaitFor([&] { return planCard(client, price); }, 10000))
+    if (!client.waitForScreen("PlansScreen", 15000)
+        || !QTest::qWaitFor([&] { return shownPlanCard(client, price); }, 10000))
         return false;
-    QTest::qWait(200);
     client.click(planCard(client, price));
     return client.waitForScreen("PaymentMethodScreen")
         && QTest::qWaitFor([&] { return !client.notices().loadingVisible(); }, 10000);

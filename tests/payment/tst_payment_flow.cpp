@@ -3,6 +3,7 @@
 // sheet and the TeleLink order dialog.
 #include "payment_client.h"
 #include "test_probe.h"
+#include "wait_for.h"
 
 #include "app/app_context.h"
 #include "controllers/payment_controller.h"
@@ -73,7 +74,7 @@ private slots:
         controller(*client)->setCouponText("typed before");
         client->navigator().back();
         QVERIFY(client->waitForScreen("PlansScreen"));
-        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(shownPlanCard(*client, "20"), 10000);
         client->click(planCard(*client, "20"));
         QVERIFY(client->waitForScreen("PaymentMethodScreen"));
         QTRY_VERIFY(!client->notices().loadingVisible());
@@ -111,7 +112,7 @@ private slots:
         evaluate(window, QStringLiteral("location.href = '%1/close?again=1'; true").arg(gateway));
         QVERIFY(loaded.wait(10000));
         QCOMPARE(evaluate(window, "location.href").toString(), gateway + "/close?again=1");
-        QTest::qWait(500);
+        expectQuietFor(500); // no verification follows the load
         QCOMPARE(standin->requestCount("/transaction/verify/" + reference), 1);
         QCOMPARE(profileActive(), std::optional<qint64>(0));
 
@@ -126,7 +127,7 @@ private slots:
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("\\[Error\\] " + kDeclined));
         evaluate(window, QStringLiteral("location.reload(); true"));
         QTRY_COMPARE_WITH_TIMEOUT(standin->requestCount("/transaction/verify/" + reference), 3, 10000);
-        QTest::qWait(500);
+        expectQuietFor(500); // and no second one for the same load
         QCOMPARE(standin->requestCount("/transaction/verify/" + reference), 3);
         QCOMPARE(standin->requestCount("/api/users/auth/pay"), paysBefore);
         window->close();
@@ -207,7 +208,7 @@ private slots:
         // While its page is open, "التالي " brings that page back instead of a third charge.
         const int before = int(transactions(*standin).size());
         client->clickButton("nextButton");
-        QTest::qWait(500);
+        expectQuietFor(500); // no new transaction is started
         QCOMPARE(int(transactions(*standin).size()), before);
         QCOMPARE(standin->requestCount("/api/users/auth/pay"), pays);
         second->close();
@@ -243,7 +244,7 @@ private slots:
         client->clickButton("nextButton");
         QTRY_VERIFY(client->item("couponField"));
         QTRY_VERIFY(client->item("applyCouponButton"));
-        QTest::qWait(300); // the sheet rises
+        QVERIFY(waitForCouponSheet(*client)); // the sheet has risen
         QVERIFY(client->app->context->registry().isRegistered<CheckCouponsController>());
 
         // Blank, or blanks only: a toast, the sheet stays, nothing is sent.
@@ -274,7 +275,7 @@ private slots:
         QCOMPARE(client->item("couponField")->property("text").toString(), QStringLiteral("RUVO-SPENT"));
 
         // Dragged down, the sheet closes without sending; the text is still there next time.
-        QTest::qWait(300);
+        QVERIFY(waitForCouponSheet(*client)); // risen: the drag starts on it
         QQuickItem *field = client->item("couponField");
         QPoint at = field->mapToScene(QPointF(field->width() / 2, -20)).toPoint();
         QTest::mousePress(client->window, Qt::LeftButton, {}, at);
@@ -315,7 +316,8 @@ private slots:
         QVERIFY(client->showsText("رقم الطلب الخاص بك هو " + order));
         QVERIFY(!client->notices().loadingVisible());
         // The dialog keeps the focus (on "تم") once the loading overlay has gone.
-        QTest::qWait(300);
+        QTRY_COMPARE_WITH_TIMEOUT(client->window->activeFocusItem(), client->item("teleLinkDoneButton"), 10000);
+        expectQuietFor(300); // nothing takes it away afterwards
         QCOMPARE(client->window->activeFocusItem(), client->item("teleLinkDoneButton"));
 
         // The close button: back on the payment screen, TeleLink still chosen.
@@ -328,7 +330,8 @@ private slots:
         client->clickButton("nextButton");
         QTRY_VERIFY(client->item("teleLinkDoneButton"));
         QTRY_VERIFY(client->item("orderNumber")->property("text").toString() != order);
-        QTest::qWait(300);
+        // Opened: the dialog gives "تم" the focus once it is in place.
+        QTRY_COMPARE_WITH_TIMEOUT(client->window->activeFocusItem(), client->item("teleLinkDoneButton"), 10000);
         client->clickButton("teleLinkDoneButton");
         QVERIFY(client->waitForScreen("HomeScreen"));
         QCOMPARE(client->navigator().depth(), 1);

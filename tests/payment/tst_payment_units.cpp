@@ -5,15 +5,18 @@
 #include "loopback_server.h"
 #include "test_probe.h"
 #include "test_support.h"
+#include "wait_for.h"
 
 #include "controllers/payment_controller.h"
 #include "security/url_policy.h"
 #include "services/gateway/lahza_gateway.h"
+#include "services/http/http_client.h"
 #include "services/session/local_storage.h"
 #include "text/json_text.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -144,9 +147,11 @@ private slots:
         LogCapture log; // the settings answer and the initialisation, both logged
         auto screen = makeScreen(3, price);
         QVERIFY(TestProbe::hasKeyPair(*screen));
+        QSignalSpy answered(HttpClient::network(), &QNetworkAccessManager::finished);
         screen->startCardPayment(nullptr);
         QTRY_COMPARE(server->received().size(), 2);
-        QTest::qWait(100);
+        // The answer has come and been handled (its callback runs in the same turn).
+        QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, 10000);
         const auto &sent = server->last();
         QCOMPARE(sent.path, QStringLiteral("/transaction/initialize"));
         QCOMPARE(sent.body,
@@ -247,9 +252,10 @@ private slots:
         auto screen = makeScreen(3, 150);
         app->context->navigator().replaceAll("PlansScreen");
         LocalStorage::setValue(SessionStore::tokenKey, QStringLiteral("user-token"));
+        QSignalSpy answered(HttpClient::network(), &QNetworkAccessManager::finished);
         screen->startCardPayment(nullptr);
         QTRY_VERIFY(!server->received().isEmpty());
-        QTest::qWait(200);
+        QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, 10000); // the decline has been handled
         QCOMPARE(notices().snackMessage(), QString());
         QCOMPARE(notices().toastText(), QString());
         QCOMPARE(app->context->navigator().routes(), QStringList {"/PlansScreen"});
@@ -335,7 +341,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("price is out of range"));
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("سعر الباقة غير صالح"));
         screen->startCardPayment(nullptr);
-        QTest::qWait(200);
+        expectQuietFor(200); // no initialisation goes out
         QVERIFY(server->received().isEmpty() || server->last().path != "/transaction/initialize");
     }
 
@@ -437,7 +443,7 @@ private slots:
             QVERIFY(!screen->submitCoupon());
             QCOMPARE(notices().toastText(), QStringLiteral("Enter coupon first!"));
         }
-        QTest::qWait(100);
+        expectQuietFor(200); // nothing goes out
         QCOMPARE(server->received().size(), 1); // the key request only
     }
 };

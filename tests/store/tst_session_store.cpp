@@ -150,7 +150,7 @@ private slots:
             writer.start(QStringLiteral(STORE_WRITER), {dir.path()});
             QVERIFY(writer.waitForStarted());
             QVERIFY(writer.waitForReadyRead(5000)); // it has written a few times
-            QTest::qWait(QRandomGenerator::global()->bounded(0, 15));
+            QTest::qWait(QRandomGenerator::global()->bounded(0, 15)); // on purpose: a random moment of its writes
             writer.kill();
             writer.waitForFinished();
             leftovers += QDir(dir.path()).entryList({"session.json.??????"}, QDir::Files).size();

@@ -12,7 +12,6 @@ struct TestProbe
     static int requestsStarted(const ImageCache &cache) { return cache.m_requestsStarted; }
     // Covers the HTTP cache answered: fresh, or confirmed by a 304.
     static int fromCache(const ImageCache &cache) { return cache.m_fromCache; }
-    static int peakDownloads(const ImageCache &cache) { return cache.m_peak; }
     // Drops the app-wide cache and its downloads; the next instance() starts with nothing in memory.
     static void resetImageCache() { ImageCache::resetInstance(); }
     static bool hasKeyPair(const PaymentController &payment) { return payment.m_keys.has_value(); }

@@ -13,3 +13,11 @@ template<class R, class Start> std::optional<R> waitForResult(Start start, int t
     (void)QTest::qWaitFor([&out] { return out.has_value(); }, timeoutMs);
     return out;
 }
+
+// Runs the event loop for ms where a test shows that something does NOT
+// happen (no request goes out, nothing closes): a wait for something that
+// does happen waits on its state with QTRY_* instead.
+inline void expectQuietFor(int ms)
+{
+    QTest::qWait(ms);
+}

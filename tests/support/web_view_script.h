@@ -19,3 +19,11 @@ inline QVariant evaluate(WebViewWindow *window, const QString &script, int timeo
         return QStringLiteral("<no answer>");
     return result;
 }
+
+// True once the window shows its page, loaded and its scripts run (not the
+// blank page a window starts on).
+inline bool pageLoaded(WebViewWindow *window)
+{
+    return evaluate(window, QStringLiteral("location.href !== 'about:blank' && document.readyState === 'complete'"))
+        .toBool();
+}

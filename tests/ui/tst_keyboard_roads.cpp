@@ -2,6 +2,7 @@
 // stand-in service: no clicks, only key presses, with the focus checked at each step.
 #include "client_window.h"
 #include "standin_process.h"
+#include "web_view_script.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -44,6 +45,11 @@ class TestKeyboardRoads : public QObject
     }
 
     static QQuickItem *focused(const ClientWindow &client) { return client.window->activeFocusItem(); }
+    // What drives a web-view window.
+    static WebViewWindow *host(QQuickWindow *window)
+    {
+        return qobject_cast<WebViewWindow *>(window->property("host").value<QObject *>());
+    }
 
     // True when the focus is in the item of this objectName (or is it).
     static bool focusIsIn(const ClientWindow &client, const QString &objectName)
@@ -212,7 +218,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(bookWindow(), 20000);
         book = bookWindow();
         QTRY_VERIFY_WITH_TIMEOUT(book->activeFocusItem(), 10000);
-        QTest::qWait(1000); // the page has loaded its scripts
+        // The book's page (not the blank one the window starts on) has loaded
+        // and run its scripts, the window's Escape listener among them.
+        QTRY_VERIFY_WITH_TIMEOUT(pageLoaded(host(book)), 20000);
         QTest::keyClick(book, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!bookWindow(), 10000);
         client->window->requestActivate();

@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -136,9 +137,47 @@ class TestScreenShapes : public QObject
         return out;
     }
 
+    // What a screen reader finds now: each shown node's role, name and place.
+    static QStringList readOut(ClientWindow &client)
+    {
+        QList<Node> nodes;
+        collectShown(QAccessible::queryAccessibleInterface(client.window), nodes);
+        QStringList out;
+        for (const Node &n : std::as_const(nodes)) {
+            const QRect r = n.iface->rect();
+            out << QStringLiteral("%1 %2 %3,%4 %5x%6")
+                       .arg(int(n.iface->role()))
+                       .arg(n.name)
+                       .arg(r.x())
+                       .arg(r.y())
+                       .arg(r.width())
+                       .arg(r.height());
+        }
+        return out;
+    }
+
+    // The entrance animations are over: what a screen reader finds stays the
+    // same for longer than the longest pause between two cards' fade-ins.
+    static bool waitUntilStill(ClientWindow &client)
+    {
+        QStringList last = readOut(client);
+        QElapsedTimer sinceChange;
+        sinceChange.start();
+        return QTest::qWaitFor(
+            [&] {
+                QStringList now = readOut(client);
+                if (now != last) {
+                    last = std::move(now);
+                    sinceChange.restart();
+                }
+                return sinceChange.elapsed() >= 500;
+            },
+            30000);
+    }
+
     static void expectClean(ClientWindow &client, const QString &where)
     {
-        QTest::qWait(150); // entrance animations
+        QVERIFY2(waitUntilStill(client), qPrintable(where + QStringLiteral(" never stopped moving")));
         const QStringList found = problems(client, where);
         QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
     }
@@ -207,7 +246,6 @@ private slots:
         for (int tab = 1; tab <= 3; ++tab) {
             client->clickButton(QStringLiteral("tab%1").arg(tab));
             QTRY_VERIFY(!client->notices().loadingVisible());
-            QTest::qWait(300);
             expectClean(*client, QStringLiteral("home tab %1").arg(tab));
         }
         // The profile tab: rows from the right.
@@ -241,7 +279,6 @@ private slots:
                 QString::fromLatin1(screen), tab ? QVariantMap {{"showAppBar", true}} : QVariantMap {});
             QVERIFY(client->waitForScreen(QString::fromLatin1(screen)));
             QTRY_VERIFY(!client->notices().loadingVisible());
-            QTest::qWait(300);
             expectClean(*client, QString::fromLatin1(screen));
         }
 
