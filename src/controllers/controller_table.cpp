@@ -47,7 +47,6 @@ const QList<Row> &table()
         row<PlansController>(MadeForScreen),
         row<ContactUsController>(MadeForScreen),
         row<PaymentController>(MadeForScreen),
-        row<CheckCouponsController>(MadeForScreen),
     };
     return rows;
 }

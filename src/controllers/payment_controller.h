@@ -77,13 +77,3 @@ private:
     bool m_checkingEarlier = false;
     bool m_starting = false; // a card payment of this screen is being initialised or written down
 };
-
-// A screen controller without data of its own, bound to the coupon sheet.
-class CheckCouponsController : public Controller
-{
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Made by the registry")
-public:
-    using Controller::Controller;
-};

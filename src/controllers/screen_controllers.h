@@ -53,10 +53,6 @@ public:
     Q_INVOKABLE AboutController *about(QObject *owner) { return forScreen<AboutController>(owner); }
     Q_INVOKABLE ContactUsController *contactUs(QObject *owner) { return forScreen<ContactUsController>(owner); }
     Q_INVOKABLE PaymentController *payment(QObject *owner) { return forScreen<PaymentController>(owner); }
-    Q_INVOKABLE CheckCouponsController *checkCoupons(QObject *owner)
-    {
-        return forScreen<CheckCouponsController>(owner);
-    }
 
 private:
     template<class T> T *forScreen(QObject *owner)

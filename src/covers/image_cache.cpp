@@ -165,7 +165,6 @@ void ImageCache::startNext()
         const Download next = m_queue.dequeue();
         ++m_active;
         ++m_requestsStarted;
-        m_peak = qMax(m_peak, m_active);
         QNetworkRequest request {QUrl(next.url)};
         // Normally the HTTP cache answers a fresh cover itself and asks the
         // server about a stale one (If-None-Match, If-Modified-Since).

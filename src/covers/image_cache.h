@@ -56,7 +56,6 @@ public:
     // size with those corners rounded (top-left, top-right, bottom-right, bottom-left).
     Q_INVOKABLE QString sourceFor(const QString &url, qreal topRadius = 0, qreal bottomRadius = 0) const;
 
-    int activeDownloads() const { return m_active; }
     // Bytes of the decoded pictures held in memory.
     qint64 memoryBytes() const { return qint64(m_memory.totalCost()) * 1024; }
 
@@ -106,7 +105,6 @@ private:
     QQueue<Download> m_queue;
     QList<QPointer<QNetworkReply>> m_replies; // under way (the manager may delete one first)
     int m_active = 0;
-    int m_peak = 0;
     int m_requestsStarted = 0; // handed to the network manager, whether its cache or the server answers
     int m_fromCache = 0; // answered from the HTTP cache (fresh, or confirmed by a 304)
 };

@@ -245,7 +245,6 @@ private slots:
         QTRY_VERIFY(client->item("couponField"));
         QTRY_VERIFY(client->item("applyCouponButton"));
         QVERIFY(waitForCouponSheet(*client)); // the sheet has risen
-        QVERIFY(client->app->context->registry().isRegistered<CheckCouponsController>());
 
         // Blank, or blanks only: a toast, the sheet stays, nothing is sent.
         const int pays = standin->requestCount("/api/users/auth/pay");
@@ -267,7 +266,6 @@ private slots:
         QTRY_VERIFY(!client->notices().loadingVisible());
         QCOMPARE(client->navigator().topRoute(), QStringLiteral("/PaymentMethodScreen"));
         QCOMPARE(controller(*client)->chosenKey(), QStringLiteral("coupon"));
-        QVERIFY(!client->app->context->registry().isRegistered<CheckCouponsController>());
         client->notices().closeSnack(); // it lies over the button
         QTRY_VERIFY(!client->notices().snackPresent());
         client->clickButton("nextButton");

@@ -3,14 +3,13 @@ import QtQuick.Controls.Basic
 import Ruvo
 
 // The coupon sheet's content: the coupon field and "تنفيذ". Made each time the
-// sheet opens, with a screen controller of its own; the coupon text lives in
-// the payment controller, so it survives closing and reopening the sheet.
+// sheet opens; the coupon text lives in the payment controller, so it
+// survives closing and reopening the sheet.
 Item {
     id: form
 
     property PaymentController payment: null
     property real fieldWidth: 0
-    readonly property CheckCouponsController couponsController: Controllers.checkCoupons(form)
     readonly property Item field: couponField
     signal closeRequested()
 
