@@ -29,9 +29,23 @@ Rectangle {
         NumberAnimation { id: slide; duration: 1000; easing.type: Easing.OutCirc }
     }
 
-    // A notice the pointer rests on stays until the pointer leaves.
+    // A notice the pointer is moved onto stays until the pointer leaves. One
+    // that slides in under a pointer left resting (after a press on the
+    // button below) is not held: nobody is reading it yet.
     HoverHandler {
-        onHoveredChanged: Notices.holdSnack(hovered)
+        id: hover
+        property point enteredAt
+        onHoveredChanged: {
+            if (hovered)
+                enteredAt = point.scenePosition
+            else
+                Notices.holdSnack(false)
+        }
+        onPointChanged: {
+            if (hovered && !Notices.snackHeld
+                    && (point.scenePosition.x !== enteredAt.x || point.scenePosition.y !== enteredAt.y))
+                Notices.holdSnack(true)
+        }
     }
 
     DragHandler {

@@ -112,7 +112,10 @@ int Notices::snackShowMs(SnackKind kind, const QString &message)
 
 void Notices::holdSnack(bool held)
 {
-    m_held = held;
+    if (m_held != held) {
+        m_held = held;
+        emit snackChanged();
+    }
     if (m_phase != Phase::Showing)
         return;
     if (held && m_snackTimer.isActive()) {

@@ -29,6 +29,7 @@ class Notices : public QObject, public AppSingleton<Notices>
     Q_PROPERTY(QString snackTitle READ snackTitle NOTIFY snackChanged)
     Q_PROPERTY(QString snackMessage READ snackMessage NOTIFY snackChanged)
     Q_PROPERTY(int snackWaiting READ snackWaiting NOTIFY snackChanged)
+    Q_PROPERTY(bool snackHeld READ snackHeld NOTIFY snackChanged)
 public:
     enum class SnackKind { Error, Success };
     Q_ENUM(SnackKind)

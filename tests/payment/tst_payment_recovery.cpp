@@ -207,7 +207,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(client.notices().snackPresent(), 15000);
         if (tookEffect) {
             QTRY_COMPARE_WITH_TIMEOUT(client.navigator().topRoute(), QStringLiteral("/HomeScreen"), 15000);
-            QTRY_COMPARE(client.notices().snackMessage(), QStringLiteral("تم الاشتراك بنجاح"));
+            // After the error, shown for as long as it takes to read.
+            QTRY_COMPARE_WITH_TIMEOUT(client.notices().snackMessage(), QStringLiteral("تم الاشتراك بنجاح"), 20000);
         } else {
             // The account is read once the answer is lost; nothing else follows.
             QTRY_VERIFY(standin.requestCount("/api/users/auth/profile") > profileReads);

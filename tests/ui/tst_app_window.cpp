@@ -93,7 +93,20 @@ private slots:
         QCOMPARE(client->navigator().topRoute(), QStringLiteral("/SplashScreen"));
     }
 
-    // The pointer resting on a notice keeps it; leaving lets it go.
+    // A pointer moved onto a notice keeps it; leaving lets it go. One that
+    // slides in under a pointer left resting goes in its time.
+    void snackBarUnderARestingPointerGoesInItsTime()
+    {
+        client->window->resize(800, 600);
+        QTest::mouseMove(client->window, QPoint(400, 560)); // where the snack bar will rise
+        QTest::ignoreMessage(QtCriticalMsg, "[Error] تعذر الاتصال");
+        Snacks::error(QStringLiteral("تعذر الاتصال"));
+        QTRY_VERIFY(client->notices().snackShowing());
+        QTRY_VERIFY_WITH_TIMEOUT(!client->notices().snackShowing(), 5000);
+        QVERIFY(!client->notices().snackHeld());
+    }
+
+    // The pointer moved onto a notice keeps it; leaving lets it go.
     void snackBarStaysWhileThePointerRestsOnIt()
     {
         QTest::ignoreMessage(QtCriticalMsg, "[Error] تعذر الاتصال");
@@ -103,7 +116,9 @@ private slots:
         // Risen to its place, where the pointer can reach it.
         QTRY_COMPARE_WITH_TIMEOUT(snack->y(), snack->property("shownY").toReal(), 5000);
         const QPoint middle = snack->mapToScene(QPointF(snack->width() / 2, snack->height() / 2)).toPoint();
+        QTest::mouseMove(client->window, QPoint(5, 5));
         QTest::mouseMove(client->window, middle);
+        QTest::mouseMove(client->window, middle + QPoint(2, 0)); // moved on it: read
         QTRY_VERIFY(client->notices().snackHeld());
         QTest::mouseMove(client->window, QPoint(5, 5));
         QTRY_VERIFY(!client->notices().snackHeld());
