@@ -96,8 +96,6 @@ void Notices::showNextSnack()
     m_waiting.pop_front();
     m_phase = Phase::Showing;
     m_snackTimer.start(snackShowMs(m_current.kind, m_current.message));
-    if (m_held)
-        holdSnack(true);
     emit snackChanged();
 }
 
@@ -128,6 +126,8 @@ void Notices::holdSnack(bool held)
 
 void Notices::startLeaving()
 {
+    // The next notice is held only once the pointer is moved onto it.
+    m_held = false;
     m_phase = Phase::Leaving;
     m_snackTimer.start(snackSlideMs);
     emit snackChanged();

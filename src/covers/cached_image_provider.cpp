@@ -22,7 +22,9 @@ public:
     void finish(const QImage &image, const QString &error)
     {
         m_image = image;
-        m_error = error;
+        // Marked as the cover cache's own, which has logged why; the log
+        // leaves these out (LogFile::isToolkitNoise), not Qt's own errors.
+        m_error = error.isEmpty() ? QString() : QStringLiteral("cover: ") + error;
         emit finished();
     }
 

@@ -70,11 +70,13 @@ bool isToolkitNoise(QtMsgType type, const QString &message)
         return false;
     // QtWebEngine 6.4 registers its request types for QML this way, three
     // lines per web view made.
-    if (message.contains(QLatin1String(" is neither a QObject, nor default- and copy-constructible")))
+    if (message.startsWith(QLatin1String("QWebEngine"))
+        && message.contains(QLatin1String(" is neither a QObject, nor default- and copy-constructible")))
         return true;
-    // A cover that could not be had: the card shows its placeholder, and the
-    // cover cache logs why at its own level.
-    return message.contains(QLatin1String("/CachedImage.qml:")) && message.contains(QLatin1String(": QML Image: "));
+    // A cover the cover cache could not have: the card shows its placeholder,
+    // and the cache has logged why at its own level.
+    return message.contains(QLatin1String("/CachedImage.qml:"))
+        && message.contains(QLatin1String(": QML Image: cover: "));
 }
 
 void setQuietDefaults()

@@ -34,9 +34,18 @@ QString logs(const AppConfig &config)
 QString sourceTreeRunScript()
 {
 #if defined(RUVO_SOURCE_DIR) && defined(RUVO_BUILD_DIR)
-    const QString build = QDir::cleanPath(QStringLiteral(RUVO_BUILD_DIR)) + QLatin1Char('/');
+    // Both sides canonical: a build folder reached through a link still counts.
+    const QString build = QFileInfo(QStringLiteral(RUVO_BUILD_DIR)).canonicalFilePath();
+    const QString here = QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath();
     const QString script = QDir(QStringLiteral(RUVO_SOURCE_DIR)).filePath(QStringLiteral("scripts/run.sh"));
-    if (QCoreApplication::applicationDirPath().startsWith(build) && QFileInfo::exists(script))
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity pathCase = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity pathCase = Qt::CaseSensitive;
+#endif
+    const bool inBuild = !build.isEmpty()
+        && (here.compare(build, pathCase) == 0 || here.startsWith(build + QLatin1Char('/'), pathCase));
+    if (inBuild && QFileInfo::exists(script))
         return QStringLiteral("scripts/run.sh");
 #endif
     return {};

@@ -104,7 +104,9 @@ void HttpConnection::processInput()
         return;
     }
     m_processing = true;
-    releaseInput();
+    // Only where more input is read; an answer still owed keeps it held.
+    if (m_state == State::Idle || m_state == State::ReadingHead || m_state == State::ReadingBody)
+        releaseInput();
     bool progress = true;
     while (progress && !m_finished) {
         switch (m_state) {
@@ -232,9 +234,13 @@ bool HttpConnection::isStale() const
         return true;
     case State::ReadingBody: {
         // Behind the pace that brings the whole body by its deadline: it
-        // would end in 408 anyway, and meanwhile it holds a place.
+        // would end in 408 anyway, and meanwhile it holds a place. The pace
+        // is judged after a grace, so a client waiting for "100 Continue" or
+        // a round trip away is not taken for a slow one.
+        const qint64 grace = std::min<qint64>(m_limits.idleTimeoutMs, m_limits.bodyTimeoutMs / 10);
+        const qint64 judged = m_since.elapsed() - grace;
         const double got = double(m_request.body.size()) * m_limits.bodyTimeoutMs;
-        return got < double(m_request.head.contentLength) * m_since.elapsed();
+        return judged > 0 && got < double(m_request.head.contentLength) * judged;
     }
     default:
         return false;
@@ -280,6 +286,10 @@ void HttpConnection::write(const StandinResponse &response, bool closeAfter)
     enter(State::Writing, m_limits.idleTimeoutMs);
     holdInput();
     m_socket->write(out);
+    // Over TLS the input cannot be held: the answer goes to the kernel now,
+    // before Qt may read an end of input and close.
+    if (m_tls)
+        m_socket->flush();
 }
 
 void HttpConnection::onBytesWritten()

@@ -379,11 +379,13 @@ void LimitTests::busyConnectionsPastTheCapGet503()
     for (int i = 0; i < 10; ++i) {
         busy.push_back(connectTo(standin.port()));
         QVERIFY(busy.back());
-        // In one piece with the head, so that "100 Continue" says the server
-        // has read both and waits for the last byte.
+        // Half only announce their body and wait for "100 Continue"; the
+        // others send 99 bytes of it with the head, so that "100 Continue"
+        // says the server has read both and waits for the last byte. Both
+        // are busy, not slow, within the grace before a body's pace counts.
         busy.back()->write("POST /api/v1/contacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n"
                            "Expect: 100-continue\r\n\r\n"
-            + QByteArray(99, ' '));
+            + QByteArray(i % 2 ? 99 : 0, ' '));
         QByteArray interim;
         QTRY_VERIFY_WITH_TIMEOUT(
             (interim += busy.back()->readAll()).startsWith("HTTP/1.1 100 Continue\r\n\r\n"), 10000);
@@ -444,7 +446,8 @@ void LimitTests::idleAndSlowConnectionsDoNotLockOthersOut()
 void LimitTests::slowBodiesPastTheCapDoNotLockOthersOut()
 {
     StandinChild standin(standinProgram, m_dir.filePath("slow-bodies"));
-    standin.setEnvironment({{"RUVO_STANDIN_MAX_CONNECTIONS", "20"}}); // and a body deadline of a minute
+    // A body deadline of 20 s: its pace counts after 2 s.
+    standin.setEnvironment({{"RUVO_STANDIN_MAX_CONNECTIONS", "20"}, {"RUVO_STANDIN_BODY_TIMEOUT_MS", "20000"}});
     QString error;
     QVERIFY2(standin.start(&error), qPrintable(error));
 
@@ -462,6 +465,8 @@ void LimitTests::slowBodiesPastTheCapDoNotLockOthersOut()
     QTimer drip;
     dripInto(drip, drippers, "x");
 
+    // Once the drippers are judged slow, a newcomer takes a place.
+    QTRY_VERIFY_WITH_TIMEOUT(bestOfThreeAnswers(standin.port()).has_value(), 20000);
     const std::optional<qint64> best = bestOfThreeAnswers(standin.port());
     QVERIFY(best);
     qInfo("with the cap full of dripped bodies a new client was answered in %.1f ms", *best / 1000.0);

@@ -156,8 +156,11 @@ private slots:
         qCWarning(screen) << "ClassesController could not load: the service could not be reached";
         qWarning() << "QWebEngineCertificateError is neither a QObject, nor default- and copy-constructible."
                    << "You should not use it as a QML type.";
-        qWarning().noquote() << "qrc:/Ruvo/components/CachedImage.qml:74:5: QML Image: Connection refused";
+        qWarning().noquote() << "qrc:/Ruvo/components/CachedImage.qml:74:5: QML Image: cover: Connection refused";
         qWarning().noquote() << "qrc:/Ruvo/view/Other.qml:3:1: QML Image: Connection refused";
+        qWarning().noquote()
+            << "qrc:/Ruvo/components/CachedImage.qml:74:5: QML Image: Failed to get image from provider";
+        qWarning() << "Mine is neither a QObject, nor default- and copy-constructible.";
         qCDebug(screen) << "a debug line";
         QLoggingCategory::setFilterRules(QStringLiteral("ruvo.toolkit.debug=true"));
         qWarning() << "QWebEngineLoadingInfo is neither a QObject, nor default- and copy-constructible.";
@@ -166,14 +169,16 @@ private slots:
 
         const QStringList lines
             = QString::fromUtf8(readFile(root.filePath(QStringLiteral("ruvo.log")))).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.size(), 5);
         const QRegularExpression shape(QStringLiteral(
             "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} (warning|info|debug|critical) [\\w.]+: "));
         for (const QString &line : lines)
             QVERIFY2(shape.match(line).hasMatch(), qPrintable(line));
         QVERIFY(lines[0].contains(" warning ruvo.screen: ClassesController could not load"));
         QVERIFY(lines[1].contains("Other.qml:3:1: QML Image")); // not a cover: kept
-        QVERIFY(lines[2].contains("QWebEngineLoadingInfo")); // asked for
+        QVERIFY(lines[2].contains("Failed to get image from provider")); // Qt's own: kept
+        QVERIFY(lines[3].contains("Mine is neither")); // not the web engine's: kept
+        QVERIFY(lines[4].contains("QWebEngineLoadingInfo")); // asked for
     }
 };
 

@@ -120,13 +120,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!notices->snackShowing(), 5000);
         QVERIFY2(clock.elapsed() >= Notices::afterHoldMs - 50, qPrintable(QString::number(clock.elapsed())));
 
-        // The next one waiting under a resting pointer is held as it comes in.
-        notices->holdSnack(true);
+        // A hold ends with its notice: the next one goes in its time.
+        notices->showSnack(Notices::SnackKind::Success, QStringLiteral("first"));
         notices->showSnack(Notices::SnackKind::Success, QStringLiteral("next"));
+        notices->holdSnack(true);
+        notices->closeSnack();
         QTRY_COMPARE_WITH_TIMEOUT(notices->snackMessage(), QStringLiteral("next"), 5000);
-        QVERIFY(notices->snackShowing());
-        QVERIFY(notices->snackHeld());
-        notices->holdSnack(false);
+        QVERIFY(!notices->snackHeld());
         QTRY_VERIFY_WITH_TIMEOUT(!notices->snackPresent(), 5000);
     }
 };

@@ -42,7 +42,7 @@ void failOnQmlErrors()
 {
     // Every warning of the client's QML counts, but an image that could not be
     // fetched: the tests serve missing covers on purpose.
-    QTest::failOnWarning(QRegularExpression(QStringLiteral("^qrc:/Ruvo/(?!.*QML Image: Error transferring)")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^qrc:/Ruvo/(?!.*QML Image: cover: Error transferring)")));
     // What Qt prints without the file's name: a type it cannot make, a binding loop.
     QTest::failOnWarning(QRegularExpression(QStringLiteral("^QQmlComponent: |Binding loop detected")));
 }
