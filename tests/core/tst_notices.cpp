@@ -1,6 +1,7 @@
 // The notice overlay's timing: snack bars one at a time in order, toasts replacing each other.
 #include "core/notices.h"
 #include "core/snacks.h"
+#include "wait_for.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -111,8 +112,7 @@ private slots:
     {
         notices->showSnack(Notices::SnackKind::Success, QStringLiteral("held"));
         notices->holdSnack(true);
-        // Proves an absence: past its time, the held notice is still there.
-        QTest::qWait(Notices::successSnackMs + 300);
+        expectQuietFor(Notices::successSnackMs + 300); // past its time, the held notice stays
         QVERIFY(notices->snackShowing());
         QElapsedTimer clock;
         clock.start();
