@@ -97,6 +97,7 @@ StandinResponse setFault(Context &ctx, const HttpRequest &req)
     f.delayMs = qBound(0, o.value("delay").toInt(o.value("delay_ms").toInt(0)), 120000);
     f.close = o.value("close").toBool();
     f.process = f.close && o.value("process").toBool();
+    f.bodyContains = o.value("body_contains").toString().toUtf8();
     if (f.remaining <= 0 || (!f.close && f.status == 0 && f.delayMs == 0))
         return StandinResponse::json(
             envelope(false, QStringLiteral("give a count and a status, a delay or close")), 400);

@@ -8,10 +8,12 @@ bool FaultTable::set(const QString &path, const Fault &fault)
     return true;
 }
 
-bool FaultTable::take(const QString &path, Fault &out)
+bool FaultTable::take(const QString &path, const QByteArray &body, Fault &out)
 {
     auto it = m_faults.find(path);
     if (it == m_faults.end() || it->remaining <= 0)
+        return false;
+    if (!it->bodyContains.isEmpty() && !body.contains(it->bodyContains))
         return false;
     out = *it;
     if (--it->remaining <= 0)
@@ -25,7 +27,7 @@ QJsonObject FaultTable::toJson() const
     for (auto it = m_faults.cbegin(); it != m_faults.cend(); ++it) {
         o.insert(it.key(),
             QJsonObject {{"count", it->remaining}, {"status", it->status}, {"delay", it->delayMs}, {"close", it->close},
-                {"process", it->process}});
+                {"process", it->process}, {"body_contains", QString::fromUtf8(it->bodyContains)}});
     }
     return o;
 }

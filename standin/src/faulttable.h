@@ -14,6 +14,7 @@ struct Fault
     int delayMs = 0;
     bool close = false;
     bool process = false; // with close: the route runs first, then its answer is dropped
+    QByteArray bodyContains; // when set, only requests whose body holds it (a legacy form's Action)
 };
 
 class FaultTable
@@ -24,7 +25,7 @@ public:
     // False when the table already holds kMaxPaths other paths.
     bool set(const QString &path, const Fault &fault);
     void clear() { m_faults.clear(); }
-    bool take(const QString &path, Fault &out); // consumes one use
+    bool take(const QString &path, const QByteArray &body, Fault &out); // consumes one use
     QJsonObject toJson() const;
 
 private:

@@ -139,7 +139,7 @@ void StandinServer::handle(HttpConnection *connection, const ParsedRequest &requ
     const QByteArray method = request.head.method;
 
     Fault fault;
-    const bool faulty = m_faults && m_faults->take(path, fault);
+    const bool faulty = m_faults && m_faults->take(path, request.body, fault);
     if (faulty && fault.close && fault.process) {
         // The request takes effect; only its answer is lost on the way.
         Dispatched d = dispatch(request);

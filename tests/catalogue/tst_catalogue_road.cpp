@@ -88,10 +88,13 @@ class TestCatalogueRoad : public QObject
         return QJsonDocument::fromJson(reply->readAll()).array().last().toObject();
     }
     int legacyRequests() const { return standin.requestCount(QStringLiteral("/new-api/App.php")); }
-    void fault(const QJsonObject &answer)
+    // The next legacy request (with action: the next of that action) answers so.
+    void fault(const QJsonObject &answer, const QString &action = {})
     {
         QJsonObject body = answer;
         body.insert(QStringLiteral("path"), QStringLiteral("/new-api/App.php"));
+        if (!action.isEmpty())
+            body.insert(QStringLiteral("body_contains"), action);
         body.insert(QStringLiteral("count"), 1);
         QVERIFY(standin.postJson(QStringLiteral("/dev/faults"), body));
     }
@@ -312,7 +315,8 @@ private slots:
             unreachable.legacyUrl = QUrl(QStringLiteral("http://127.0.0.1:9/new-api/App.php"));
             AppConfig::setCurrent(unreachable);
         } else {
-            fault(failure); // the first post is "ListClasses"
+            // "RegPush" goes out beside it, on a connection of its own.
+            fault(failure, QStringLiteral("ListClasses"));
         }
         openHome();
         QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("classesRetry")), 10000);
