@@ -119,6 +119,22 @@ qint64 pushBody(quint16 port, const QByteArray &head, qint64 bodyBytes, QByteArr
     return sent;
 }
 
+// A contact post that announces a body of length bytes, sends the first sent
+// of them with its head and has been told "100 Continue": the server has read
+// what came and waits for the rest. None when the server did not say so in time.
+std::unique_ptr<QTcpSocket> awaitingBody(quint16 port, int length, int sent)
+{
+    auto socket = connectTo(port);
+    if (!socket)
+        return nullptr;
+    socket->write("POST /api/v1/contacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(length)
+        + "\r\nExpect: 100-continue\r\n\r\n" + QByteArray(sent, ' '));
+    QByteArray interim;
+    const bool told = QTest::qWaitFor(
+        [&] { return (interim += socket->readAll()).startsWith("HTTP/1.1 100 Continue\r\n\r\n"); }, 10000);
+    return told ? std::move(socket) : nullptr;
+}
+
 // The best of three plain requests on new connections, in microseconds; none
 // when one is not answered 200.
 std::optional<qint64> bestOfThreeAnswers(quint16 port)
@@ -377,18 +393,11 @@ void LimitTests::busyConnectionsPastTheCapGet503()
     QVERIFY2(standin.start(&error), qPrintable(error));
     std::vector<std::unique_ptr<QTcpSocket>> busy;
     for (int i = 0; i < 10; ++i) {
-        busy.push_back(connectTo(standin.port()));
+        // Half only announce their body; the others send 99 bytes of it with
+        // the head and wait for the last. Both are busy, not slow, within the
+        // grace before a body's pace counts.
+        busy.push_back(awaitingBody(standin.port(), 100, i % 2 ? 99 : 0));
         QVERIFY(busy.back());
-        // Half only announce their body and wait for "100 Continue"; the
-        // others send 99 bytes of it with the head, so that "100 Continue"
-        // says the server has read both and waits for the last byte. Both
-        // are busy, not slow, within the grace before a body's pace counts.
-        busy.back()->write("POST /api/v1/contacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n"
-                           "Expect: 100-continue\r\n\r\n"
-            + QByteArray(i % 2 ? 99 : 0, ' '));
-        QByteArray interim;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (interim += busy.back()->readAll()).startsWith("HTTP/1.1 100 Continue\r\n\r\n"), 10000);
     }
     auto newcomer = connectTo(standin.port());
     QVERIFY(newcomer);
@@ -453,14 +462,8 @@ void LimitTests::slowBodiesPastTheCapDoNotLockOthersOut()
 
     std::vector<std::unique_ptr<QTcpSocket>> drippers;
     for (int i = 0; i < 20; ++i) {
-        drippers.push_back(connectTo(standin.port()));
+        drippers.push_back(awaitingBody(standin.port(), 1000, 0));
         QVERIFY(drippers.back());
-        drippers.back()->write("POST /api/v1/contacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n"
-                               "Expect: 100-continue\r\n\r\n");
-        // The server has read the head and waits for the body.
-        QByteArray interim;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (interim += drippers.back()->readAll()).startsWith("HTTP/1.1 100 Continue\r\n\r\n"), 10000);
     }
     QTimer drip;
     dripInto(drip, drippers, "x");
