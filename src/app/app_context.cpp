@@ -28,6 +28,7 @@ AppContext::AppContext(const AppConfig &config, QObject *parent)
     Notices::setInstance(&m_notices);
     Navigator::setInstance(&m_navigator);
     PaymentSettler::setInstance(&m_settler);
+    m_settler.followConnectivity(&m_connectivity);
     registerScreens(m_navigator);
     m_navigator.setRegistrationSet([this] { ControllerTable::applyRegistrationSet(m_registry); });
     ControllerTable::addScreenMakers(m_registry);

@@ -1,5 +1,6 @@
 #include "payment_settler.h"
 
+#include "core/connectivity.h"
 #include "core/loading_overlay.h"
 #include "core/navigator.h"
 #include "core/notices.h"
@@ -17,7 +18,6 @@
 
 #include <QColor>
 #include <QCryptographicHash>
-#include <QNetworkInformation>
 #include <QQuickWindow>
 
 namespace {
@@ -58,6 +58,39 @@ template<class T> std::optional<T> readAnswer(const HttpResult &result, const ch
     return std::move(std::get<T>(record));
 }
 
+// Whether a status carries the service's verdict on a recording: a 2xx, or a
+// 4xx other than a time-out or a rate limit. Anything else (a 5xx with or
+// without its words, a gateway's 502) is a service in trouble, never a refusal.
+bool isServiceVerdict(int status)
+{
+    if (status >= 200 && status < 300)
+        return true;
+    return status >= 400 && status < 500 && status != 408 && status != 429;
+}
+
+// The service's words for a transaction it has already used.
+const QString kAlreadyUsed = QStringLiteral("تم استخدام عملية الدفع هذه مسبقاً");
+
+// The account's subscription date (a "yyyy-MM-dd" day) says it was taken out
+// before this payment began, so that the payment cannot be what renewed it.
+// False when the date cannot be read: the account cannot tell then.
+bool subscribedBefore(const User &user, const QDateTime &paymentStarted)
+{
+    const QDate subscribed = QDate::fromString(user.addDate.value_or(QString()).left(10), Qt::ISODate);
+    return subscribed.isValid() && paymentStarted.isValid() && subscribed < paymentStarted.toUTC().date();
+}
+
+// The service (or its front door) could not be reached: no connection, no
+// answer in time, or a gateway in front of it saying the service is down.
+bool serviceOutOfReach(const HttpResult &result)
+{
+    if (const auto *failure = std::get_if<HttpFailure>(&result))
+        return failure->kind == HttpFailure::Kind::Connection || failure->kind == HttpFailure::Kind::Timeout
+            || (failure->response && failure->response->status >= 502 && failure->response->status <= 504);
+    const int status = std::get<HttpResponse>(result).status;
+    return status >= 502 && status <= 504;
+}
+
 // The one member of a refusal that tells "no such transaction" from other trouble.
 struct GatewayRefusal
 {
@@ -78,8 +111,8 @@ PaymentSettler::PaymentSettler(PendingPaymentStore *store, QObject *parent)
 
 int PaymentSettler::backOffMs(int attempt)
 {
-    // 2 s, 4 s, 8 s ... up to five minutes between tries.
-    return int(std::min<qint64>(2000LL << std::min(attempt, 8), 5 * 60 * 1000));
+    // 2 s, 4 s, 8 s ... at most a minute apart, as the screens retry.
+    return int(std::min<qint64>(2000LL << std::min(attempt, 5), 60 * 1000));
 }
 
 namespace {
@@ -144,22 +177,56 @@ std::optional<PendingPayment> PaymentSettler::waitingPayment() const
     return std::nullopt;
 }
 
-QString PaymentSettler::amountText() const
+bool PaymentSettler::recordUnreadable() const
 {
-    const auto payment = waitingPayment();
-    if (!payment)
-        return {};
-    const qint64 whole = payment->amount / 100;
-    const qint64 cents = payment->amount % 100;
+    return !m_store->unreadableFor(LocalStorage::currentAccount()).isEmpty();
+}
+
+void PaymentSettler::choosePayAgain()
+{
+    qCWarning(lcApp) << "the user chose a new payment despite a payment record that cannot be read";
+    m_store->choosePayAgain(LocalStorage::currentAccount());
+}
+
+namespace {
+QString amountIn(qint64 hundredths)
+{
+    const qint64 whole = hundredths / 100;
+    const qint64 cents = hundredths % 100;
     return QStringLiteral("₪ ") + QString::number(whole)
         + (cents ? QStringLiteral(".%1").arg(cents, 2, 10, QLatin1Char('0')) : QString());
+}
+} // namespace
+
+QString PaymentSettler::amountText() const
+{
+    if (const auto payment = waitingPayment())
+        return amountIn(payment->amount);
+    for (const UnreadablePayment &u : m_store->unreadableFor(LocalStorage::currentAccount())) {
+        if (u.amount >= 0)
+            return amountIn(u.amount);
+    }
+    return {};
 }
 
 QString PaymentSettler::detail() const
 {
     const auto payment = waitingPayment();
-    if (!payment)
-        return {};
+    if (!payment) {
+        const QList<UnreadablePayment> unread = m_store->unreadableFor(LocalStorage::currentAccount());
+        if (unread.isEmpty())
+            return {};
+        QStringList references;
+        for (const UnreadablePayment &u : unread) {
+            if (!u.reference.isEmpty())
+                references.append(u.reference);
+        }
+        QString text = QStringLiteral("تعذرت قراءة سجل دفعة سابقة محفوظ على هذا الجهاز، فربما دفعت ولم يُسجَّل "
+                                      "اشتراكك بعد. يرجى التواصل معنا قبل الدفع مرة أخرى.");
+        if (!references.isEmpty())
+            text += QStringLiteral("\nرقم العملية: ") + references.join(QStringLiteral("، "));
+        return text;
+    }
     if (payment->state == PendingPayment::State::Refused)
         return QStringLiteral("تم استلام المبلغ، لكن الخادم لم يسجل اشتراكك: «%1». يرجى التواصل معنا لإتمامه، ولا "
                               "تدفع مرة أخرى.")
@@ -328,25 +395,29 @@ void PaymentSettler::finishRound()
         emit changed();
 }
 
-void PaymentSettler::watchConnection()
+void PaymentSettler::followConnectivity(Connectivity *connectivity)
 {
-    // Only while something waits for the network, so that a start without a
-    // payment in progress loads no network-information backend.
-    if (m_watchingConnection)
+    m_connectivity = connectivity;
+    if (!connectivity)
         return;
-    m_watchingConnection = true;
-    if (!QNetworkInformation::load(QNetworkInformation::Feature::Reachability))
-        return; // no backend: the back-off retries cover it
-    connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
-        [this](QNetworkInformation::Reachability reachability) {
-            if (reachability == QNetworkInformation::Reachability::Online)
-                settle();
-        });
+    // The screens' own signal that the service (or the network) is back, and
+    // F5: a payment waiting for a try settles when the library refreshes.
+    const auto tryNowIfWaiting = [this] {
+        if (m_retry.isActive())
+            settle();
+    };
+    connect(connectivity, &Connectivity::retryNow, this, tryNowIfWaiting);
+    connect(connectivity, &Connectivity::refreshRequested, this, tryNowIfWaiting);
+}
+
+void PaymentSettler::noteServiceOutOfReach()
+{
+    if (Connectivity *connectivity = m_connectivity.data())
+        connectivity->unreachable();
 }
 
 void PaymentSettler::scheduleRetry()
 {
-    watchConnection();
     const int delay = backOffMs(m_attempt++);
     qCInfo(lcApp).noquote() << "payments in progress: next try in" << delay / 1000 << "s";
     m_retry.start(delay);
@@ -465,16 +536,24 @@ void PaymentSettler::record(PendingPayment payment, const QByteArray &details, b
     ApiService().post(QStringLiteral("users/auth/pay"), fields, this, [=, this](const HttpResult &result) {
         if (overlay)
             overlay->close();
-        const std::optional<CouponResponse> response = readAnswer<CouponResponse>(result, "pay");
+        const auto *answer = std::get_if<HttpResponse>(&result);
+        const std::optional<CouponResponse> response
+            = answer && isServiceVerdict(answer->status) ? readAnswer<CouponResponse>(result, "pay") : std::nullopt;
         if (!response) {
-            // Sent, but no answer came back: the service may or may not have it.
-            // Never reported as a success; the next round asks again.
-            qCWarning(lcApp).noquote() << tag(payment.reference) << "recording brought no usable answer";
+            // Sent, but no verdict came back (no answer, a 5xx, a time-out):
+            // the service may or may not have it. Never reported as a
+            // success, never as a refusal; the next round asks again.
+            qCWarning(lcApp).noquote() << tag(payment.reference) << "recording brought no usable answer"
+                                       << (answer ? QStringLiteral("(status %1)").arg(answer->status) : QString());
             if (shown)
-                Snacks::error(kTakenNotRecorded);
+                Snacks::success(kTakenNotRecorded);
+            if (serviceOutOfReach(result))
+                noteServiceOutOfReach();
             m_retryLater = true;
             return settleNext();
         }
+        if (Connectivity *connectivity = m_connectivity.data())
+            connectivity->reachable();
         if (response->success == true)
             return recorded(payment);
         recordRefused(payment, response->message.value_or(QString()), shown);
@@ -484,16 +563,21 @@ void PaymentSettler::record(PendingPayment payment, const QByteArray &details, b
 void PaymentSettler::recordRefused(PendingPayment payment, const QString &message, bool shown)
 {
     // An earlier try may have been recorded with its answer lost: the service
-    // then refuses the used transaction. An account that was not active and is
-    // now tells that it was.
+    // then refuses the used transaction. The account tells where it can: one
+    // that was not active and now is, or a renewal dated from this payment on.
     ApiService().get(QStringLiteral("users/auth/profile"), this, [=, this](const HttpResult &result) mutable {
-        const std::optional<ProfileResponse> profile = readAnswer<ProfileResponse>(result, "profile");
-        if (profile && profile->data && profile->data->isActive() && !payment.accountWasActive)
+        const auto *answer = std::get_if<HttpResponse>(&result);
+        const std::optional<ProfileResponse> profile
+            = answer && answer->status == 200 ? readAnswer<ProfileResponse>(result, "profile") : std::nullopt;
+        const User *user = profile && profile->data ? &*profile->data : nullptr;
+        if (user && user->isActive() && !payment.accountWasActive)
+            return recorded(payment);
+        if (user && user->isActive() && message == kAlreadyUsed && !subscribedBefore(*user, payment.createdAt))
             return recorded(payment);
         if (!profile || profile->success != true) {
             // Not a refusal of this payment (the session may have ended): asked again later.
             if (shown)
-                Snacks::error(kTakenNotRecorded);
+                Snacks::success(kTakenNotRecorded);
             m_retryLater = true;
             return settleNext();
         }

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+class Connectivity;
 class QQuickWindow;
 class WebViewWindow;
 
@@ -31,6 +32,7 @@ class PaymentSettler : public QObject, public AppSingleton<PaymentSettler>
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool waiting READ waiting NOTIFY changed)
+    Q_PROPERTY(bool canPayAgain READ canPayAgain NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString amountText READ amountText NOTIFY changed)
     Q_PROPERTY(QString detail READ detail NOTIFY changed)
@@ -39,8 +41,14 @@ class PaymentSettler : public QObject, public AppSingleton<PaymentSettler>
 public:
     explicit PaymentSettler(PendingPaymentStore *store, QObject *parent = nullptr);
 
-    // A paid transaction of the signed-in account waits to be recorded (or was refused).
-    bool waiting() const { return waitingPayment().has_value(); }
+    // A paid transaction of the signed-in account waits to be recorded (or was
+    // refused), or a record that may be one could not be read: no new charge
+    // is offered meanwhile.
+    bool waiting() const { return waitingPayment().has_value() || recordUnreadable(); }
+    // Only records that could not be read are in the way: the user may choose
+    // to pay again, having been told.
+    bool canPayAgain() const { return !waitingPayment() && recordUnreadable(); }
+    Q_INVOKABLE void choosePayAgain();
     bool busy() const { return m_busy; }
     QString amountText() const;
     QString detail() const;
@@ -82,6 +90,9 @@ public:
     // Payments recorded with the service in this run.
     int recordedCount() const { return m_recorded; }
 
+    // Tries again whenever the screens do: the network or the service is back, or F5.
+    void followConnectivity(Connectivity *connectivity);
+
     PendingPaymentStore &store() { return *m_store; }
     static int backOffMs(int attempt);
 
@@ -93,6 +104,7 @@ private:
     struct Round;
 
     std::optional<PendingPayment> waitingPayment() const;
+    bool recordUnreadable() const;
     void startRound();
     void settleNext();
     void finishRound();
@@ -108,13 +120,15 @@ private:
     void recorded(const PendingPayment &payment);
     void forget(const PendingPayment &payment, const QString &why);
     void scheduleRetry();
-    // Settles again when the connection comes back, where the platform tells.
-    void watchConnection();
+    // The service could not be reached: the screens' retries (and the
+    // network's return) are what settle next.
+    void noteServiceOutOfReach();
     bool shownToUser(const QString &reference) const { return m_userAsked || m_watched.contains(reference); }
 
     PendingPaymentStore *m_store;
     std::optional<LahzaData> m_keys;
     QHash<QString, QPointer<WebViewWindow>> m_windows;
+    QPointer<Connectivity> m_connectivity;
     QPointer<QQuickWindow> m_mainWindow; // where the outcome is shown
     QSet<QString> m_watched; // references whose outcome the user waits for: shown
     QSet<QString> m_opening; // records whose window is being opened
@@ -126,7 +140,6 @@ private:
     bool m_userAsked = false;
     bool m_retryLater = false;
     bool m_accountActive = false;
-    bool m_watchingConnection = false;
     int m_attempt = 0;
     int m_recorded = 0;
     QTimer m_retry;

@@ -8,14 +8,69 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
 const QString kFileName = QStringLiteral("pending-payments.json");
 constexpr qint64 kLongestFile = 1024 * 1024;
+constexpr qsizetype kLongestKeptText = 64 * 1024; // the whole broken file stays aside
+
+// What can still be read of a record's member in broken text.
+QString memberInText(const QString &text, const QString &name, const QString &valuePattern)
+{
+    const QRegularExpression member(QStringLiteral("\"%1\"\\s*:\\s*%2").arg(name, valuePattern));
+    return member.match(text).captured(1);
+}
 
 } // namespace
+
+QJsonObject UnreadablePayment::toJson() const
+{
+    return QJsonObject {{QStringLiteral("kept"), kept}, {QStringLiteral("pay_again_chosen"), payAgainChosen}};
+}
+
+UnreadablePayment UnreadablePayment::fromKept(const QJsonValue &kept)
+{
+    UnreadablePayment u;
+    u.kept = kept;
+    if (kept.isObject()) {
+        const QJsonObject o = kept.toObject();
+        if (o.contains(QStringLiteral("text"))) { // the rest of a broken file
+            UnreadablePayment rest = fromKept(o.value(QStringLiteral("text")));
+            rest.kept = kept;
+            return rest;
+        }
+        u.reference = o.value(QStringLiteral("reference")).toString();
+        u.account = o.value(QStringLiteral("account")).toString();
+        const QJsonValue amount = o.value(QStringLiteral("amount"));
+        bool ok = amount.isDouble();
+        u.amount = ok ? amount.toInteger() : amount.toString().toLongLong(&ok);
+        if (!ok)
+            u.amount = -1;
+    } else if (kept.isString()) {
+        const QString text = kept.toString();
+        u.reference = memberInText(text, QStringLiteral("reference"), QStringLiteral("\"([^\"\\\\]{1,200})\""));
+        u.account = memberInText(text, QStringLiteral("account"), QStringLiteral("\"([^\"\\\\]{1,200})\""));
+        bool ok = false;
+        u.amount
+            = memberInText(text, QStringLiteral("amount"), QStringLiteral("\"?([0-9]{1,15})[\",}\\s]")).toLongLong(&ok);
+        if (!ok)
+            u.amount = -1;
+    }
+    return u;
+}
+
+UnreadablePayment UnreadablePayment::fromJson(const QJsonValue &value)
+{
+    const QJsonObject o = value.toObject();
+    if (!value.isObject() || !o.contains(QStringLiteral("kept")))
+        return fromKept(value);
+    UnreadablePayment u = fromKept(o.value(QStringLiteral("kept")));
+    u.payAgainChosen = o.value(QStringLiteral("pay_again_chosen")).toBool();
+    return u;
+}
 
 PendingPaymentStore::PendingPaymentStore(const QString &folder, QObject *parent)
     : QObject(parent)
@@ -47,42 +102,129 @@ void PendingPaymentStore::open()
     if (!info.exists())
         return;
     QString problem;
+    QByteArray bytes;
+    QJsonObject root;
     QFile file(filePath());
-    QJsonArray list;
     if (!info.isFile() || info.size() > kLongestFile) {
         problem = QStringLiteral("it is not a file of ours");
     } else if (!file.open(QIODevice::ReadOnly)) {
         problem = file.errorString();
     } else {
+        bytes = file.readAll();
         QJsonParseError error {};
-        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-        if (error.error != QJsonParseError::NoError || !doc.object().value(QStringLiteral("payments")).isArray())
-            problem = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("no list");
-        list = doc.object().value(QStringLiteral("payments")).toArray();
+        const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+        root = doc.object();
+        if (error.error != QJsonParseError::NoError)
+            problem = error.errorString();
+        else if (!root.value(QStringLiteral("payments")).isArray())
+            problem = QStringLiteral("no list");
     }
     file.close();
-    if (!problem.isEmpty()) {
-        // It may hold the only trace of a payment: kept for support, not deleted.
-        const QString aside = filePath() + QStringLiteral(".unreadable-")
-            + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-        if (!QDir().rename(filePath(), aside)) {
-            // Neither read nor moved: writing would replace it, so nothing is written.
-            m_unusable = true;
-            qCCritical(lcStore).noquote() << "the payments in progress could not be read (" + problem
-                    + ") nor moved aside; no payment can start until"
-                                          << filePath() << "is readable";
-            return;
-        }
-        qCCritical(lcStore).noquote() << "the payments in progress could not be read (" + problem + "); moved to"
-                                      << aside;
+    if (problem.isEmpty())
+        return readRecords(root);
+
+    // It may hold the only trace of a payment: kept for support, not deleted.
+    const QString aside = filePath() + QStringLiteral(".unreadable-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmsszzz"));
+    if (!QDir().rename(filePath(), aside)) {
+        // Neither read nor moved: writing would replace it, so nothing is written.
+        m_unusable = true;
+        m_unreadable.append(UnreadablePayment::fromKept(QString::fromUtf8(bytes.left(kLongestKeptText))));
+        qCCritical(lcStore).noquote() << "the payments in progress could not be read (" + problem
+                + ") nor moved aside; no payment can start until"
+                                      << filePath() << "is readable";
         return;
     }
-    for (const QJsonValue &value : list) {
-        if (auto payment = PendingPayment::fromJson(value.toObject()))
+    qCCritical(lcStore).noquote() << "the payments in progress could not be read (" + problem + "); moved to" << aside;
+    salvage(bytes, QFileInfo(aside).fileName());
+    // What was taken back, and what must be told, are on record again in a file that reads.
+    enqueue({});
+}
+
+void PendingPaymentStore::readRecords(const QJsonObject &file)
+{
+    for (const QJsonValue &value : file.value(QStringLiteral("payments")).toArray()) {
+        if (auto payment = PendingPayment::fromJson(value.toObject()); payment && value.isObject()) {
             m_payments.append(*payment);
-        else
-            qCWarning(lcStore) << "ignoring a payment record that cannot be read";
+        } else {
+            qCCritical(lcStore) << "a payment record cannot be read; it is kept as it is and shown";
+            m_unreadable.append(UnreadablePayment::fromKept(value));
+        }
     }
+    for (const QJsonValue &value : file.value(QStringLiteral("unreadable")).toArray())
+        m_unreadable.append(UnreadablePayment::fromJson(value));
+}
+
+void PendingPaymentStore::salvage(const QByteArray &broken, const QString &asideName)
+{
+    // The objects one level inside the file's lists are records: each whole
+    // one is taken back; the broken rest is kept as text and told.
+    int depth = 0;
+    qsizetype recordStart = -1;
+    qsizetype lastEnd = 0;
+    bool inText = false;
+    bool escaped = false;
+    for (qsizetype i = 0; i < broken.size(); ++i) {
+        const char c = broken.at(i);
+        if (inText) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inText = false;
+            continue;
+        }
+        if (c == '"') {
+            inText = true;
+        } else if (c == '{' || c == '[') {
+            if (c == '{' && depth == 2)
+                recordStart = i;
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            --depth;
+            if (c == '}' && depth == 2 && recordStart >= 0) {
+                const QJsonObject object
+                    = QJsonDocument::fromJson(broken.mid(recordStart, i + 1 - recordStart)).object();
+                if (object.contains(QStringLiteral("kept")))
+                    m_unreadable.append(UnreadablePayment::fromJson(object));
+                else if (auto payment = PendingPayment::fromJson(object))
+                    m_payments.append(*payment);
+                else
+                    m_unreadable.append(UnreadablePayment::fromKept(object));
+                recordStart = -1;
+                lastEnd = i + 1;
+            }
+        }
+    }
+    // Whatever came after the last whole record (all of it for an empty or
+    // garbled file) may have been a payment: the user is told either way.
+    const QByteArray rest = broken.mid(recordStart >= 0 ? recordStart : lastEnd);
+    UnreadablePayment told = UnreadablePayment::fromKept(QString::fromUtf8(rest.left(kLongestKeptText)));
+    told.kept = QJsonObject {{QStringLiteral("file"), asideName}, {QStringLiteral("text"), told.kept}};
+    m_unreadable.append(told);
+    qCWarning(lcStore).noquote() << m_payments.size() << "payment records taken back from the broken file";
+}
+
+QList<UnreadablePayment> PendingPaymentStore::unreadableFor(const QString &account) const
+{
+    QList<UnreadablePayment> told;
+    for (const UnreadablePayment &u : m_unreadable) {
+        if (!u.payAgainChosen && (u.account.isEmpty() || u.account == account))
+            told.append(u);
+    }
+    return told;
+}
+
+void PendingPaymentStore::choosePayAgain(const QString &account, Done done)
+{
+    for (UnreadablePayment &u : m_unreadable) {
+        if (u.account.isEmpty() || u.account == account)
+            u.payAgainChosen = true;
+    }
+    if (refusedAsUnusable(done))
+        return emit changed();
+    enqueue(std::move(done));
 }
 
 QList<PendingPayment> PendingPaymentStore::forAccount(const QString &account) const
@@ -138,8 +280,14 @@ void PendingPaymentStore::enqueue(Done done)
     QJsonArray list;
     for (const PendingPayment &p : std::as_const(m_payments))
         list.append(p.toJson());
-    const QByteArray bytes
-        = QJsonDocument(QJsonObject {{QStringLiteral("payments"), list}}).toJson(QJsonDocument::Indented);
+    QJsonObject file {{QStringLiteral("payments"), list}};
+    if (!m_unreadable.isEmpty()) {
+        QJsonArray kept;
+        for (const UnreadablePayment &u : std::as_const(m_unreadable))
+            kept.append(u.toJson());
+        file.insert(QStringLiteral("unreadable"), kept);
+    }
+    const QByteArray bytes = QJsonDocument(file).toJson(QJsonDocument::Indented);
     m_queue.push_back(Write {bytes, std::move(done)});
     emit changed();
     if (!m_busy)

@@ -4,6 +4,8 @@ import Ruvo
 // A card payment the gateway has taken and the service has not recorded yet:
 // shown instead of the plans or the payment methods, so that nobody is
 // invited to pay twice. Its retry asks the gateway and the service again.
+// For a payment record that could not be read it says so, with the contacts,
+// and a new payment starts only once the user chooses it here.
 Rectangle {
     id: panel
 
@@ -15,7 +17,7 @@ Rectangle {
     border.color: AppTheme.brandPurple
     border.width: 1
     Accessible.role: Accessible.Grouping
-    Accessible.name: "دفعتك قيد التأكيد"
+    Accessible.name: PaymentSettler.canPayAgain ? "تعذرت قراءة سجل دفعة سابقة" : "دفعتك قيد التأكيد"
 
     // Shown in place of the controls that had the focus: the focus comes here
     // instead of staying on a hidden button or falling back to the screen.
@@ -27,7 +29,7 @@ Rectangle {
         for (let up = panel.parent; up && !fellBack; up = up.parent)
             fellBack = up === focused
         if (fellBack)
-            retryButton.forceActiveFocus(Qt.OtherFocusReason)
+            (retryButton.visible ? retryButton : payAgainButton).forceActiveFocus(Qt.OtherFocusReason)
     }
 
     Column {
@@ -50,7 +52,7 @@ Rectangle {
         }
         AppText {
             width: parent.width
-            text: "دفعتك قيد التأكيد"
+            text: PaymentSettler.canPayAgain ? "تعذرت قراءة سجل دفعة سابقة" : "دفعتك قيد التأكيد"
             textFormat: Text.PlainText
             centered: true
             color: AppTheme.brandPurple
@@ -82,9 +84,28 @@ Rectangle {
             objectName: "pendingPaymentRetry"
             anchors.horizontalCenter: parent.horizontalCenter
             width: 220
+            visible: !PaymentSettler.canPayAgain
             label: PaymentSettler.busy ? "جارٍ التأكيد…" : "إعادة المحاولة"
             color: AppTheme.brandPurple
             onPressedAction: PaymentSettler.retry()
+        }
+        DefaultButton {
+            id: payAgainButton
+            objectName: "pendingPaymentPayAgain"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 220
+            visible: PaymentSettler.canPayAgain
+            label: "الدفع من جديد"
+            color: AppTheme.brandPurple
+            onPressedAction: {
+                PaymentSettler.choosePayAgain()
+                // The panel goes from under the focus: on to what replaces it.
+                Qt.callLater(() => {
+                    const next = panel.nextItemInFocusChain(true)
+                    if (next)
+                        next.forceActiveFocus(Qt.TabFocusReason)
+                })
+            }
         }
         AppText {
             objectName: "pendingPaymentContacts"
