@@ -69,6 +69,12 @@ private slots:
             << "/api/users/auth/pay" << QJsonObject {{"close", true}, {"process", true}} << false;
         QTest::newRow("service failing") << "/api/users/auth/pay"
                                          << QJsonObject {{"status", 503}, {"body", "busy"}, {"count", 2}} << false;
+        QTest::newRow("service failing with its own words")
+            << "/api/users/auth/pay"
+            << QJsonObject {{"status", 500}, {"count", 2},
+                   {"body",
+                       QJsonObject {{"success", false}, {"message", "تعذر تسجيل الاشتراك"}, {"data", QJsonValue()}}}}
+            << false;
         QTest::newRow("window closed before the closing address") << "/close" << QJsonObject {{"delay", 60000}} << true;
     }
 
@@ -117,6 +123,133 @@ private slots:
             window->close();
     }
 
+    // A subscribed account renews; the service records it and the answer is
+    // lost. The next try hears "already used": that is the earlier try
+    // recorded, not a refusal.
+    void renewalWithItsAnswerLostIsRecorded()
+    {
+        StandinProcess &standin = *m_standin;
+        const QTemporaryDir dir;
+        const QString email = QStringLiteral("active@example.com");
+        QVERIFY(standin.writeSignedInSession(dir.path(), email));
+        ClientWindow client(standin.clientConfig(dir.path()));
+        QVERIFY(client.waitForScreen("HomeScreen", 15000));
+        client.navigator().push("PlansScreen", {}, Navigator::FreshControllers);
+        QVERIFY(openPaymentScreenSignedIn(client, "20"));
+        PaymentSettler &settler = client.app->context->settler();
+        QPointer<WebViewWindow> window = openPaymentWindow(client);
+        QVERIFY(window);
+        QVERIFY(standin.postJson("/dev/faults", fault("/api/users/auth/pay", {{"close", true}, {"process", true}})));
+        bool refusalShown = false;
+        QObject guard;
+        QObject::connect(&client.notices(), &Notices::snackChanged, &guard, [&] {
+            if (client.notices().snackKind() == Notices::SnackKind::Error)
+                refusalShown = true;
+        });
+        pay(window, "4242 4242 4242 4242");
+        QTRY_VERIFY_WITH_TIMEOUT(standin.requestCount("/api/users/auth/pay") >= 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(settler.store().all().isEmpty(), 20000);
+        QTRY_COMPARE(client.navigator().topRoute(), QStringLiteral("/HomeScreen"));
+        QTRY_COMPARE(client.notices().toastText(), kPaidToast);
+        QVERIFY(!refusalShown);
+        QVERIFY(!client.item("pendingPaymentPanel"));
+        const Charges money = charges(standin, email);
+        QCOMPARE(money.paid, 1);
+        QCOMPARE(money.used, 1);
+        window->close();
+    }
+
+    // Paid on the page, the client gone before it verified, then its record
+    // damaged on disk: the parent is told, with the contacts and what can be
+    // read of it, and no card payment starts until the parent chooses one.
+    void damagedRecordIsToldBeforeAnyNewCharge_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("referenceShown");
+        QTest::newRow("file cut in half") << "half" << false;
+        QTest::newRow("file emptied") << "empty" << false;
+        QTest::newRow("amount written as text, beside a good record") << "amount-text" << true;
+    }
+
+    void damagedRecordIsToldBeforeAnyNewCharge()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, referenceShown);
+        StandinProcess &standin = *m_standin;
+        const QTemporaryDir &dir = *m_dir;
+        QString reference;
+        QString path;
+        {
+            ClientWindow client(standin.clientConfig(dir.path()));
+            QVERIFY(openPaymentScreenSignedIn(client, "20"));
+            QPointer<WebViewWindow> window = openPaymentWindow(client);
+            QVERIFY(window);
+            reference = lastTransaction(standin).value("reference").toString();
+            QVERIFY(standin.postJson("/dev/faults", fault("/transaction/verify/" + reference, {{"delay", 60000}})));
+            pay(window, "4242 4242 4242 4242");
+            QTRY_VERIFY_WITH_TIMEOUT(standin.requestCount("/transaction/verify/" + reference) > 0, 20000);
+            QTRY_COMPARE(client.app->context->settler().store().pendingWrites(), 0);
+            path = client.app->context->settler().store().filePath();
+            window->close();
+        }
+        QVERIFY(standin.postJson("/dev/faults", QJsonObject {{"clear", true}}));
+        QCOMPARE(charges(standin, kEmail).paid, 1);
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        QVERIFY(bytes.contains(reference.toUtf8()));
+        if (damage == "half") {
+            bytes.truncate(bytes.size() / 2);
+        } else if (damage == "empty") {
+            bytes.clear();
+        } else {
+            // Another account's TeleLink order beside it stays readable.
+            QJsonObject root = QJsonDocument::fromJson(bytes).object();
+            QJsonArray list = root.value("payments").toArray();
+            QJsonObject record = list.first().toObject();
+            record.insert("amount", QString::number(record.value("amount").toInteger()));
+            list.replace(0, record);
+            list.append(QJsonObject {{"reference", "telelink-order-77"}, {"plan_id", 1}, {"method", "telelink"},
+                {"amount", 0}, {"account", "999"}, {"state", "started"}, {"created_at", "2026-12-01T10:00:00Z"}});
+            root.insert("payments", list);
+            bytes = QJsonDocument(root).toJson();
+        }
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+
+        ClientWindow client(standin.clientConfig(dir.path()));
+        QVERIFY(client.waitForScreen("PlansScreen", 15000));
+        QTRY_VERIFY(client.item("pendingPaymentPanel"));
+        QVERIFY(client.showsText("تعذرت قراءة سجل دفعة سابقة"));
+        QVERIFY(client.item("pendingPaymentContacts")
+                    ->property("text")
+                    .toString()
+                    .contains(standin.setting("RUVO_SUPPORT_PHONE1")));
+        QCOMPARE(client.item("pendingPaymentDetail")->property("text").toString().contains(reference), referenceShown);
+        if (damage == "amount-text")
+            QVERIFY(client.app->context->settler().store().find("telelink-order-77"));
+        // Nothing on offer that would charge again, and nothing charged.
+        QVERIFY(!client.item("planCard"));
+        QVERIFY(!client.item("pendingPaymentRetry"));
+        const int transactionsBefore = int(transactions(standin).size());
+
+        // The parent's choice, by keyboard.
+        QQuickItem *payAgain = client.item("pendingPaymentPayAgain");
+        QVERIFY(payAgain);
+        for (int tabs = 0; tabs < 12 && !payAgain->hasActiveFocus(); ++tabs)
+            QTest::keyClick(client.window, Qt::Key_Tab);
+        QVERIFY(payAgain->hasActiveFocus());
+        QTest::keyClick(client.window, Qt::Key_Space);
+        QTRY_VERIFY(!client.item("pendingPaymentPanel"));
+        QVERIFY(openPaymentScreenSignedIn(client, "20"));
+        QVERIFY(client.item("nextButton"));
+        QCOMPARE(int(transactions(standin).size()), transactionsBefore);
+        QCOMPARE(profileActive(), std::optional<qint64>(0));
+    }
+
     // Paid, and the service cannot be reached for good: the payment is shown
     // instead of a new charge, survives a restart, and the retry settles it.
     void waitingPaymentIsShownAndRetried()
@@ -135,6 +268,7 @@ private slots:
             pay(window, "4242 4242 4242 4242");
             QTRY_VERIFY_WITH_TIMEOUT(client.item("pendingPaymentPanel"), 15000);
             QTRY_VERIFY(client.notices().snackMessage().startsWith("تم استلام دفعتك"));
+            QCOMPARE(client.notices().snackKind(), Notices::SnackKind::Success); // money received is good news
             QVERIFY(client.notices().toastText() != kPaidToast);
             QCOMPARE(client.item("pendingPaymentAmount")->property("text").toString(), QStringLiteral("₪ 60"));
             QVERIFY(client.showsText("دفعتك قيد التأكيد"));
