@@ -8,6 +8,7 @@
 #include "services/http/server_trust.h"
 #include "services/session/local_storage.h"
 #include "settings/app_folders.h"
+#include "webview/web_view_factory.h"
 
 AppContext::AppContext(const AppConfig &config, QObject *parent)
     : QObject(parent)
@@ -19,6 +20,7 @@ AppContext::AppContext(const AppConfig &config, QObject *parent)
     AppConfig::setCurrent(config);
     HttpClient::setLimits({config.requestDeadlineMs, config.maxAnswerBytes});
     ServerTrust::setExtraCertificate(config.trustedCertificate);
+    WebViewFactory::trustCertificate(config.trustedCertificate);
     HttpClient::setCacheFolder(AppFolders::covers(config));
     LocalStorage::setStore(&m_store);
     OfflineCopy::setInstance(&m_offlineCopy);

@@ -5,9 +5,12 @@
 #include "settings/app_folders.h"
 #include "web_view_window.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSslCertificate>
+#include <QSslKey>
 
 #include <cmath>
 
@@ -16,6 +19,20 @@ namespace WebViewFactory {
 QSize roundedSize(const QSizeF &size)
 {
     return QSize(int(std::lround(size.width())), int(std::lround(size.height())));
+}
+
+void trustCertificate(const QSslCertificate &certificate)
+{
+    static const QByteArray flag = QByteArrayLiteral("--ignore-certificate-errors-spki-list=");
+    QList<QByteArray> flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ');
+    flags.removeIf([](const QByteArray &f) { return f.isEmpty() || f.startsWith(flag); });
+    if (!certificate.isNull()) {
+        // The engine matches the key's digest (SHA-256 of its SubjectPublicKeyInfo).
+        const QByteArray key
+            = QCryptographicHash::hash(certificate.publicKey().toDer(), QCryptographicHash::Sha256).toBase64();
+        flags.append(flag + key);
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(' '));
 }
 
 QString dataFolder()

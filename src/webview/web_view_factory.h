@@ -5,6 +5,7 @@
 #include <QString>
 
 class QQmlEngine;
+class QSslCertificate;
 class QQuickWindow;
 class WebViewWindow;
 
@@ -28,6 +29,13 @@ WebViewWindow *createConfigured(QQmlEngine *engine, const QQuickWindow *mainWind
 // The web views' user-data folder, shared by book and payment windows: a
 // fixed sub-folder of the documents folder (the data folder when one is set).
 QString dataFolder();
+// Has the web engine believe the settings' extra certificate (the demo
+// service's own) as it believes an authority's, rather than through a
+// per-page override: the engine keeps nothing of a page loaded through an
+// override, so a book read once would not open without the service. Takes
+// effect when the engine starts, at the first web window. A null
+// certificate adds nothing.
+void trustCertificate(const QSslCertificate &certificate);
 // Discards what the web windows' pages keep (see WebViewWindow::clearAll).
 void clearAll();
 // Rounds each side to the nearest integer, halves away from zero.
