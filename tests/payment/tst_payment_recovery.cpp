@@ -8,6 +8,7 @@
 #include "app/app_context.h"
 #include "payments/payment_settler.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
@@ -103,6 +104,8 @@ private slots:
             if (client.notices().toastText() == kPaidToast && settler.store().find(reference))
                 paidToastBeforeRecorded = true;
         });
+        QElapsedTimer sincePaid;
+        sincePaid.start();
         pay(window, "4242 4242 4242 4242");
         if (closeWindowWhenPaid) {
             QTRY_COMPARE_WITH_TIMEOUT(
@@ -111,6 +114,7 @@ private slots:
         }
 
         QTRY_COMPARE_WITH_TIMEOUT(client.navigator().topRoute(), QStringLiteral("/HomeScreen"), 30000);
+        qInfo("active %lld ms after the page was paid", sincePaid.elapsed());
         QCOMPARE(client.navigator().depth(), 1);
         QTRY_VERIFY(settler.store().all().isEmpty());
         QTRY_COMPARE(settler.store().pendingWrites(), 0);
@@ -146,9 +150,12 @@ private slots:
             if (client.notices().snackKind() == Notices::SnackKind::Error)
                 refusalShown = true;
         });
+        QElapsedTimer sincePaid;
+        sincePaid.start();
         pay(window, "4242 4242 4242 4242");
         QTRY_VERIFY_WITH_TIMEOUT(standin.requestCount("/api/users/auth/pay") >= 2, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(settler.store().all().isEmpty(), 20000);
+        qInfo("recorded %lld ms after the page was paid", sincePaid.elapsed());
         QTRY_COMPARE(client.navigator().topRoute(), QStringLiteral("/HomeScreen"));
         QTRY_COMPARE(client.notices().toastText(), kPaidToast);
         QVERIFY(!refusalShown);
