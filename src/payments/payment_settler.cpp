@@ -18,6 +18,8 @@
 
 #include <QColor>
 #include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQuickWindow>
 
 namespace {
@@ -90,6 +92,43 @@ bool serviceOutOfReach(const HttpResult &result)
     const int status = std::get<HttpResponse>(result).status;
     return status >= 502 && status <= 504;
 }
+
+// What the gateway's verification says of a transaction whose record cannot
+// be read: whether it took money, and for which account and plan. Read
+// leniently (a text or a number), apart from the strict reading of the
+// verification itself, since only this recovery needs these members.
+struct GatewayAccount
+{
+    bool paid = false;
+    bool unpaid = false;
+    QString userId;
+    qint64 planId = 0;
+    qint64 amount = 0;
+
+    static QString text(const QJsonValue &v) { return v.isDouble() ? QString::number(v.toInteger()) : v.toString(); }
+    static GatewayAccount read(const HttpResult &result)
+    {
+        GatewayAccount told;
+        if (const auto *failure = std::get_if<HttpFailure>(&result)) {
+            told.unpaid = failure->response && failure->response->status == 404
+                && QJsonDocument::fromJson(failure->response->body).object().value(QStringLiteral("status"))
+                    == QJsonValue(false);
+            return told;
+        }
+        const QJsonObject root = QJsonDocument::fromJson(std::get<HttpResponse>(result).body).object();
+        const QJsonObject data = root.value(QStringLiteral("data")).toObject();
+        if (root.value(QStringLiteral("status")) != QJsonValue(true))
+            return told;
+        const QString status = data.value(QStringLiteral("status")).toString();
+        told.unpaid = isUnpaidStatus(status);
+        told.paid = status == QLatin1String("success");
+        const QJsonObject metadata = data.value(QStringLiteral("metadata")).toObject();
+        told.userId = text(metadata.value(QStringLiteral("user_id")));
+        told.planId = text(metadata.value(QStringLiteral("plan_id"))).toLongLong();
+        told.amount = data.value(QStringLiteral("amount")).toInteger();
+        return told;
+    }
+};
 
 // The one member of a refusal that tells "no such transaction" from other trouble.
 struct GatewayRefusal
@@ -349,19 +388,64 @@ void PaymentSettler::startRound()
         if (!(p.state == PendingPayment::State::Started && pageOpen(p.reference)))
             m_queue.append(p.reference);
     }
-    if (m_queue.isEmpty())
+    QStringList unreadable;
+    for (const UnreadablePayment &u : m_store->unreadableFor(LocalStorage::currentAccount())) {
+        if (!u.reference.isEmpty() && !m_store->find(u.reference) && !unreadable.contains(u.reference))
+            unreadable.append(u.reference);
+    }
+    if (m_queue.isEmpty() && unreadable.isEmpty())
         return finishRound();
     m_busy = true;
     emit changed();
-    withKeys([this](bool ok) {
+    withKeys([this, unreadable](bool ok) {
         if (!ok) {
             m_retryLater = true;
             m_queue.clear();
             if (m_userAsked)
                 Snacks::error(kNotVerified);
+            return settleNext();
         }
-        settleNext();
+        recoverNext(unreadable);
     });
+}
+
+void PaymentSettler::recoverNext(QStringList references)
+{
+    if (references.isEmpty())
+        return settleNext();
+    const QString reference = references.takeFirst();
+    qCInfo(lcApp).noquote() << tag(reference) << "its record cannot be read; asking the gateway what it was";
+    const std::optional<QString> secret = m_keys ? m_keys->secretKey : std::nullopt;
+    LahzaGateway::verify(AppConfig::current().gatewayBase, reference, secret, this,
+        [this, reference, references](const HttpResult &result) {
+            const QString account = LocalStorage::currentAccount();
+            const QString userId = LocalStorage::getString(SessionStore::idKey).value_or(QString());
+            const GatewayAccount told = GatewayAccount::read(result);
+            if (told.unpaid) {
+                qCInfo(lcApp).noquote() << tag(reference) << "took no money, says the gateway";
+                m_store->markUnreadableSettled(reference);
+            } else if (told.paid && told.planId > 0 && !userId.isEmpty() && told.userId == userId
+                && account == userId) {
+                // Ours, paid, and now known again: on record as paid, then settled as any other.
+                PendingPayment payment;
+                payment.reference = reference;
+                payment.planId = told.planId;
+                payment.amount = told.amount;
+                payment.account = account;
+                payment.createdAt = QDateTime::currentDateTimeUtc();
+                payment.state = PendingPayment::State::Paid;
+                payment.accountWasActive = m_accountActive;
+                qCWarning(lcApp).noquote() << tag(reference) << "paid, known again from the gateway; recording it";
+                m_store->put(payment);
+                m_store->markUnreadableSettled(reference);
+                m_queue.append(reference);
+            } else {
+                qCWarning(lcApp).noquote() << tag(reference) << "the gateway did not tell it; still shown";
+                if (!told.paid)
+                    m_retryLater = true;
+            }
+            recoverNext(references);
+        });
 }
 
 void PaymentSettler::settleNext()

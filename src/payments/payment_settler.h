@@ -107,6 +107,10 @@ private:
     bool recordUnreadable() const;
     void startRound();
     void settleNext();
+    // Asks the gateway about payments whose record cannot be read but whose
+    // reference can: one of the account's that took money is put on record
+    // again and settled in this round.
+    void recoverNext(QStringList references);
     void finishRound();
     void withKeys(std::function<void(bool)> next);
     // inRound: a check of the current round's queue (else only its outcome is told).

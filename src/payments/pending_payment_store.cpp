@@ -28,7 +28,8 @@ QString memberInText(const QString &text, const QString &name, const QString &va
 
 QJsonObject UnreadablePayment::toJson() const
 {
-    return QJsonObject {{QStringLiteral("kept"), kept}, {QStringLiteral("pay_again_chosen"), payAgainChosen}};
+    return QJsonObject {{QStringLiteral("kept"), kept}, {QStringLiteral("pay_again_chosen"), payAgainChosen},
+        {QStringLiteral("settled"), settled}};
 }
 
 UnreadablePayment UnreadablePayment::fromKept(const QJsonValue &kept)
@@ -69,6 +70,7 @@ UnreadablePayment UnreadablePayment::fromJson(const QJsonValue &value)
         return fromKept(value);
     UnreadablePayment u = fromKept(o.value(QStringLiteral("kept")));
     u.payAgainChosen = o.value(QStringLiteral("pay_again_chosen")).toBool();
+    u.settled = o.value(QStringLiteral("settled")).toBool();
     return u;
 }
 
@@ -210,10 +212,21 @@ QList<UnreadablePayment> PendingPaymentStore::unreadableFor(const QString &accou
 {
     QList<UnreadablePayment> told;
     for (const UnreadablePayment &u : m_unreadable) {
-        if (!u.payAgainChosen && (u.account.isEmpty() || u.account == account))
+        if (!u.payAgainChosen && !u.settled && (u.account.isEmpty() || u.account == account))
             told.append(u);
     }
     return told;
+}
+
+void PendingPaymentStore::markUnreadableSettled(const QString &reference, Done done)
+{
+    for (UnreadablePayment &u : m_unreadable) {
+        if (!reference.isEmpty() && u.reference == reference)
+            u.settled = true;
+    }
+    if (refusedAsUnusable(done))
+        return emit changed();
+    enqueue(std::move(done));
 }
 
 void PendingPaymentStore::choosePayAgain(const QString &account, Done done)

@@ -21,6 +21,7 @@ struct UnreadablePayment
     QString account;
     qint64 amount = -1;
     bool payAgainChosen = false; // the user saw it and chose a new payment anyway
+    bool settled = false; // the gateway told what it was, and it is on record again (or took no money)
 
     QJsonObject toJson() const;
     static UnreadablePayment fromKept(const QJsonValue &kept);
@@ -59,6 +60,9 @@ public:
     void remove(const QString &reference, Done done = {});
     // The user chose to pay again despite what could not be read for account.
     void choosePayAgain(const QString &account, Done done = {});
+    // What could not be read of the payment with this reference is known again
+    // (the gateway told it): no longer told, still kept.
+    void markUnreadableSettled(const QString &reference, Done done = {});
 
     QString filePath() const;
     int pendingWrites() const { return int(m_queue.size()) + (m_busy ? 1 : 0); }

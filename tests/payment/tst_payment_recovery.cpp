@@ -167,13 +167,16 @@ private slots:
     }
 
     // Paid on the page, the client gone before it verified, then its record
-    // damaged on disk: the parent is told, with the contacts and what can be
-    // read of it, and no card payment starts until the parent chooses one.
+    // damaged on disk. Where its reference can still be read, the gateway
+    // tells what it was and it is recorded as any other; otherwise the parent
+    // is told, with the contacts, and no card payment starts until the parent
+    // chooses one.
     void damagedRecordIsToldBeforeAnyNewCharge_data()
     {
         QTest::addColumn<QString>("damage");
-        QTest::addColumn<bool>("referenceShown");
+        QTest::addColumn<bool>("settlesByItself");
         QTest::newRow("file cut in half") << "half" << false;
+        QTest::newRow("file cut just after the reference") << "cut-after-reference" << true;
         QTest::newRow("file emptied") << "empty" << false;
         QTest::newRow("amount written as text, beside a good record") << "amount-text" << true;
     }
@@ -181,7 +184,7 @@ private slots:
     void damagedRecordIsToldBeforeAnyNewCharge()
     {
         QFETCH(QString, damage);
-        QFETCH(bool, referenceShown);
+        QFETCH(bool, settlesByItself);
         StandinProcess &standin = *m_standin;
         const QTemporaryDir &dir = *m_dir;
         QString reference;
@@ -209,6 +212,8 @@ private slots:
         QVERIFY(bytes.contains(reference.toUtf8()));
         if (damage == "half") {
             bytes.truncate(bytes.size() / 2);
+        } else if (damage == "cut-after-reference") {
+            bytes.truncate(bytes.indexOf(reference.toUtf8()) + reference.size() + 1);
         } else if (damage == "empty") {
             bytes.clear();
         } else {
@@ -228,6 +233,18 @@ private slots:
         file.close();
 
         ClientWindow client(standin.clientConfig(dir.path()));
+        PaymentSettler &settler = client.app->context->settler();
+        if (settlesByItself) {
+            QTRY_COMPARE_WITH_TIMEOUT(client.navigator().topRoute(), QStringLiteral("/HomeScreen"), 30000);
+            QTRY_VERIFY(!settler.store().find(reference));
+            if (damage == "amount-text") // another account's record, untouched
+                QVERIFY(settler.store().find("telelink-order-77"));
+            QVERIFY(!settler.waiting());
+            const Charges money = charges(standin, kEmail);
+            QCOMPARE(money.paid, 1);
+            QCOMPARE(money.used, 1);
+            return;
+        }
         QVERIFY(client.waitForScreen("PlansScreen", 15000));
         QTRY_VERIFY(client.item("pendingPaymentPanel"));
         QVERIFY(client.showsText("تعذرت قراءة سجل دفعة سابقة"));
@@ -235,9 +252,6 @@ private slots:
                     ->property("text")
                     .toString()
                     .contains(standin.setting("RUVO_SUPPORT_PHONE1")));
-        QCOMPARE(client.item("pendingPaymentDetail")->property("text").toString().contains(reference), referenceShown);
-        if (damage == "amount-text")
-            QVERIFY(client.app->context->settler().store().find("telelink-order-77"));
         // Nothing on offer that would charge again, and nothing charged.
         QVERIFY(!client.item("planCard"));
         QVERIFY(!client.item("pendingPaymentRetry"));
