@@ -94,6 +94,7 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     const AppConfig::Result settings = AppConfig::load(QGuiApplication::arguments());
+    AppFolders::makePrivate(settings.config); // before the log, the lock or any other file is made
     LogFile::install(settings.error.isEmpty()
             ? AppFolders::logs(settings.config)
             : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/logs"));

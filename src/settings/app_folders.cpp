@@ -9,6 +9,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace AppFolders {
 
 QString covers(const AppConfig &config)
@@ -49,6 +53,58 @@ QString sourceTreeRunScript()
         return QStringLiteral("scripts/run.sh");
 #endif
     return {};
+}
+
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerFolder
+    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Makes the folder at path the owner's only, and with all, what it holds.
+void makeOwnerOnly(const QString &path, bool withAll)
+{
+    const QFileInfo folder(path);
+    if (path.isEmpty() || !folder.isDir() || folder.isSymLink())
+        return;
+    QFile::setPermissions(path, kOwnerFolder);
+    if (!withAll)
+        return;
+    QDirIterator it(
+        path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo entry = it.fileInfo();
+        if (entry.isSymLink())
+            continue; // a link may point anywhere: it is not ours to change
+        QFile::setPermissions(entry.filePath(), entry.isDir() ? kOwnerFolder : kOwnerFile);
+    }
+}
+
+} // namespace
+
+void makePrivate(const AppConfig &config)
+{
+#ifdef Q_OS_UNIX
+    ::umask(S_IRWXG | S_IRWXO);
+    for (const QString &root : {config.dataDir, config.cacheDir, config.webDir})
+        makeOwnerOnly(root, false);
+    for (const QString &own : {logs(config), covers(config), webProfile(config), webCache(config)})
+        makeOwnerOnly(own, true);
+    if (!config.dataDir.isEmpty()) {
+        const QDir data(config.dataDir);
+        const QStringList ownFiles
+            = data.entryList({QStringLiteral("*.json"), QStringLiteral("*.json.*"), QStringLiteral("window.ini"),
+                                 QStringLiteral("book-zoom.ini"), QStringLiteral("ruvo.lock")},
+                QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &name : ownFiles) {
+            if (!QFileInfo(data.filePath(name)).isSymLink())
+                QFile::setPermissions(data.filePath(name), kOwnerFile);
+        }
+    }
+#else
+    Q_UNUSED(config);
+#endif
 }
 
 namespace {

@@ -17,6 +17,16 @@ QString logs(const AppConfig &config); // data: the log files
 // folder it was built in (a developer's machine); empty for an installed program.
 QString sourceTreeRunScript();
 
+// Everything the client writes about its user is that user's alone. On
+// Unix: from now on every file and folder the process (and the web engine's
+// processes it starts) makes is the owner's only (umask 077), and what an
+// earlier run left is made so too: the data, cache and web folders, the
+// client's own folders below them with all they hold (0700 and 0600), and
+// the client's own files in the data folder. Nothing else is touched, so a
+// data folder set to a shared place keeps the rest of its files as they
+// are. Elsewhere the per-user profile folders' own permissions apply.
+void makePrivate(const AppConfig &config);
+
 // Moves each old folder to its new place when the new place does not exist
 // yet; an old folder is left where it is when the move cannot be done whole.
 // Removes the cover files of earlier versions (in the covers folder and in

@@ -6,6 +6,7 @@
 #include "settings/app_folders.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -44,7 +45,58 @@ AppConfig configUnder(const QString &root)
 class TestAppFiles : public QObject
 {
     Q_OBJECT
+
+    static QFileDevice::Permissions othersCan(const QString &path)
+    {
+        return QFileInfo(path).permissions()
+            & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    }
+
 private slots:
+#ifdef Q_OS_UNIX
+    // What an earlier run left readable by others is made the user's own at
+    // start, and what the client makes from then on is the user's alone;
+    // a file of someone else's in the data folder is left as it is.
+    void everythingAboutTheUserIsTheUsersAlone()
+    {
+        QTemporaryDir root;
+        const AppConfig config = configUnder(root.path());
+        const QString data = config.dataDir;
+        const QStringList older {data + "/window.ini", data + "/book-zoom.ini", data + "/ruvo.lock",
+            data + "/session.json", data + "/offline-copy.json", AppFolders::logs(config) + "/ruvo.log",
+            AppFolders::covers(config) + "/data8/0/cover.d", AppFolders::webProfile(config) + "/Local Storage/x.ldb",
+            AppFolders::webCache(config) + "/Cache_Data/index"};
+        const QFileDevice::Permissions open
+            = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        for (const QString &path : older) {
+            writeFile(path, "x");
+            QFile::setPermissions(path, open);
+        }
+        writeFile(data + "/notes.txt", "not the client's");
+        QFile::setPermissions(data + "/notes.txt", open);
+        QDirIterator dirs(root.path(), QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (dirs.hasNext())
+            QFile::setPermissions(
+                dirs.next(), open | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+
+        AppFolders::makePrivate(config);
+        for (const QString &path : older) {
+            QCOMPARE(othersCan(path), QFileDevice::Permissions());
+            for (QString up = QFileInfo(path).absolutePath(); up.startsWith(root.path() + "/");
+                 up = QFileInfo(up).absolutePath())
+                QVERIFY2(othersCan(up) == QFileDevice::Permissions(), qPrintable(up));
+        }
+        QCOMPARE(othersCan(data + "/notes.txt"), QFileDevice::ReadGroup | QFileDevice::ReadOther);
+
+        // Made after the start: a new folder and file, as the logs, the covers and the lock are.
+        const QString fresh = AppFolders::logs(config) + "/later/ruvo.log";
+        writeFile(fresh, "y");
+        QCOMPARE(othersCan(fresh), QFileDevice::Permissions());
+        QCOMPARE(othersCan(QFileInfo(fresh).absolutePath()), QFileDevice::Permissions());
+    }
+#endif
+
     void oldFoldersMoveOnce()
     {
         QTemporaryDir root;
