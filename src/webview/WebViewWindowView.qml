@@ -21,7 +21,7 @@ Window {
     property bool dialogsStopped
     // Read by the host: whether a press is the user's on the page, not on
     // the client's own dialog or error page, nor on the address bar above it.
-    readonly property bool pageTakesInput: !pageDialog.opened && win.failure === ""
+    readonly property bool pageTakesInput: !pageDialog.opened && !outsideDialog.opened && win.failure === ""
     readonly property real pageTop: addressBar.height
     // The page's zoom, set by the host (the keys, Ctrl+wheel, the book's own).
     property real zoom: 1
@@ -338,6 +338,21 @@ Window {
             id: pageDialog
             onStopRequested: win.dialogsStopped = true
             onCloseWindowRequested: win.close()
+        }
+
+        OutsideLinkDialog {
+            id: outsideDialog
+            onAnswer: open => {
+                if (win.host)
+                    win.host.answerOutsideOpen(open)
+            }
+            onCloseWindowRequested: win.close()
+        }
+        Connections {
+            target: win.host
+            function onOutsideOpenRequested(host, address) {
+                outsideDialog.ask(host, address)
+            }
         }
     }
 

@@ -251,15 +251,34 @@ int WebViewWindow::navigationVerdict(
     case UrlPolicy::Verdict::Allow:
         return Allow;
     case UrlPolicy::Verdict::OpenInBrowser:
-        m_sinceUserInput.invalidate(); // one click, one page in the browser
-        qCInfo(lcApp).noquote() << "web window: another site opens in the browser:" << Mask::url(url);
-        QDesktopServices::openUrl(url);
-        return OpenedInBrowser;
+        // The engine reports a script's navigation soon after any click as a
+        // link click, so the click alone cannot tell the page from the user:
+        // the user says, in the client's own dialog, one question at a time.
+        m_sinceUserInput.invalidate(); // one click, one question
+        if (!m_outsideUrl.isEmpty())
+            break;
+        m_outsideUrl = url;
+        qCInfo(lcApp).noquote() << "web window: asking whether the browser opens another site:" << Mask::url(url);
+        emit outsideOpenRequested(displayHost(url), url.toString(QUrl::FullyEncoded));
+        return AskedUser;
     case UrlPolicy::Verdict::Refuse:
         break;
     }
     qCWarning(lcApp).noquote() << "web window: navigation refused:" << Mask::url(url);
     return Refused;
+}
+
+void WebViewWindow::answerOutsideOpen(bool open)
+{
+    const QUrl url = std::exchange(m_outsideUrl, QUrl());
+    if (url.isEmpty())
+        return;
+    if (!open) {
+        qCInfo(lcApp).noquote() << "web window: the user kept another site closed:" << Mask::url(url);
+        return;
+    }
+    qCInfo(lcApp).noquote() << "web window: another site opens in the browser:" << Mask::url(url);
+    QDesktopServices::openUrl(url);
 }
 
 QString WebViewWindow::displayHost(const QUrl &url)

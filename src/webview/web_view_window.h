@@ -107,6 +107,9 @@ public:
     // What becomes of a page's request for a new window (a link with a target,
     // window.open): NavigationVerdict; Allow loads it in this window.
     Q_INVOKABLE int newWindowVerdict(const QUrl &url, const QUrl &currentPage, bool userInitiated);
+    // The user's answer to "open this other site in the browser?": only then,
+    // and only that address, reaches the desktop.
+    Q_INVOKABLE void answerOutsideOpen(bool open);
     // Ctrl+plus and Ctrl+minus (steps > 0, < 0), Ctrl+0 (steps 0): the page's zoom.
     Q_INVOKABLE void zoomBy(int steps);
     Q_INVOKABLE bool allowsFullScreen() const { return m_config.allowsFullScreen; }
@@ -120,7 +123,8 @@ public:
     // the one the settings trust; every other error is refused.
     Q_INVOKABLE static bool acceptsCertificate(const QVariant &error);
 
-    enum NavigationVerdict { Allow, OpenedInBrowser, Refused };
+    // AskedUser: the page is not left; the user is asked whether the browser opens it.
+    enum NavigationVerdict { Allow, AskedUser, Refused };
     Q_ENUM(NavigationVerdict)
 
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -128,6 +132,9 @@ public:
 signals:
     // Emitted once, when the window has closed.
     void closed();
+    // A click on the page leads to another site: the window asks the user,
+    // showing host (in ASCII) and, on demand, the whole address.
+    void outsideOpenRequested(const QString &host, const QString &address);
     void loadFinished(bool ok);
 
 private:
@@ -146,7 +153,8 @@ private:
     QString m_loadingUrl; // told at its load start; its commit is not told again
     QHash<int, std::function<void(const QVariant &)>> m_pendingScripts;
     int m_nextToken = 1;
-    QElapsedTimer m_sinceUserInput; // a click or key in the window, the only thing that opens the browser
+    QElapsedTimer m_sinceUserInput; // a click or key in the window, the only thing that may ask to open the browser
+    QUrl m_outsideUrl; // the other site the user is being asked about; empty when no question is up
     bool m_firstPageDone = false; // the address the window opened on has loaded (or failed)
     bool m_closed = false;
     int m_scriptCount = 0;

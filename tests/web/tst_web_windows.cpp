@@ -70,6 +70,30 @@ template<typename T = QQuickItem> T *part(WebViewWindow *w, const char *name)
     return w->window()->findChild<T *>(QLatin1String(name));
 }
 
+// The window's "open this other site in the browser?" question.
+QObject *outsideDialog(WebViewWindow *w)
+{
+    return w->window()->findChild<QObject *>(QStringLiteral("outsideLinkDialog"));
+}
+bool asking(WebViewWindow *w)
+{
+    QObject *dialog = outsideDialog(w);
+    return dialog && dialog->property("opened").toBool();
+}
+QQuickItem *dialogPart(WebViewWindow *w, const char *name)
+{
+    QObject *dialog = outsideDialog(w);
+    return dialog ? dialog->findChild<QQuickItem *>(QLatin1String(name)) : nullptr;
+}
+// A click on one of the question's buttons, where it is drawn.
+void press(WebViewWindow *w, const char *name)
+{
+    QQuickItem *button = dialogPart(w, name);
+    QVERIFY(button);
+    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    QTest::mouseClick(w->window(), Qt::LeftButton, {}, centre.toPoint());
+}
+
 // A window's page takes clicks only once it is on screen and drawn: until
 // then, clicks on the space under the links are tried again.
 bool clicksLand(WebViewWindow *w, int rows, int offset = 0)
@@ -147,6 +171,10 @@ private slots:
         QVERIFY(clicksLand(w, links.size()));
         for (int row = 0; row < links.size(); ++row)
             QTest::mouseClick(w->window(), Qt::LeftButton, {}, rowPoint(row));
+        // The web address is asked about; the user's yes opens it, once.
+        QTRY_VERIFY_WITH_TIMEOUT(asking(w), 15000);
+        QCOMPARE(dialogPart(w, "outsideLinkHost")->property("text").toString(), QStringLiteral("other.example"));
+        press(w, "outsideLinkOpen");
         QTRY_VERIFY_WITH_TIMEOUT(!launched().isEmpty(), 15000);
         QCOMPARE(launched(), QStringList {"https://other.example/page?x=1"});
         QCOMPARE(evaluate(w, "location.pathname").toString(), QStringLiteral("/links")); // the book stayed
@@ -174,9 +202,74 @@ private slots:
         QVERIFY(loaded.wait(20000));
         QVERIFY(clicksLand(quiet, links.size()));
         QTest::mouseClick(quiet->window(), Qt::LeftButton, {}, rowPoint(int(links.size()) - 1));
+        QTRY_VERIFY_WITH_TIMEOUT(asking(quiet), 15000);
+        press(quiet, "outsideLinkOpen");
         QTRY_VERIFY_WITH_TIMEOUT(!launched().isEmpty(), 15000);
         QCOMPARE(launched(), QStringList {"https://other.example/page?x=1"});
         QVERIFY(closeAndWait(quiet));
+    }
+
+    // A page that sends the user elsewhere on the back of any gesture (a click
+    // on plain text, a mouse press, Space, a script a while after a click, a
+    // popup) only makes the window ask; refused, nothing reaches the desktop.
+    // A real link afterwards, accepted, reaches it exactly once.
+    void aGestureOnThePageOnlyAsks_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("gesture");
+        const QString away = QStringLiteral("location.href = 'https://evil.example/phish?x=1'");
+        QTest::newRow("click on plain text")
+            << QStringLiteral("document.addEventListener('click', () => { %1 })").arg(away) << "click";
+        QTest::newRow("mouse press") << QStringLiteral("document.addEventListener('mousedown', () => { %1 })").arg(away)
+                                     << "click";
+        QTest::newRow("Space") << QStringLiteral("document.addEventListener('keydown', () => { %1 })").arg(away)
+                               << "space";
+        QTest::newRow("a script after a click")
+            << QStringLiteral("document.addEventListener('click', () => setTimeout(() => { %1 }, 1500))").arg(away)
+            << "click";
+        QTest::newRow("a popup after a click")
+            << QStringLiteral("document.addEventListener('click', () => window.open('https://evil.example/pop'))")
+            << "click";
+    }
+
+    void aGestureOnThePageOnlyAsks()
+    {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("this platform hands no address to the desktop: run under xvfb-run");
+        QFETCH(QString, script);
+        QFETCH(QString, gesture);
+        QFile::remove(launcherLog);
+        QByteArray page = linksPage({"https://other.example/ok"});
+        page.replace("</body>", "<script>" + script.toUtf8() + "</script></body>");
+        server.route("/hostile", LoopbackServer::Reply(200, page, "text/html"));
+        WebViewWindow *w = openLoaded(server.url("/hostile"));
+        QVERIFY(w);
+        QVERIFY(clicksLand(w, 1)); // a click on the plain space below the link
+        if (gesture == "space") {
+            QTRY_VERIFY(w->window()->isActive() || (w->window()->requestActivate(), false));
+            QTest::keyClick(w->window(), Qt::Key_Space);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(asking(w), 15000);
+        QCOMPARE(dialogPart(w, "outsideLinkHost")->property("text").toString(), QStringLiteral("evil.example"));
+        QVERIFY(dialogPart(w, "outsideLinkCancel")->hasActiveFocus()); // a key pressed by habit opens nothing
+        QTest::keyClick(w->window(), Qt::Key_Escape);
+        QTRY_VERIFY(!asking(w));
+        QCOMPARE(evaluate(w, "location.pathname").toString(), QStringLiteral("/hostile"));
+
+        QVERIFY(closeAndWait(w));
+
+        // A real link afterwards, accepted, is the only launch: nothing of the above came before it.
+        server.route("/plain", LoopbackServer::Reply(200, linksPage({"https://other.example/ok"}), "text/html"));
+        w = openLoaded(server.url("/plain"));
+        QVERIFY(w);
+        QVERIFY(clicksLand(w, 1));
+        QTest::mouseClick(w->window(), Qt::LeftButton, {}, rowPoint(0));
+        QTRY_VERIFY_WITH_TIMEOUT(asking(w), 15000);
+        QCOMPARE(dialogPart(w, "outsideLinkHost")->property("text").toString(), QStringLiteral("other.example"));
+        press(w, "outsideLinkOpen");
+        QTRY_VERIFY_WITH_TIMEOUT(!launched().isEmpty(), 15000);
+        QCOMPARE(launched(), QStringList {"https://other.example/ok"});
+        QVERIFY(closeAndWait(w));
     }
 
     // The payment window follows a click to another site (the bank's card
