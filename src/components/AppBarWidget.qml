@@ -32,39 +32,6 @@ Rectangle {
     }
 
     ToolButton {
-        id: signOutButton
-        objectName: "signOutButton"
-        visible: bar.offersSignOut
-        anchors.right: parent.right // mirrored: the left edge in right-to-left layouts
-        anchors.verticalCenter: parent.verticalCenter
-        width: 56
-        height: 56
-        Accessible.role: Accessible.Button
-        Accessible.name: "تسجيل خروج"
-        onClicked: bar.signOutRequested()
-        contentItem: Text {
-            text: "\uf2f5"
-            font.family: AppTheme.iconFamily
-            font.weight: 900
-            font.pixelSize: 24
-            Accessible.ignored: true
-            color: AppTheme.peach
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-        }
-        background: Rectangle {
-            radius: width / 2
-            color: signOutButton.down ? "#33FFFFFF" : "transparent"
-            FocusRing {
-                anchors.margins: 2
-                radius: width / 2
-                overDark: true
-                shown: signOutButton.visualFocus
-            }
-        }
-    }
-
-    ToolButton {
         id: backButton
         anchors.left: parent.left // mirrored: the right edge in right-to-left layouts
         anchors.verticalCenter: parent.verticalCenter
@@ -93,6 +60,39 @@ Rectangle {
                 radius: width / 2
                 overDark: true
                 shown: backButton.visualFocus
+            }
+        }
+    }
+
+    ToolButton {
+        id: signOutButton
+        objectName: "signOutButton"
+        visible: bar.offersSignOut
+        anchors.right: parent.right // mirrored: the left edge in right-to-left layouts
+        anchors.verticalCenter: parent.verticalCenter
+        width: 56
+        height: 56
+        Accessible.role: Accessible.Button
+        Accessible.name: "تسجيل خروج"
+        onClicked: bar.signOutRequested()
+        contentItem: Text {
+            text: "\uf2f5"
+            font.family: AppTheme.iconFamily
+            font.weight: 900
+            font.pixelSize: 24
+            Accessible.ignored: true
+            color: AppTheme.peach
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            radius: width / 2
+            color: signOutButton.down ? "#33FFFFFF" : "transparent"
+            FocusRing {
+                anchors.margins: 2
+                radius: width / 2
+                overDark: true
+                shown: signOutButton.visualFocus
             }
         }
     }
