@@ -3,6 +3,7 @@
 #include "controllers/controller_table.h"
 #include "controllers/splash_controller.h"
 #include "core/snacks.h"
+#include "requests/kept_account.h"
 #include "screens.h"
 #include "services/http/http_client.h"
 #include "services/http/server_trust.h"
@@ -41,6 +42,12 @@ AppContext::AppContext(const AppConfig &config, QObject *parent)
             m_payments.open();
     });
     connect(&m_store, &SessionStore::opened, this, &AppContext::storeOpened);
+    // A subscription the service recorded (a payment) opens the library: the
+    // account is kept as active, so that a start without the service opens it too.
+    connect(&m_navigator, &Navigator::stackChanged, this, [this] {
+        if (m_settler.accountActive() && m_navigator.topRoute() == QLatin1String("/HomeScreen"))
+            KeptAccount::noteActive();
+    });
 }
 
 AppContext::~AppContext()

@@ -3,12 +3,15 @@ import QtQuick.Controls.Basic
 import Ruvo
 
 // The shared app bar of the secondary screens: a back arrow at the start edge
-// and a centred title. With showAppBar false it is empty and takes no space.
+// and a centred title; with offersSignOut, a sign-out button at the end edge.
+// With showAppBar false it is empty and takes no space.
 Rectangle {
     id: bar
 
     property string title
     property bool showAppBar: true
+    property bool offersSignOut: false
+    signal signOutRequested()
 
     visible: showAppBar
     implicitWidth: parent ? parent.width : 0
@@ -57,6 +60,39 @@ Rectangle {
                 radius: width / 2
                 overDark: true
                 shown: backButton.visualFocus
+            }
+        }
+    }
+
+    ToolButton {
+        id: signOutButton
+        objectName: "signOutButton"
+        visible: bar.offersSignOut
+        anchors.right: parent.right // mirrored: the left edge in right-to-left layouts
+        anchors.verticalCenter: parent.verticalCenter
+        width: 56
+        height: 56
+        Accessible.role: Accessible.Button
+        Accessible.name: "تسجيل خروج"
+        onClicked: bar.signOutRequested()
+        contentItem: Text {
+            text: "\uf2f5"
+            font.family: AppTheme.iconFamily
+            font.weight: 900
+            font.pixelSize: 24
+            Accessible.ignored: true
+            color: AppTheme.peach
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Rectangle {
+            radius: width / 2
+            color: signOutButton.down ? "#33FFFFFF" : "transparent"
+            FocusRing {
+                anchors.margins: 2
+                radius: width / 2
+                overDark: true
+                shown: signOutButton.visualFocus
             }
         }
     }

@@ -9,6 +9,7 @@
 #include "core/notices.h"
 #include "core/snacks.h"
 #include "requests/api_answer.h"
+#include "requests/kept_account.h"
 #include "services/api/api_service.h"
 #include "services/session/local_storage.h"
 
@@ -52,11 +53,17 @@ void EmailCodeController::verifyCode()
             // The response that opened the screen decides, not this one.
             const bool active
                 = m_userResponse.data && m_userResponse.data->user && m_userResponse.data->user->isActive();
+            // Kept as the account this start decided on, for a start without the service.
+            std::optional<User> kept = user ? user : (m_userResponse.data ? m_userResponse.data->user : std::nullopt);
+            if (kept)
+                kept->active = active ? 1 : 0;
             PaymentSettler::instance()->noteAccountActive(active);
             LocalStorage::setValues(
                 {{SessionStore::isLoginKey, true},
                     {SessionStore::userDataKey, user ? QString::fromUtf8(user->toJson()) : QStringLiteral("null")}},
-                [active, navigator = &navigator()](bool) {
+                [active, kept, navigator = &navigator()](bool) {
+                    if (kept)
+                        KeptAccount::keep(*kept);
                     // A payment this account left in progress is settled now.
                     PaymentSettler::instance()->settle();
                     if (active)

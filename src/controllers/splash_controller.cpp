@@ -6,6 +6,7 @@
 #include "models/account_models.h"
 #include "payments/payment_settler.h"
 #include "requests/api_answer.h"
+#include "requests/kept_account.h"
 #include "services/api/api_service.h"
 #include "services/session/local_storage.h"
 #include "services/session/offline_copy.h"
@@ -41,6 +42,16 @@ void SplashController::retry()
     checkUserActive();
 }
 
+void SplashController::retryBySelf()
+{
+    // Like every screen, once the connection returns; the failure already said
+    // why, so a try that fails again says nothing new.
+    if (!m_waitsForService || failure().isEmpty())
+        return;
+    m_quiet = true;
+    retry();
+}
+
 namespace {
 // The service's envelope, when an error answer is one.
 struct ErrorEnvelope
@@ -56,6 +67,8 @@ void SplashController::serviceFailed(const HttpResponse &response)
     // The service failed, not the session: the user is told why. With the
     // service's own reason the sign-in screen follows (the session stays);
     // without one the splash offers a retry.
+    m_waitsForService = false;
+    m_quiet = false;
     auto envelope = response.read<ErrorEnvelope>();
     if (const auto *e = std::get_if<ErrorEnvelope>(&envelope); e && e->message && !e->message->isEmpty()) {
         navigator().replace(QStringLiteral("EmailSignInScreen"));
@@ -65,6 +78,20 @@ void SplashController::serviceFailed(const HttpResponse &response)
     setFailure(ApiAnswer::failureText(HttpFailure {HttpFailure::Kind::Status, {}, {}}));
     emit changed();
     Snacks::error(failure());
+}
+
+void SplashController::failed(const QString &text, bool unreachable)
+{
+    m_waitsForService = unreachable;
+    setFailure(text);
+    emit changed();
+    if (!std::exchange(m_quiet, false))
+        Snacks::error(text);
+    Connectivity *connectivity = Connectivity::instance();
+    if (!unreachable || !connectivity)
+        return;
+    connect(connectivity, &Connectivity::retryNow, this, &SplashController::retryBySelf, Qt::UniqueConnection);
+    connectivity->unreachable();
 }
 
 void SplashController::checkUserActive()
@@ -78,15 +105,16 @@ void SplashController::checkUserActive()
             navigator().replace(QStringLiteral("EmailSignInScreen"));
             return;
         }
-        if (ApiAnswer::unreachable(result) && startFromCopy())
+        const bool unreachable = ApiAnswer::unreachable(result);
+        if (unreachable && startFromCopy())
             return;
         auto answer = ApiAnswer::read<ProfileResponse>(result, "start-up profile");
-        if (const QString *problem = std::get_if<QString>(&answer)) {
-            setFailure(*problem);
-            emit changed();
-            Snacks::error(*problem);
-            return;
-        }
+        if (const QString *problem = std::get_if<QString>(&answer))
+            return failed(*problem, unreachable);
+        m_quiet = false;
+        m_waitsForService = false;
+        if (Connectivity *connectivity = Connectivity::instance())
+            connectivity->reachable();
         const std::optional<User> user = std::get<ProfileResponse>(answer).data;
         if (std::get<ProfileResponse>(answer).success == true && OfflineCopy::instance())
             OfflineCopy::instance()->keepAnswer(QStringLiteral("profile"), std::get<HttpResponse>(result).body);
@@ -105,13 +133,8 @@ bool SplashController::startFromCopy()
 {
     // Without the service, an account kept as active opens its library from
     // the offline copy; the screens say so and refresh once the service answers.
-    OfflineCopy *copy = OfflineCopy::instance();
-    const auto kept = copy ? copy->answer(QStringLiteral("profile")) : std::nullopt;
-    if (!kept)
-        return false;
-    const ReadResult<ProfileResponse> profile = kept->response().read<ProfileResponse>();
-    const auto *record = std::get_if<ProfileResponse>(&profile);
-    if (!record || !record->data || !record->data->isActive())
+    const std::optional<User> account = KeptAccount::read();
+    if (!account || !account->isActive())
         return false;
     qCInfo(lcApp) << "the service cannot be reached: the library opens from the offline copy";
     if (Connectivity *connectivity = Connectivity::instance()) {

@@ -24,11 +24,17 @@ private:
     void onTimer();
     void checkUserActive();
     void serviceFailed(const HttpResponse &response);
+    // The check brought no usable answer: text is shown with a retry; when the
+    // service was out of reach the check runs again once it may be back.
+    void failed(const QString &text, bool unreachable);
+    void retryBySelf();
     // Opens the library from the offline copy when it holds an active account.
     bool startFromCopy();
     // After a start from the copy: the account is checked once the service answers.
     void recheckAccount();
 
     bool m_signedIn = false;
+    bool m_waitsForService = false; // the last check found the service out of reach
+    bool m_quiet = false; // a try of its own: its failure is not announced again
     QTimer m_timer;
 };

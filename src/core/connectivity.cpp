@@ -13,8 +13,9 @@ Connectivity::Connectivity(QObject *parent)
     connect(&m_retry, &QTimer::timeout, this, &Connectivity::retryNow);
 }
 
-void Connectivity::standIn(QObject *who, const QDateTime &keptAt)
+void Connectivity::standIn(QObject *who, const QDateTime &keptAt, bool serviceDown)
 {
+    m_serviceDown = serviceDown;
     if (!m_standingIn.contains(who))
         connect(who, &QObject::destroyed, this, [this](QObject *gone) {
             if (m_standingIn.remove(gone))
@@ -102,10 +103,10 @@ QString Connectivity::offlineNotice() const
         return {};
     // The oldest copy on screen is the one the user must know about.
     const QDateTime oldest = *std::min_element(m_standingIn.cbegin(), m_standingIn.cend());
-    return noticeFor(oldest, QDateTime::currentDateTime());
+    return noticeFor(oldest, QDateTime::currentDateTime(), m_serviceDown);
 }
 
-QString Connectivity::noticeFor(const QDateTime &keptAt, const QDateTime &now)
+QString Connectivity::noticeFor(const QDateTime &keptAt, const QDateTime &now, bool serviceDown)
 {
     const QDateTime local = keptAt.toLocalTime();
     const QString time = local.toString(QStringLiteral("HH:mm"));
@@ -117,5 +118,7 @@ QString Connectivity::noticeFor(const QDateTime &keptAt, const QDateTime &now)
         when = QStringLiteral("أمس الساعة %1").arg(time);
     else
         when = QStringLiteral("%1 الساعة %2").arg(local.toString(QStringLiteral("d/M/yyyy")), time);
+    if (serviceDown)
+        return QStringLiteral("الخدمة غير متاحة حاليا — آخر تحديث %1").arg(when);
     return QStringLiteral("أنت غير متصل — آخر تحديث %1").arg(when);
 }

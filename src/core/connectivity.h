@@ -19,14 +19,17 @@ class Connectivity : public QObject, public AppSingleton<Connectivity>
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    // "أنت غير متصل — آخر تحديث …" while a kept copy stands in; empty otherwise.
+    // "أنت غير متصل — آخر تحديث …" while a kept copy stands in for want of a
+    // connection, "الخدمة غير متاحة حاليا — آخر تحديث …" while it stands in for
+    // a service that is down behind its front end; empty otherwise.
     Q_PROPERTY(QString offlineNotice READ offlineNotice NOTIFY changed)
 public:
     // No default constructor, so QML always uses the app-wide instance from create().
     explicit Connectivity(QObject *parent);
 
-    // who shows a copy kept at keptAt because the service did not answer.
-    void standIn(QObject *who, const QDateTime &keptAt);
+    // who shows a copy kept at keptAt because the service did not answer;
+    // serviceDown: the network answered for it (see LoadFailure::serviceDown).
+    void standIn(QObject *who, const QDateTime &keptAt, bool serviceDown = false);
     // who shows what the service answered again.
     void standDown(QObject *who);
     // The service could not be reached: a try follows when the connection returns.
@@ -39,8 +42,8 @@ public:
     void reset();
 
     QString offlineNotice() const;
-    // How the banner says when the copy was kept, seen from now.
-    static QString noticeFor(const QDateTime &keptAt, const QDateTime &now);
+    // How the banner says when the copy was kept, seen from now, and why.
+    static QString noticeFor(const QDateTime &keptAt, const QDateTime &now, bool serviceDown = false);
     // The pause before the next try once attempt tries have failed.
     static int retryDelayMs(int attempt);
 
@@ -57,6 +60,7 @@ private:
     void watchNetwork();
 
     QHash<QObject *, QDateTime> m_standingIn;
+    bool m_serviceDown = false; // why the last copy stood in
     QTimer m_retry;
     int m_attempt = 0;
     bool m_watching = false;

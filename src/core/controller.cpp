@@ -65,7 +65,7 @@ void Controller::answered(const QString &key, Loaded<HttpResponse> loaded, const
             m_failure = failure->text;
         } else if (failure->unreachable) {
             if (connectivity)
-                connectivity->standIn(this, m_shownAt);
+                connectivity->standIn(this, m_shownAt, failure->serviceDown);
         } else {
             // The service answered, only not usably: the copy stays, without
             // the offline banner, and the user learns why it was not renewed.

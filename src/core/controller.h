@@ -33,6 +33,9 @@ struct LoadFailure
     QString text;
     bool unreachable = false;
     QString reason; // for the log: what went wrong, never personal data
+    // Unreachable because the service is down behind a front end that answers
+    // (or that closed the connection without a word), not for want of a connection.
+    bool serviceDown = false;
 };
 
 // What one load brings: the record, or why not.

@@ -62,7 +62,8 @@ LoadRequest<HttpResponse> ApiAnswer::getAnswer(const QString &path, const char *
         ApiService().get(path, context, [what, answered = std::move(answered)](const HttpResult &result) {
             if (const auto *failure = std::get_if<HttpFailure>(&result)) {
                 qCWarning(lcHttp).noquote() << what << "failed:" << failure->message;
-                return answered(LoadFailure {failureText(*failure), unreachable(result), failure->message});
+                return answered(
+                    LoadFailure {failureText(*failure), unreachable(result), failure->message, serviceDown(result)});
             }
             const auto &response = std::get<HttpResponse>(result);
             if (!response.json || !response.json->isObject()) {

@@ -38,11 +38,22 @@ template<class T> std::variant<T, QString> read(const HttpResult &result, const 
     return std::move(std::get<T>(record));
 }
 
-// Whether a request failed because the service could not be reached at all.
+// Whether a request failed because the service could not be reached: no
+// connection, no answer in time, or a front end that answers for a service
+// that is down behind it (502, 503, 504).
 inline bool unreachable(const HttpResult &result)
 {
     const auto *failure = std::get_if<HttpFailure>(&result);
-    return failure && (failure->kind == HttpFailure::Kind::Connection || failure->kind == HttpFailure::Kind::Timeout);
+    return failure
+        && (failure->kind == HttpFailure::Kind::Connection || failure->kind == HttpFailure::Kind::Timeout
+            || failure->frontEndOnly());
+}
+
+// Whether the network answered for a service that is down (see HttpFailure::serviceDown).
+inline bool serviceDown(const HttpResult &result)
+{
+    const auto *failure = std::get_if<HttpFailure>(&result);
+    return failure && failure->serviceDown();
 }
 
 // A REST GET as a load: the answer read as record T, or why not.
@@ -55,7 +66,8 @@ template<class T> LoadRequest<T> get(const QString &path, const char *what)
                 const auto *failure = std::get_if<HttpFailure>(&result);
                 return answered(LoadFailure {*text, unreachable(result),
                     failure ? failure->message
-                            : QStringLiteral("the %1 answer cannot be read").arg(QLatin1String(what))});
+                            : QStringLiteral("the %1 answer cannot be read").arg(QLatin1String(what)),
+                    serviceDown(result)});
             }
             answered(std::move(std::get<T>(record)));
         });

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpServer>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -328,7 +329,8 @@ private slots:
         QVERIFY(!client->notices().loadingVisible());
     }
 
-    // Register → code → pay by coupon, all against the stand-in, without signing in again.
+    // Register → code → pay by coupon, all against the stand-in, without signing
+    // in again; the library it pays for then opens without the service too.
     void registrationThenTheCodeThenACouponPayment()
     {
         auto client = openClient();
@@ -359,6 +361,27 @@ private slots:
         QVERIFY(client->waitForScreen("HomeScreen", 10000));
         QCOMPARE(client->navigator().depth(), 1);
         QTRY_COMPARE(client->notices().snackMessage(), QStringLiteral("تم الاشتراك بنجاح"));
+
+        // Quit once the class list is kept; the next start finds the service
+        // refused and opens the library the new subscription pays for.
+        QTRY_VERIFY_WITH_TIMEOUT(client->app->context->offlineCopy().answer("classes"), 10000);
+        client.reset();
+        QTcpServer gone;
+        QVERIFY(gone.listen(QHostAddress::LocalHost));
+        const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(gone.serverPort());
+        gone.close();
+        AppConfig offline = standin->clientConfig(clientData.path());
+        offline.apiBaseUrl = QUrl(nowhere + "/api/");
+        offline.legacyUrl = QUrl(nowhere + "/new-api/App.php");
+        ClientWindow again(offline);
+        QVERIFY(again.waitForScreen("HomeScreen", 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(again.window->contentItem(),
+                                     [](QQuickItem *i) {
+                                         return i->objectName() == QLatin1String("offlineBanner")
+                                             && i->property("text").toString().startsWith(
+                                                 QStringLiteral("أنت غير متصل — آخر تحديث"));
+                                     }),
+            15000);
     }
 
     // A service whose registration answer carries no token: after the code the

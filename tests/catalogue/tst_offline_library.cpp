@@ -1,13 +1,17 @@
 // The library without the service, against the stand-in behind a proxy that
 // can stop answering: what was seen once is shown from the account's offline
 // copy under a banner, refreshed once the service is back, reopened from the
-// continue-reading row, and gone with sign-out.
+// continue-reading row, and gone with sign-out. A service down behind its
+// front end (503, a connection closed without an answer) counts as out of
+// reach too, also for an account that has just signed in with the code.
 #include "client_scene.h"
 #include "fault_proxy.h"
 #include "standin_process.h"
 #include "test_probe.h"
 
 #include "actions/account_actions.h"
+#include "controllers/auth_controller.h"
+#include "controllers/email_code_controller.h"
 #include "settings/app_folders.h"
 #include "theme/fonts.h"
 #include "webview/web_view_window.h"
@@ -30,6 +34,7 @@ QList<WebViewWindow *> bookWindows()
 }
 
 const QString kOffline = QStringLiteral("أنت غير متصل — آخر تحديث");
+const QString kServiceDown = QStringLiteral("الخدمة غير متاحة حاليا — آخر تحديث");
 
 } // namespace
 
@@ -42,10 +47,12 @@ class TestOfflineLibrary : public QObject
     QTemporaryDir clientDir;
     std::unique_ptr<ClientScene> scene;
     QStringList openedBooks; // display texts, in the order opened
+    QTemporaryDir codeDir; // an account signed in with the mailed code
+    QStringList codeBooks; // what that account read, in the order opened
 
-    AppConfig config() const
+    AppConfig config(const QString &dataDir = {}) const
     {
-        AppConfig c = standin.clientConfig(clientDir.path());
+        AppConfig c = standin.clientConfig(dataDir.isEmpty() ? clientDir.path() : dataDir);
         c.apiBaseUrl = service->url(QStringLiteral("/api/"));
         c.legacyUrl = service->url(QStringLiteral("/new-api/App.php"));
         c.contactUrl = service->url(QStringLiteral("/api/v1/contacts"));
@@ -56,9 +63,9 @@ class TestOfflineLibrary : public QObject
         return c;
     }
     // A start as the user makes it: the splash, then wherever it leads.
-    void start(const QString &screen = QStringLiteral("HomeScreen"))
+    void start(const QString &screen = QStringLiteral("HomeScreen"), const QString &dataDir = {})
     {
-        scene = std::make_unique<ClientScene>(config());
+        scene = std::make_unique<ClientScene>(config(dataDir));
         QVERIFY(scene->ready());
         scene->context().startUi();
         QVERIFY(scene->waitForScreen(screen, 20000));
@@ -87,6 +94,30 @@ class TestOfflineLibrary : public QObject
         scene->tap(scene->item(QStringLiteral("semesterCard0")));
         QVERIFY(scene->waitForScreen(QStringLiteral("ClassBooksScreen")));
         QTRY_VERIFY_WITH_TIMEOUT(scene->items(QStringLiteral("bookCard")).size() >= 2, 10000);
+    }
+    // From the home screen: the first two books of the first semester, back
+    // home with both in the continue-reading row. Their names, in order opened.
+    QStringList readTwoBooks()
+    {
+        QStringList names;
+        openFirstSemester();
+        const QList<QQuickItem *> cards = scene->items(QStringLiteral("bookCard"));
+        for (int i : {0, 1}) {
+            names.append(cards.at(i)->property("displayText").toString());
+            scene->tap(cards.at(i));
+            if (!QTest::qWaitFor([&] { return bookWindows().size() == i + 1; }, 10000))
+                return {};
+        }
+        scene->navigator().back();
+        scene->navigator().back();
+        if (!scene->waitForScreen(QStringLiteral("HomeScreen"))
+            || !QTest::qWaitFor(
+                [&] {
+                    return recentRow() == QStringList {names.at(1), names.at(0)};
+                },
+                5000))
+            return {};
+        return names;
     }
     QStringList recentRow() const
     {
@@ -133,18 +164,9 @@ private slots:
         start();
         QVERIFY(bannerText().isEmpty());
         QVERIFY(!scene->item(QStringLiteral("recentBook0"))); // nothing read yet
-        openFirstSemester();
-        const QList<QQuickItem *> cards = scene->items(QStringLiteral("bookCard"));
-        for (int i : {0, 1}) {
-            openedBooks.append(cards.at(i)->property("displayText").toString());
-            scene->tap(cards.at(i));
-            QTRY_COMPARE_WITH_TIMEOUT(bookWindows().size(), i + 1, 10000);
-        }
-        scene->navigator().back();
-        scene->navigator().back();
-        QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen")));
         // Most recent first.
-        QTRY_COMPARE(recentRow(), (QStringList {openedBooks.at(1), openedBooks.at(0)}));
+        openedBooks = readTwoBooks();
+        QCOMPARE(openedBooks.size(), 2);
         quit();
     }
 
@@ -241,6 +263,73 @@ private slots:
         QVERIFY(scene->context().offlineCopy().recentBooks().isEmpty());
         QVERIFY(!scene->context().offlineCopy().answer(QStringLiteral("classes")));
         QVERIFY(bannerText().isEmpty());
+        quit();
+    }
+
+    // Signed in with the mailed code, as a user does: no start-up check has
+    // read the profile, the sign-in's own answer is what is kept.
+    void signedInWithTheCodeReadsTwoBooks()
+    {
+        service->setFault(FaultProxy::Fault::None);
+        start(QStringLiteral("EmailSignInScreen"), codeDir.path());
+        auto *signIn = scene->context().registry().find<AuthController>();
+        QVERIFY(signIn);
+        signIn->setEmail(QStringLiteral("active@example.com"));
+        signIn->signIn();
+        QVERIFY(scene->waitForScreen(QStringLiteral("EmailCodeScreen")));
+        auto *code = scene->context().registry().find<EmailCodeController>();
+        QVERIFY(code);
+        code->setCode(standin.mailedCode(QStringLiteral("active@example.com")));
+        code->verifyCode();
+        QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen"), 15000));
+        codeBooks = readTwoBooks();
+        QCOMPARE(codeBooks.size(), 2);
+        quit();
+    }
+
+    void startsWithoutTheService_data()
+    {
+        QTest::addColumn<FaultProxy::Fault>("fault");
+        QTest::addColumn<QString>("banner");
+        QTest::newRow("refused") << FaultProxy::Fault::Refused << kOffline;
+        QTest::newRow("503 from the front end") << FaultProxy::Fault::Unavailable503 << kServiceDown;
+        QTest::newRow("closed without an answer") << FaultProxy::Fault::DroppedAfterService << kServiceDown;
+    }
+
+    void startsWithoutTheService()
+    {
+        QFETCH(FaultProxy::Fault, fault);
+        QFETCH(QString, banner);
+        QCOMPARE(codeBooks.size(), 2); // the sign-in road above read two books
+        service->setFault(fault);
+        start(QStringLiteral("HomeScreen"), codeDir.path());
+        QTRY_COMPARE_WITH_TIMEOUT(classCards().size(), 7, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bannerText().startsWith(banner), 15000);
+        QVERIFY(!scene->item(QStringLiteral("classesMessage")));
+        QCOMPARE(recentRow(), (QStringList {codeBooks.at(1), codeBooks.at(0)}));
+        // Continue reading: the last book opens again.
+        scene->tap(scene->item(QStringLiteral("recentBook0")));
+        QTRY_COMPARE_WITH_TIMEOUT(bookWindows().size(), 1, 10000);
+        // Back by itself once the service answers again.
+        service->setFault(FaultProxy::Fault::None);
+        QTRY_VERIFY_WITH_TIMEOUT(bannerText().isEmpty(), 30000);
+        quit();
+    }
+
+    // Nothing kept yet: the splash says why and tries again by itself.
+    void theSplashTriesAgainByItself()
+    {
+        QTemporaryDir fresh;
+        QVERIFY(standin.writeSignedInSession(fresh.path(), QStringLiteral("active@example.com")));
+        service->setFault(FaultProxy::Fault::Refused);
+        scene = std::make_unique<ClientScene>(config(fresh.path()));
+        QVERIFY(scene->ready());
+        scene->context().startUi();
+        QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("splashRetry")), 20000);
+        QCOMPARE(scene->navigator().topRoute(), QStringLiteral("/SplashScreen"));
+        service->setFault(FaultProxy::Fault::None);
+        QVERIFY(scene->waitForScreen(QStringLiteral("HomeScreen"), 30000)); // no one pressed the retry
+        QTRY_COMPARE_WITH_TIMEOUT(classCards().size(), 7, 10000);
         quit();
     }
 };

@@ -7,6 +7,7 @@
 
 #include "app/app_context.h"
 #include "controllers/payment_controller.h"
+#include "payments/pending_payment_store.h"
 #include "services/api/api_service.h"
 #include "services/session/local_storage.h"
 #include "webview/web_view_window.h"
@@ -56,6 +57,104 @@ private slots:
     }
 
     void init() { QVERIFY(standin->postJson("/dev/faults", QJsonObject {{"clear", true}})); }
+
+    // First, while the account is still not subscribed. Such an account starts
+    // on the plans screen and never reaches the home drawer: it signs out
+    // there, with the drawer's question, and its card payment waiting to be
+    // recorded stays on disk for its next sign-in.
+    void signOutFromThePlans_data()
+    {
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("mouse") << false;
+        QTest::newRow("keyboard") << true;
+    }
+    void signOutFromThePlans()
+    {
+        QFETCH(bool, keyboard);
+        QTemporaryDir dir;
+        QVERIFY(standin->writeSignedInSession(dir.path(), "inactive@example.com"));
+        QFile session(dir.filePath("session.json"));
+        QVERIFY(session.open(QIODevice::ReadOnly));
+        const QString account = QJsonDocument::fromJson(session.readAll()).object().value("/id-key").toString();
+        QVERIFY(!account.isEmpty());
+        // Paid at the gateway, not yet recorded, and neither answers now: it waits.
+        const QString reference = QStringLiteral("T-plans-sign-out");
+        for (const QString &path : {"/transaction/verify/" + reference, QStringLiteral("/api/users/auth/pay")})
+            QVERIFY(standin->postJson("/dev/faults",
+                QJsonObject {{"path", path}, {"count", 1000}, {"status", 503},
+                    {"body", QJsonObject {{"success", false}, {"message", "down"}}}}));
+        {
+            PendingPaymentStore store(dir.path());
+            store.open();
+            PendingPayment payment;
+            payment.reference = reference;
+            payment.planId = 1;
+            payment.amount = 15000;
+            payment.account = account;
+            payment.createdAt = QDateTime::currentDateTimeUtc();
+            payment.state = PendingPayment::State::Paid;
+            bool written = false;
+            store.put(payment, [&written](bool ok) { written = ok; });
+            QTRY_VERIFY(written);
+        }
+
+        // The plans screen is the first screen, the payment waits.
+        auto client = openClient(dir);
+        QVERIFY(client->waitForScreen("PlansScreen", 15000));
+        QCOMPARE(client->navigator().depth(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(client->app->context->settler().waiting(), 15000);
+        QQuickItem *signOut = client->item("signOutButton");
+        QVERIFY(signOut);
+        QVERIFY(client->showsText("تسجيل خروج")); // the drawer's own words, for a screen reader too
+        auto *dialog = client->topScreen()->findChild<QObject *>("logoutDialog");
+        QVERIFY(dialog);
+        QVERIFY(QByteArray(dialog->metaObject()->className()).startsWith("LogoutConfirmDialog"));
+        QCOMPARE(dialog->property("title").toString(), QStringLiteral("هل  تريد تسجيل الخروج من التطبيق ؟"));
+        const auto choice = [&](const QString &label) {
+            return findItem(client->window->contentItem(),
+                [&](QQuickItem *i) { return i->property("label").toString() == label && i->isVisible(); });
+        };
+
+        if (keyboard) {
+            client->window->requestActivate();
+            QTRY_VERIFY(client->window->isActive());
+            for (int i = 0; i < 30 && client->window->activeFocusItem() != signOut; ++i)
+                QTest::keyClick(client->window, Qt::Key_Tab);
+            QCOMPARE(client->window->activeFocusItem(), signOut);
+            QTest::keyClick(client->window, Qt::Key_Space);
+            QTRY_VERIFY(dialog->property("opened").toBool());
+            QTRY_COMPARE(client->window->activeFocusItem(), choice("الغاء"));
+            // Escape puts the question away and keeps the account.
+            QTest::keyClick(client->window, Qt::Key_Escape);
+            QTRY_VERIFY(!dialog->property("visible").toBool());
+            QVERIFY(client->store().getBool(SessionStore::isLoginKey));
+            QCOMPARE(client->navigator().topRoute(), QStringLiteral("/PlansScreen"));
+            QTRY_COMPARE(client->window->activeFocusItem(), signOut);
+            QTest::keyClick(client->window, Qt::Key_Return);
+            QTRY_VERIFY(dialog->property("opened").toBool());
+            QTRY_COMPARE(client->window->activeFocusItem(), choice("الغاء"));
+            QTest::keyClick(client->window, Qt::Key_Tab);
+            QCOMPARE(client->window->activeFocusItem(), choice("موافق"));
+            QTest::keyClick(client->window, Qt::Key_Return);
+        } else {
+            client->click(signOut);
+            QTRY_VERIFY(dialog->property("opened").toBool());
+            QVERIFY(choice("موافق"));
+            client->click(choice("موافق"));
+        }
+
+        QVERIFY(client->waitForScreen("EmailSignInScreen"));
+        QCOMPARE(client->navigator().depth(), 1);
+        QTRY_COMPARE(client->notices().toastText(), QStringLiteral("تم الخروج بنجاح"));
+        QTRY_COMPARE(client->store().pendingWrites(), 0);
+        QVERIFY(!client->store().getBool(SessionStore::isLoginKey));
+        // The payment is still on disk, waiting for the account.
+        PendingPaymentStore &pending = client->app->context->settler().store();
+        QTRY_COMPARE(pending.pendingWrites(), 0);
+        QFile file(pending.filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains(reference.toUtf8()));
+    }
 
     void screenStartsOnTheCardEachVisit()
     {

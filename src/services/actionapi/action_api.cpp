@@ -23,9 +23,7 @@ FormFields ActionApi::actionFields(const QString &action, const FormFields &fiel
     return all;
 }
 
-namespace {
-
-ActionResult legacyOutcome(HttpResult &&result)
+ActionResult ActionApi::outcome(HttpResult result)
 {
     if (auto *response = std::get_if<HttpResponse>(&result)) {
         if (response->status == 200)
@@ -55,18 +53,20 @@ ActionResult legacyOutcome(HttpResult &&result)
     return std::move(failure);
 }
 
-} // namespace
-
 void ActionApi::postData(const FormFields &fields, QObject *context, ActionCallback done) const
+{
+    postExchange(fields, context, [done = std::move(done)](HttpResult result) { done(outcome(std::move(result))); });
+}
+
+void ActionApi::postExchange(const FormFields &fields, QObject *context, HttpCallback done) const
 {
     const FormClient helper = m_settings ? FormClient(*m_settings) : FormClient();
     // Whoever asked may be gone by then: the answer is dropped.
     QPointer<QObject> guard(context);
     helper.postForm(
         fields, nullptr, [guard, hasContext = context != nullptr, done = std::move(done)](HttpResult result) {
-            ActionResult outcome = legacyOutcome(std::move(result));
             if (hasContext && !guard)
                 return;
-            done(std::move(outcome));
+            done(std::move(result));
         });
 }

@@ -25,6 +25,11 @@ public:
 
     // Posts one action (fields including "Action" and "auth") as form data.
     void postData(const FormFields &fields, QObject *context, ActionCallback done) const;
+    // The same post, with the exchange handed over as it came, for a caller
+    // that must tell a service down behind its front end from one that refused.
+    void postExchange(const FormFields &fields, QObject *context, HttpCallback done) const;
+    // How an exchange reads as an action's outcome (what postData hands over).
+    static ActionResult outcome(HttpResult result);
 
 private:
     std::optional<FormClient::Settings> m_settings;

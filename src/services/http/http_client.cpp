@@ -293,11 +293,14 @@ private:
         if (error == QNetworkReply::SslHandshakeFailedError && m_certificateRefused)
             return HttpFailure {HttpFailure::Kind::Certificate, m_reply->errorString(), std::nullopt};
         const auto kind = isConnectionError(error) ? HttpFailure::Kind::Connection : HttpFailure::Kind::Other;
+        // Something took the connection and closed it without a word: the
+        // network is there, the service is not.
+        const bool closed = error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::ContentReSendError;
         if (error == QNetworkReply::ContentReSendError)
             return HttpFailure {kind,
-                QStringLiteral("the connection closed before the answer; the request was not sent again"),
-                std::nullopt};
-        return HttpFailure {kind, m_reply->errorString(), std::nullopt};
+                QStringLiteral("the connection closed before the answer; the request was not sent again"), std::nullopt,
+                closed};
+        return HttpFailure {kind, m_reply->errorString(), std::nullopt, closed};
     }
 
     void logOutcome(const HttpResult &result)

@@ -56,6 +56,17 @@ struct HttpFailure
     Kind kind = Kind::Other;
     QString message;
     std::optional<HttpResponse> response; // only for Status
+    bool closedWithoutAnswer = false; // Connection: the server took the request, then closed without an answer
+
+    // Only the service's front end answered: the service behind it is down or
+    // did not answer it (502, 503, 504).
+    bool frontEndOnly() const
+    {
+        return kind == Kind::Status && response && response->status >= 502 && response->status <= 504;
+    }
+    // The network is there but the service is not: its front end says so, or
+    // it closes the connection without an answer.
+    bool serviceDown() const { return frontEndOnly() || (kind == Kind::Connection && closedWithoutAnswer); }
 };
 
 // A response or a failure, never both.

@@ -17,6 +17,10 @@ Rectangle {
         id: bar
         width: parent.width
         title: "الباقات"
+        // An account that is not subscribed starts here and never reaches the
+        // home drawer: its way out. A card payment in progress stays on disk.
+        offersSignOut: true
+        onSignOutRequested: logoutDialog.open()
     }
 
     Item {
@@ -95,5 +99,10 @@ Rectangle {
             canRetry: screen.controller.failure !== "" // only after a request without a usable answer
             onRetry: screen.controller.getPlans()
         }
+    }
+
+    LogoutConfirmDialog {
+        id: logoutDialog
+        objectName: "logoutDialog"
     }
 }
