@@ -42,12 +42,9 @@ AppContext::AppContext(const AppConfig &config, QObject *parent)
             m_payments.open();
     });
     connect(&m_store, &SessionStore::opened, this, &AppContext::storeOpened);
-    // A subscription the service recorded (a payment) opens the library: the
-    // account is kept as active, so that a start without the service opens it too.
-    connect(&m_navigator, &Navigator::stackChanged, this, [this] {
-        if (m_settler.accountActive() && m_navigator.topRoute() == QLatin1String("/HomeScreen"))
-            KeptAccount::noteActive();
-    });
+    // A subscription the service recorded (by any method) opens the library:
+    // the account is kept as active, so that a start without the service opens it too.
+    connect(&m_settler, &PaymentSettler::subscriptionRecorded, this, [] { KeptAccount::noteActive(); });
 }
 
 AppContext::~AppContext()

@@ -693,6 +693,7 @@ void PaymentSettler::recorded(const PendingPayment &payment)
 void PaymentSettler::subscribed()
 {
     noteAccountActive(true);
+    emit subscriptionRecorded();
     Snacks::success(QStringLiteral("تم الاشتراك بنجاح"));
     if (Navigator *navigator = Navigator::instance())
         navigator->replaceAll(QStringLiteral("HomeScreen"), {}, Navigator::FreshControllers);

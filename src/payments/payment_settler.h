@@ -98,6 +98,8 @@ public:
 
 signals:
     void changed();
+    // The service has the account's subscription (by any method).
+    void subscriptionRecorded();
 
 private:
     enum class Verdict { Paid, NotPaid, StillOpen, Unknown };
