@@ -22,5 +22,9 @@ struct HttpLimits
     // are forms of a few kB, seconds even on a poor mobile line; this leaves
     // room for a much larger one.
     int bodyTimeoutMs = 60000;
+    // Past a grace, a body that comes slower than this (bytes per second) is
+    // judged slow, whatever length it announces: a client sends its form in
+    // one go, not a byte at a time.
+    int minBodyRate = 1024;
     int lingerMs = 2000; // reading what a refused client still sends
 };

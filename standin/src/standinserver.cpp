@@ -69,8 +69,8 @@ void StandinServer::acceptConnections()
 
 // Past the cap a new connection takes the place of the stale one that has
 // waited longest for a whole request (idle, in a slow head, or in a body
-// behind the pace its deadline asks for); when every connection is busy it
-// is answered 503 and closed.
+// behind the pace its deadline asks for or slower than the least rate); when
+// every connection is busy it is answered 503 and closed.
 void StandinServer::admit(HttpConnection *connection)
 {
     if (m_connections.size() >= m_limits.maxConnections) {
