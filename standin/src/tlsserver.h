@@ -21,8 +21,6 @@ public:
     TlsServer(
         const QSslConfiguration &configuration, int handshakeTimeoutMs, int maxHandshakes, QObject *parent = nullptr);
 
-    int handshakesInProgress() const { return int(m_handshaking.size()); }
-
 protected:
     void incomingConnection(qintptr descriptor) override;
 
