@@ -233,14 +233,21 @@ bool HttpConnection::isStale() const
     case State::ReadingHead:
         return true;
     case State::ReadingBody: {
-        // Behind the pace that brings the whole body by its deadline: it
-        // would end in 408 anyway, and meanwhile it holds a place. The pace
-        // is judged after a grace, so a client waiting for "100 Continue" or
-        // a round trip away is not taken for a slow one.
+        // The pace is judged after a grace, so a client waiting for "100
+        // Continue" or a round trip away is not taken for a slow one.
+        const qint64 elapsed = m_since.elapsed();
         const qint64 grace = std::min<qint64>(m_limits.idleTimeoutMs, m_limits.bodyTimeoutMs / 10);
-        const qint64 judged = m_since.elapsed() - grace;
-        const double got = double(m_request.body.size()) * m_limits.bodyTimeoutMs;
-        return judged > 0 && got < double(m_request.head.contentLength) * judged;
+        const qint64 judged = elapsed - grace;
+        if (judged <= 0)
+            return false;
+        const double got = double(m_request.body.size());
+        // Behind the pace that brings the whole body by its deadline: it
+        // would end in 408 anyway, and meanwhile it holds a place.
+        if (got * m_limits.bodyTimeoutMs < double(m_request.head.contentLength) * judged)
+            return true;
+        // Slower than any client sends: a small body dripped a byte at a time
+        // is never behind that pace, yet holds its place for the whole deadline.
+        return got * 1000 < double(m_limits.minBodyRate) * elapsed;
     }
     default:
         return false;

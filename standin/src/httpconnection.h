@@ -35,8 +35,8 @@ public:
 
     State state() const { return m_state; }
     // Waiting for a request, for the rest of its head, or for a body that at
-    // its pace so far would not be whole by its deadline: such a connection
-    // may give its place to a new one.
+    // its pace so far would not be whole by its deadline or comes slower than
+    // the least rate: such a connection may give its place to a new one.
     bool isStale() const;
     // How long it has waited for a whole request: since it became idle, or
     // since the first byte of the request it is reading.

@@ -83,6 +83,8 @@ bool Settings::load(const QString &iniPath, Settings &out, QString *error)
         {"standin/idle_timeout_ms", "RUVO_STANDIN_IDLE_TIMEOUT_MS", nullptr, &out.limits.idleTimeoutMs},
         {"standin/header_timeout_ms", "RUVO_STANDIN_HEADER_TIMEOUT_MS", nullptr, &out.limits.headerTimeoutMs},
         {"standin/body_timeout_ms", "RUVO_STANDIN_BODY_TIMEOUT_MS", nullptr, &out.limits.bodyTimeoutMs},
+        {"standin/min_body_rate", "RUVO_STANDIN_MIN_BODY_RATE", nullptr, &out.limits.minBodyRate},
+        {"standin/handshake_timeout_ms", "RUVO_STANDIN_HANDSHAKE_TIMEOUT_MS", nullptr, &out.limits.handshakeTimeoutMs},
     };
     for (const LimitKey &k : limitKeys) {
         QString v = ini.value(QLatin1String(k.iniKey));

@@ -1,7 +1,7 @@
 #include "standinserver.h"
+#include "tlsserver.h"
 
 #include <QPointer>
-#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
@@ -33,12 +33,8 @@ quint16 StandinServer::listen(const QHostAddress &address, quint16 port, const Q
 {
     QTcpServer *tcp = nullptr;
     if (tls) {
-        // Sockets come out of it only once their handshake is done; one that
-        // stalls in its handshake is dropped after the head's time.
-        auto *ssl = new QSslServer(this);
-        ssl->setSslConfiguration(*tls);
-        ssl->setHandshakeTimeout(m_limits.headerTimeoutMs);
-        tcp = ssl;
+        // Sockets come out of it only once their handshake is done.
+        tcp = new TlsServer(*tls, m_limits.handshakeTimeoutMs, m_limits.maxHandshakes, this);
     } else {
         tcp = new QTcpServer(this);
     }
@@ -73,8 +69,8 @@ void StandinServer::acceptConnections()
 
 // Past the cap a new connection takes the place of the stale one that has
 // waited longest for a whole request (idle, in a slow head, or in a body
-// behind the pace its deadline asks for); when every connection is busy it
-// is answered 503 and closed.
+// behind the pace its deadline asks for or slower than the least rate); when
+// every connection is busy it is answered 503 and closed.
 void StandinServer::admit(HttpConnection *connection)
 {
     if (m_connections.size() >= m_limits.maxConnections) {

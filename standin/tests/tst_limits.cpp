@@ -74,11 +74,30 @@ int answersIn(const QByteArray &stream)
     return int(stream.count("\r\nConnection: "));
 }
 
-std::unique_ptr<QTcpSocket> connectTo(quint16 port)
+// Over TLS: once the handshake is done.
+std::unique_ptr<QTcpSocket> connectTo(quint16 port, bool tls = false)
 {
+    if (tls) {
+        auto socket = std::make_unique<QSslSocket>();
+        socket->setPeerVerifyMode(QSslSocket::VerifyNone); // its own certificate
+        socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+        return socket->waitForEncrypted(10000) ? std::move(socket) : nullptr;
+    }
     auto socket = std::make_unique<QTcpSocket>();
     socket->connectToHost(QHostAddress::LocalHost, port);
     return socket->waitForConnected(10000) ? std::move(socket) : nullptr;
+}
+
+// True once the server has closed every one of `sockets`.
+bool allClosed(const std::vector<std::unique_ptr<QTcpSocket>> &sockets)
+{
+    for (const auto &s : sockets) {
+        if (s->isOpen())
+            s->readAll();
+        if (s->state() == QAbstractSocket::ConnectedState)
+            return false;
+    }
+    return true;
 }
 
 // Sends `head` and then up to `bodyBytes` over a plain socket, for as long
@@ -121,7 +140,8 @@ qint64 pushBody(quint16 port, const QByteArray &head, qint64 bodyBytes, QByteArr
 
 // A contact post that announces a body of length bytes, sends the first sent
 // of them with its head and has been told "100 Continue": the server has read
-// what came and waits for the rest. None when the server did not say so in time.
+// what came and waits for the rest. None when the server answered otherwise
+// (503 past the cap) or did not say so in time.
 std::unique_ptr<QTcpSocket> awaitingBody(quint16 port, int length, int sent)
 {
     auto socket = connectTo(port);
@@ -130,9 +150,28 @@ std::unique_ptr<QTcpSocket> awaitingBody(quint16 port, int length, int sent)
     socket->write("POST /api/v1/contacts HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(length)
         + "\r\nExpect: 100-continue\r\n\r\n" + QByteArray(sent, ' '));
     QByteArray interim;
-    const bool told = QTest::qWaitFor(
-        [&] { return (interim += socket->readAll()).startsWith("HTTP/1.1 100 Continue\r\n\r\n"); }, 10000);
-    return told ? std::move(socket) : nullptr;
+    const bool answered = QTest::qWaitFor(
+        [&] {
+            interim += socket->readAll();
+            return interim.contains("\r\n\r\n") || socket->state() != QAbstractSocket::ConnectedState;
+        },
+        10000);
+    return answered && interim.startsWith("HTTP/1.1 100 Continue\r\n\r\n") ? std::move(socket) : nullptr;
+}
+
+// How long a normal request for path on a new connection takes to be
+// answered 200, in microseconds; none when it is not.
+std::optional<qint64> answerTime(quint16 port, bool tls = false, const QByteArray &path = "/api/users/auth/plans")
+{
+    QElapsedTimer clock;
+    clock.start();
+    auto socket = connectTo(port, tls);
+    if (!socket)
+        return std::nullopt;
+    socket->write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    if (statusOf(readUntilClosed(*socket)) != 200)
+        return std::nullopt;
+    return clock.nsecsElapsed() / 1000;
 }
 
 // The best of three plain requests on new connections, in microseconds; none
@@ -141,21 +180,17 @@ std::optional<qint64> bestOfThreeAnswers(quint16 port)
 {
     qint64 best = std::numeric_limits<qint64>::max();
     for (int attempt = 0; attempt < 3; ++attempt) {
-        QElapsedTimer clock;
-        clock.start();
-        auto socket = connectTo(port);
-        if (!socket)
+        const std::optional<qint64> time = answerTime(port);
+        if (!time)
             return std::nullopt;
-        socket->write("GET /api/users/auth/plans HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-        if (statusOf(readUntilClosed(*socket)) != 200)
-            return std::nullopt;
-        best = std::min(best, clock.nsecsElapsed() / 1000);
+        best = std::min(best, *time);
     }
     return best;
 }
 
-// Every 200 ms, one more byte on each socket still open.
-void dripInto(QTimer &timer, const std::vector<std::unique_ptr<QTcpSocket>> &sockets, const char *byte)
+// Every everyMs, one more byte on each socket still open.
+void dripInto(
+    QTimer &timer, const std::vector<std::unique_ptr<QTcpSocket>> &sockets, const char *byte, int everyMs = 200)
 {
     QObject::connect(&timer, &QTimer::timeout, [&sockets, byte] {
         for (const auto &s : sockets) {
@@ -163,7 +198,7 @@ void dripInto(QTimer &timer, const std::vector<std::unique_ptr<QTcpSocket>> &soc
                 s->write(byte);
         }
     });
-    timer.start(200);
+    timer.start(everyMs);
 }
 
 } // namespace
@@ -183,6 +218,9 @@ private slots:
     void busyConnectionsPastTheCapGet503();
     void idleAndSlowConnectionsDoNotLockOthersOut();
     void slowBodiesPastTheCapDoNotLockOthersOut();
+    void smallBodiesDrippedDoNotLockOthersOut();
+    void unfinishedHandshakesDoNotLockTheTlsPort_data();
+    void unfinishedHandshakesDoNotLockTheTlsPort();
     void oddPathsLeaveMemoryFlat();
 
 private:
@@ -438,14 +476,6 @@ void LimitTests::idleAndSlowConnectionsDoNotLockOthersOut()
     QVERIFY(standin.openFiles() < 40 * 2 + 32); // the cap, the gateway's side, the store
 
     // The deadlines: every idle connection closed, every slow head ended.
-    const auto allClosed = [](const std::vector<std::unique_ptr<QTcpSocket>> &sockets) {
-        for (const auto &s : sockets) {
-            s->readAll();
-            if (s->state() == QAbstractSocket::ConnectedState)
-                return false;
-        }
-        return true;
-    };
     QTRY_VERIFY_WITH_TIMEOUT(allClosed(idle) && allClosed(slow), 20000);
 }
 
@@ -477,6 +507,88 @@ void LimitTests::slowBodiesPastTheCapDoNotLockOthersOut()
     // The oldest went first; the youngest still drips.
     QTRY_COMPARE_WITH_TIMEOUT(drippers.front()->state(), QAbstractSocket::UnconnectedState, 10000);
     QCOMPARE(drippers.back()->state(), QAbstractSocket::ConnectedState);
+}
+
+// 120-byte bodies dripped at 2 bytes a second would each be whole within the
+// minute's deadline, so they were never behind its pace: 260 of them kept
+// every newcomer at 503 for that minute. A body is also judged by what comes
+// per second, so once their grace is over they make room.
+void LimitTests::smallBodiesDrippedDoNotLockOthersOut()
+{
+    StandinChild standin(standinProgram, m_dir.filePath("small-bodies"));
+    QString error;
+    QVERIFY2(standin.start(&error), qPrintable(error)); // the default cap (256) and deadlines
+
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::unique_ptr<QTcpSocket>> drippers;
+    for (int i = 0; i < 260; ++i) {
+        if (auto socket = awaitingBody(standin.port(), 120, 0))
+            drippers.push_back(std::move(socket));
+    }
+    QCOMPARE(int(drippers.size()), 256); // past the cap, all busy in their grace: 503
+    QTimer drip;
+    dripInto(drip, drippers, "x", 500);
+
+    // The grace is a tenth of the body deadline (6 s); then a newcomer takes
+    // the place of the oldest. Before, that took the whole minute.
+    QTRY_VERIFY_WITH_TIMEOUT(answerTime(standin.port()).has_value(), 15000);
+    qInfo("with 256 bodies dripped at 2 bytes/s a new client was answered %lld ms after the first began",
+        clock.elapsed());
+    QTRY_COMPARE_WITH_TIMEOUT(drippers.front()->state(), QAbstractSocket::UnconnectedState, 5000);
+    QCOMPARE(drippers.back()->state(), QAbstractSocket::ConnectedState);
+}
+
+void LimitTests::unfinishedHandshakesDoNotLockTheTlsPort_data()
+{
+    QTest::addColumn<bool>("gateway");
+    QTest::addColumn<bool>("silent"); // kept open without a ClientHello; else closed at once
+    QTest::addColumn<int>("withinMs");
+    for (const bool gateway : {false, true}) {
+        const char *port = gateway ? "gateway" : "service";
+        QTest::addRow("%s: 64 closed in their handshake", port) << gateway << false << 1000;
+        // The handshake deadline (2 s) frees their places at the latest.
+        QTest::addRow("%s: 64 silent", port) << gateway << true << 2000;
+    }
+}
+
+// Before, 64 connections closed in their handshake locked a TLS port for
+// good, and 64 silent ones made every newcomer wait for the head's deadline
+// (10 s): QSslServer counted them all as pending.
+void LimitTests::unfinishedHandshakesDoNotLockTheTlsPort()
+{
+    QFETCH(bool, gateway);
+    QFETCH(bool, silent);
+    QFETCH(int, withinMs);
+    StandinChild standin(standinProgram, m_dir.filePath("tls-handshakes")); // one certificate for all rows
+    standin.setArguments({"--https"});
+    QString error;
+    QVERIFY2(standin.start(&error), qPrintable(error));
+    const quint16 port = gateway ? standin.gatewayPort() : standin.port();
+    const QByteArray path = gateway ? "/close" : "/api/users/auth/plans";
+    QVERIFY(answerTime(port, true, path)); // the first handshake sets up the TLS context
+    const int openFiles = standin.openFiles();
+
+    // Once the server holds all 64 in their handshake, they close (or stay).
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < 64; ++i) {
+        held.push_back(connectTo(port));
+        QVERIFY(held.back());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(standin.openFiles() >= openFiles + 64, 5000);
+    if (!silent) {
+        for (auto &socket : held)
+            socket->close();
+    }
+    const std::optional<qint64> time = answerTime(port, true, path);
+    QVERIFY2(time, "the newcomer was not answered");
+    qInfo("a new TLS client was answered in %.1f ms", *time / 1000.0);
+    QVERIFY2(*time < withinMs * 1000, qPrintable(QString::number(*time)));
+
+    // Every one of them gives its place back: the silent ones by the deadline.
+    QTRY_VERIFY_WITH_TIMEOUT(allClosed(held), 2000 + 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(standin.openFiles() <= openFiles, 5000);
+    QVERIFY(answerTime(port, true, path));
 }
 
 // Before, every odd path stayed in the counters and every zero-padded cover
