@@ -108,7 +108,10 @@ inline bool waitForCouponSheet(ClientWindow &client)
 // "التالي " with the card chosen: the new payment window once its page has loaded.
 inline WebViewWindow *openPaymentWindow(ClientWindow &client)
 {
-    const QList<WebViewWindow *> before = client.engine->findChildren<WebViewWindow *>();
+    // Guarded: a new window may take the address of one deleted meanwhile.
+    QList<QPointer<WebViewWindow>> before;
+    for (WebViewWindow *w : client.engine->findChildren<WebViewWindow *>())
+        before.append(w);
     WebViewWindow *window = nullptr;
     client.clickButton("nextButton");
     const bool opened = QTest::qWaitFor(
