@@ -22,7 +22,10 @@ Window {
     // Read by the host: whether a press is the user's on the page, not on
     // the client's own dialog or error page, nor on the address bar above it.
     readonly property bool pageTakesInput: !pageDialog.opened && !outsideDialog.opened && win.failure === ""
-    readonly property real pageTop: addressBar.height
+    // The page fills the window above the payment window's bar, so that its
+    // origin is the window's: the engine reports the page's accessible
+    // places from the window's corner, and a bar above would shift them all.
+    readonly property real pageBottom: view.height
     // The page's zoom, set by the host (the keys, Ctrl+wheel, the book's own).
     property real zoom: 1
     // What full screen goes back to.
@@ -141,21 +144,24 @@ Window {
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true
 
+        // It names the page on screen: the window's own error page stands
+        // for the address that failed, which is not shown as secure.
         PageAddressBar {
             id: addressBar
             objectName: "pageAddressBar"
+            anchors.bottom: parent.bottom
             width: parent.width
             visible: win.host !== null && win.host.showsAddress()
             height: visible ? implicitHeight : 0
-            host: win.host ? win.host.displayHost(view.url) : ""
-            secure: win.host ? win.host.isSecure(view.url) : false
+            host: !win.host ? "" : win.host.displayHost(win.failure !== "" ? win.failedUrl : view.url)
+            secure: win.host !== null && win.failure === "" && win.host.isSecure(view.url)
         }
 
         WebEngineView {
             id: view
             objectName: "webView"
-            anchors.top: addressBar.bottom
-            anchors.bottom: parent.bottom
+            anchors.top: parent.top
+            anchors.bottom: addressBar.top
             width: parent.width
             focus: true
             Accessible.name: win.title
@@ -274,7 +280,7 @@ Window {
             id: refusal
             objectName: "navigationRefused"
             visible: false
-            anchors.bottom: parent.bottom
+            anchors.bottom: view.bottom
             anchors.bottomMargin: 24
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(parent.width - 32, refusalText.implicitWidth + 40)
@@ -307,7 +313,7 @@ Window {
             id: zoomNotice
             objectName: "zoomNotice"
             visible: false
-            anchors.top: addressBar.bottom
+            anchors.top: parent.top
             anchors.topMargin: 16
             anchors.horizontalCenter: parent.horizontalCenter
             width: zoomText.implicitWidth + 32

@@ -191,7 +191,8 @@ bool WebViewWindow::eventFilter(QObject *watched, QEvent *event)
     // that follows a focused link. Presses on the client's own dialog or error
     // page, and typing, do not.
     const auto onPage = [this](qreal y) {
-        return m_window && m_window->property("pageTakesInput").toBool() && y >= m_window->property("pageTop").toReal();
+        return m_window && m_window->property("pageTakesInput").toBool()
+            && y < m_window->property("pageBottom").toReal();
     };
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -206,7 +207,7 @@ bool WebViewWindow::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && onPage(qInf()))
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && onPage(0))
             m_sinceUserInput.start();
         break;
     }

@@ -287,13 +287,33 @@ private slots:
         QVERIFY(bar && bar->isVisible());
         QCOMPARE(part(w, "pageHost")->property("text").toString(), QStringLiteral("127.0.0.1:%1").arg(server.port()));
         QVERIFY(bar->property("secure").toBool() == false);
-        QVERIFY(clicksLand(w, 1, int(bar->height())));
+        // The page starts at the window's corner, the bar below it: the
+        // engine places the page's accessible parts from the window's corner.
+        QCOMPARE(part(w, "webView")->mapToScene(QPointF(0, 0)), QPointF(0, 0));
+        QCOMPARE(bar->mapToScene(QPointF(0, bar->height())).y(), w->window()->height());
+        QVERIFY(clicksLand(w, 1));
         QSignalSpy loaded(w, &WebViewWindow::loadFinished);
-        QTest::mouseClick(w->window(), Qt::LeftButton, {}, rowPoint(0) + QPoint(0, int(bar->height())));
+        QTest::mouseClick(w->window(), Qt::LeftButton, {}, rowPoint(0));
         QVERIFY(loaded.wait(20000));
         QCOMPARE(evaluate(w, "location.host").toString(), QStringLiteral("localhost:%1").arg(server.port()));
         QCOMPARE(part(w, "pageHost")->property("text").toString(), QStringLiteral("localhost:%1").arg(server.port()));
         QCOMPARE(launched(), QStringList());
+        QVERIFY(closeAndWait(w));
+
+        // A page that fails to load: the bar names the failed address, never the page before it.
+        LoopbackServer untrusted;
+        untrusted.serveOverUntrustedTls(QStringLiteral("other-self-signed"));
+        untrusted.route("/bank", LoopbackServer::Reply(200, "<!doctype html><title>bank</title>", "text/html"));
+        server.route(
+            "/pay-on", LoopbackServer::Reply(200, linksPage({untrusted.url("/bank").toString()}), "text/html"));
+        w = openLoaded(server.url("/pay-on"), WebViewFactory::Purpose::Payment);
+        QVERIFY(w);
+        QVERIFY(clicksLand(w, 1));
+        QTest::mouseClick(w->window(), Qt::LeftButton, {}, rowPoint(0));
+        QTRY_VERIFY_WITH_TIMEOUT(part(w, "pageError")->isVisible(), 20000);
+        QCOMPARE(
+            part(w, "pageHost")->property("text").toString(), QStringLiteral("127.0.0.1:%1").arg(untrusted.port()));
+        QCOMPARE(part(w, "pageAddressBar")->property("secure").toBool(), false);
         QVERIFY(closeAndWait(w));
 
         // The book window has no such bar.

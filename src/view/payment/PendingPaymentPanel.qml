@@ -32,6 +32,18 @@ Rectangle {
             (retryButton.visible ? retryButton : payAgainButton).forceActiveFocus(Qt.OtherFocusReason)
     }
 
+    // The panel goes from under the focus once the user chooses to pay
+    // again: on to what replaces it, once that is shown.
+    Timer {
+        id: focusOnward
+        interval: 0
+        onTriggered: {
+            const next = panel.nextItemInFocusChain(true)
+            if (next)
+                next.forceActiveFocus(Qt.TabFocusReason)
+        }
+    }
+
     Column {
         id: content
         anchors.left: parent.left
@@ -99,12 +111,7 @@ Rectangle {
             color: AppTheme.brandPurple
             onPressedAction: {
                 PaymentSettler.choosePayAgain()
-                // The panel goes from under the focus: on to what replaces it.
-                Qt.callLater(() => {
-                    const next = panel.nextItemInFocusChain(true)
-                    if (next)
-                        next.forceActiveFocus(Qt.TabFocusReason)
-                })
+                focusOnward.start()
             }
         }
         AppText {
