@@ -3,7 +3,11 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
 #include <unistd.h>
+#endif
 
 TlsServer::TlsServer(const QSslConfiguration &configuration, int handshakeTimeoutMs, int maxHandshakes, QObject *parent)
     : QTcpServer(parent)
@@ -17,7 +21,12 @@ void TlsServer::incomingConnection(qintptr descriptor)
     auto *socket = new QSslSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
-        ::close(int(descriptor)); // not taken over: nobody else closes it
+        // Not taken over: nobody else closes it.
+#ifdef Q_OS_WIN
+        ::closesocket(SOCKET(descriptor));
+#else
+        ::close(int(descriptor));
+#endif
         return;
     }
     // A handshake that stalls holds its place; the oldest has had the longest
