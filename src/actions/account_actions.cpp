@@ -23,6 +23,7 @@ void AccountActions::logOut()
 
 void AccountActions::forgetAccount()
 {
+    const QString account = LocalStorage::currentAccount(); // read before the session goes
     if (LocalStorage::getBool(SessionStore::isLoginKey)) {
         // Not awaited: the store persists both in call order and ends empty.
         LocalStorage::setValue(SessionStore::isLoginKey, false);
@@ -35,6 +36,6 @@ void AccountActions::forgetAccount()
         copy->erase();
     if (Connectivity *connectivity = Connectivity::instance())
         connectivity->reset();
-    WebViewFactory::clearAll();
+    WebViewFactory::forgetAccount(account);
     PageZoom::forgetAll();
 }

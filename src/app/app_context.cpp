@@ -22,6 +22,7 @@ AppContext::AppContext(const AppConfig &config, QObject *parent)
     HttpClient::setLimits({config.requestDeadlineMs, config.maxAnswerBytes});
     ServerTrust::setExtraCertificate(config.trustedCertificate);
     WebViewFactory::trustCertificate(config.trustedCertificate);
+    WebViewFactory::removeClearedProfiles();
     HttpClient::setCacheFolder(AppFolders::covers(config));
     LocalStorage::setStore(&m_store);
     OfflineCopy::setInstance(&m_offlineCopy);

@@ -1,6 +1,7 @@
 #include "web_view_factory.h"
 
 #include "logging/logging.h"
+#include "services/session/local_storage.h"
 #include "settings/app_config.h"
 #include "settings/app_folders.h"
 #include "web_view_window.h"
@@ -35,16 +36,48 @@ void trustCertificate(const QSslCertificate &certificate)
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(' '));
 }
 
+namespace {
+// The account's folder name: a digest, so that the address never names a file.
+QString accountFolderName(const QString &account)
+{
+    return QStringLiteral("account-")
+        + QString::fromLatin1(
+            QCryptographicHash::hash(("ruvo-web:" + account).toUtf8(), QCryptographicHash::Sha256).toHex().left(20));
+}
+} // namespace
+
+QString profileFolderFor(const QString &account)
+{
+    const QString root = AppFolders::webProfile(AppConfig::current());
+    return root.isEmpty() ? QString() : QDir(root).filePath(accountFolderName(account));
+}
+
+QString cacheFolderFor(const QString &account)
+{
+    const QString root = AppFolders::webCache(AppConfig::current());
+    return root.isEmpty() ? QString() : QDir(root).filePath(accountFolderName(account));
+}
+
 QString dataFolder()
 {
-    return AppFolders::webProfile(AppConfig::current());
+    return profileFolderFor(LocalStorage::currentAccount());
 }
 
 void clearAll()
 {
-    const QString folder = dataFolder();
-    if (!folder.isEmpty())
-        WebViewWindow::clearAll(folder, AppFolders::webCache(AppConfig::current()));
+    forgetAccount(LocalStorage::currentAccount());
+}
+
+void forgetAccount(const QString &account)
+{
+    if (!profileFolderFor(account).isEmpty())
+        WebViewWindow::clearAll(profileFolderFor(account), cacheFolderFor(account));
+}
+
+void removeClearedProfiles()
+{
+    WebViewWindow::removeClearedProfiles(
+        AppFolders::webProfile(AppConfig::current()), AppFolders::webCache(AppConfig::current()));
 }
 
 QString contextScript()
@@ -83,7 +116,7 @@ WebViewWindow *createConfigured(QQmlEngine *engine, const QQuickWindow *mainWind
     config.titleBarTopPadding = 0;
 #endif
     config.userDataFolder = folder;
-    config.cacheFolder = AppFolders::webCache(AppConfig::current());
+    config.cacheFolder = cacheFolderFor(LocalStorage::currentAccount());
     const bool payment = purpose == Purpose::Payment;
     config.navigation = payment ? UrlPolicy::Use::PaymentNavigation : UrlPolicy::Use::BookNavigation;
     config.showAddress = payment;

@@ -26,9 +26,14 @@ enum class Purpose {
 // message and prompt handlers, user agent, context script), not yet launched.
 WebViewWindow *createConfigured(QQmlEngine *engine, const QQuickWindow *mainWindow, Purpose purpose = Purpose::Book);
 
-// The web views' user-data folder, shared by book and payment windows: a
-// fixed sub-folder of the documents folder (the data folder when one is set).
+// The web views' user-data folder of the signed-in account, shared by its
+// book and payment windows: each account has a profile of its own, in a
+// folder named by a digest of the account (never its address), so that
+// nothing one account's pages stored is reachable by another's.
 QString dataFolder();
+// An account's profile folder and the web views' HTTP cache of it.
+QString profileFolderFor(const QString &account);
+QString cacheFolderFor(const QString &account);
 // Has the web engine believe the settings' extra certificate (the demo
 // service's own) as it believes an authority's, rather than through a
 // per-page override: the engine keeps nothing of a page loaded through an
@@ -36,8 +41,13 @@ QString dataFolder();
 // effect when the engine starts, at the first web window. A null
 // certificate adds nothing.
 void trustCertificate(const QSslCertificate &certificate);
-// Discards what the web windows' pages keep (see WebViewWindow::clearAll).
+// Discards what the signed-in account's pages keep (see WebViewWindow::clearAll).
 void clearAll();
+// Sign-out: what the account's pages kept is removed now, or (while the
+// engine holds its files) at the next start, before any page runs.
+void forgetAccount(const QString &account);
+// At start, before any web window: see WebViewWindow::removeClearedProfiles.
+void removeClearedProfiles();
 // Rounds each side to the nearest integer, halves away from zero.
 QSize roundedSize(const QSizeF &size);
 // The script run in every document of a book window.

@@ -62,6 +62,9 @@ QString jsString(const QString &text)
 
 namespace {
 
+// Each account's profile and cache folders begin so (WebViewFactory names them).
+constexpr char kAccountFolderPrefix[] = "account-";
+
 // Left in the folder by clearAll() while the engine has the folder open.
 const QString kClearMarker = QStringLiteral("clear-stored-data");
 
@@ -95,6 +98,42 @@ void removeStoredData(const QString &folder, const QString &cacheFolder)
 
 } // namespace
 
+void WebViewWindow::removeClearedProfiles(const QString &profilesRoot, const QString &cachesRoot)
+{
+    if (profilesRoot.isEmpty())
+        return;
+    const auto inUse = [](const QString &folder) {
+        return std::any_of(profiles().cbegin(), profiles().cend(),
+            [&folder](const ProfileKey &k) { return k.profile && k.folder == folder; });
+    };
+    // The single profile of earlier versions: whose pages stored it cannot be told.
+    if (!inUse(profilesRoot))
+        removeStoredData(profilesRoot, QString());
+    const QDir root(profilesRoot);
+    for (const QString &name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString folder = root.filePath(name);
+        if (!QFileInfo::exists(QDir(folder).filePath(kClearMarker)) || inUse(folder))
+            continue;
+        const bool removed = QDir(folder).removeRecursively();
+        if (!cachesRoot.isEmpty())
+            QDir(QDir(cachesRoot).filePath(name)).removeRecursively();
+        if (removed)
+            qCInfo(lcApp).noquote() << "web pages' stored data of a signed-out account removed";
+    }
+    if (!cachesRoot.isEmpty()) {
+        // The shared cache of earlier versions, beside the accounts' own.
+        const QDir caches(cachesRoot);
+        for (const QFileInfo &entry : caches.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            if (entry.fileName().startsWith(QLatin1String(kAccountFolderPrefix)))
+                continue;
+            if (entry.isDir() && !entry.isSymLink())
+                QDir(entry.filePath()).removeRecursively();
+            else
+                QFile::remove(entry.filePath());
+        }
+    }
+}
+
 QQuickWebEngineProfile *WebViewWindow::profileFor(QQmlEngine *engine, const QString &folder, const QString &cacheFolder)
 {
     auto &list = profiles();
@@ -110,7 +149,8 @@ QQuickWebEngineProfile *WebViewWindow::profileFor(QQmlEngine *engine, const QStr
         // A profile made in code starts off the record (everything in memory);
         // the pages' cookies, storage and cache are to outlive the run.
         profile->setOffTheRecord(false);
-        profile->setStorageName(QStringLiteral("ruvo-web"));
+        // A name of its own: the engine keeps one profile per name.
+        profile->setStorageName(QStringLiteral("ruvo-web-") + QFileInfo(folder).fileName());
         profile->setPersistentStoragePath(folder);
         profile->setCachePath(cacheFolder.isEmpty() ? folder + QStringLiteral("/cache") : cacheFolder);
         profile->setHttpCacheType(QQuickWebEngineProfile::DiskHttpCache);

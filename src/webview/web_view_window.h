@@ -87,6 +87,11 @@ public:
     static void clearAll(const QString &folder, const QString &cacheFolder);
     // Closes every book window (sign-out); payment windows stay.
     static void closeBookWindows();
+    // At start, before any page: removes whole every profile folder below
+    // profilesRoot (and its cache below cachesRoot) that clearAll() marked
+    // while it was in use, and what earlier versions kept in the root itself,
+    // one profile shared by every account.
+    static void removeClearedProfiles(const QString &profilesRoot, const QString &cachesRoot);
 
     const CreateConfiguration &configuration() const { return m_config; }
     QQuickWindow *window() const;
