@@ -73,9 +73,11 @@ Window {
         win.visibilityBeforeFullScreen = win.visibility === Window.Maximized ? Window.Maximized : Window.Windowed
         win.showFullScreen()
     }
-    function showRefusal() {
+    function showRefusal(text) {
+        refusalText.text = text || "لم يُفتح الرابط: هذه النافذة لا تفتح هذا العنوان."
         refusal.visible = true
         refusalTimer.restart()
+        Accessibility.announce(refusal)
     }
     // Why a load failed, in the user's words; empty when it is no failure
     // (a navigation stopped or refused on purpose).
@@ -234,8 +236,15 @@ Window {
                 pageDialog.ask(request, site, win.dialogsOfThisSite >= 3)
             }
             onJavaScriptConsoleMessage: (level, message, lineNumber, sourceId) => {
-                if (win.host)
-                    win.host.consoleMessage(message)
+                if (!win.host)
+                    return
+                // The engine stops a link to file: or to a scheme no program
+                // should handle without asking; it says so only here.
+                if (level === WebEngineView.ErrorMessageLevel && win.host.isRefusedSchemeMessage(message)) {
+                    win.showRefusal()
+                    return
+                }
+                win.host.consoleMessage(message)
             }
             onUrlChanged: if (win.host) win.host.urlChanged(url.toString())
             onRenderProcessTerminated: pageDialog.dismiss()
@@ -293,6 +302,7 @@ Window {
                 id: refusalText
                 anchors.centerIn: parent
                 width: parent.width - 40
+                objectName: "navigationRefusedText"
                 text: "لم يُفتح الرابط: هذه النافذة لا تفتح هذا العنوان."
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -358,6 +368,19 @@ Window {
             target: win.host
             function onOutsideOpenRequested(host, address) {
                 outsideDialog.ask(host, address)
+            }
+        }
+        // Nothing from a page is saved on the computer: a download is stopped
+        // as soon as the engine offers it, and the user is told.
+        Connections {
+            target: view.profile
+            function onDownloadRequested(download) {
+                if (download.view !== undefined && download.view !== view)
+                    return // another window of the same profile
+                download.cancel()
+                if (win.host)
+                    win.host.downloadRefused(download.url)
+                win.showRefusal("لا تُحفظ التنزيلات من صفحات الكتب على هذا الجهاز.")
             }
         }
     }

@@ -17,6 +17,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTouchEvent>
 #include <QUrl>
@@ -320,6 +321,26 @@ void WebViewWindow::answerOutsideOpen(bool open)
     }
     qCInfo(lcApp).noquote() << "web window: another site opens in the browser:" << Mask::url(url);
     QDesktopServices::openUrl(url);
+}
+
+bool WebViewWindow::isRefusedSchemeMessage(const QString &message)
+{
+    // "Not allowed to load local resource: file:///…" and "Failed to launch
+    // 'x-scheme:…' because the scheme does not have a registered handler."
+    static const QRegularExpression refused(QStringLiteral(
+        "^(?:Not allowed to load local resource: (\\S+)|Failed to launch '([^']*)' because the scheme does not have "
+        "a registered handler\\.)$"));
+    const QRegularExpressionMatch match = refused.match(message);
+    if (!match.hasMatch())
+        return false;
+    const QString address = match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);
+    qCWarning(lcApp).noquote() << "web window: navigation refused:" << Mask::url(QUrl(address));
+    return true;
+}
+
+void WebViewWindow::downloadRefused(const QUrl &url)
+{
+    qCInfo(lcApp).noquote() << "web window: a download from the page was stopped:" << Mask::url(url);
 }
 
 QString WebViewWindow::displayHost(const QUrl &url)

@@ -115,6 +115,11 @@ public:
     // The user's answer to "open this other site in the browser?": only then,
     // and only that address, reaches the desktop.
     Q_INVOKABLE void answerOutsideOpen(bool open);
+    // A page offered a download: stopped, and logged (the address masked).
+    Q_INVOKABLE void downloadRefused(const QUrl &url);
+    // The engine's console line for a link it stopped (file:, an unknown
+    // scheme): logged with the address masked; true when it is one.
+    Q_INVOKABLE bool isRefusedSchemeMessage(const QString &message);
     // Ctrl+plus and Ctrl+minus (steps > 0, < 0), Ctrl+0 (steps 0): the page's zoom.
     Q_INVOKABLE void zoomBy(int steps);
     Q_INVOKABLE bool allowsFullScreen() const { return m_config.allowsFullScreen; }

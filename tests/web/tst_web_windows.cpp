@@ -272,6 +272,44 @@ private slots:
         QVERIFY(closeAndWait(w));
     }
 
+    // What the window stops is told: a link to file:, and a download (never
+    // kept from a book page).
+    void stoppedLinksAndDownloadsAreTold_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("told");
+        const QString link = QStringLiteral("لم يُفتح الرابط");
+        const QString download = QStringLiteral("لا تُحفظ التنزيلات");
+        QTest::newRow("file:") << "file:///etc/passwd" << link;
+        QTest::newRow("attachment") << "/attachment" << download;
+        QTest::newRow("download link") << "/plain-file" << download;
+    }
+
+    void stoppedLinksAndDownloadsAreTold()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, told);
+        LoopbackServer::Reply attachment(200, QByteArray(64 * 1024, 'x'), "application/octet-stream");
+        attachment.headers.append(
+            qMakePair(QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"book.bin\"")));
+        server.route("/attachment", attachment);
+        server.route("/plain-file", LoopbackServer::Reply(200, "kept?", "text/plain"));
+        QByteArray page = linksPage({link});
+        if (link == QLatin1String("/plain-file"))
+            page.replace("<a href", "<a download href");
+        server.route("/stopped", LoopbackServer::Reply(200, page, "text/html"));
+        WebViewWindow *w = openLoaded(server.url("/stopped"));
+        QVERIFY(w);
+        QVERIFY(clicksLand(w, 1));
+        QTest::mouseClick(w->window(), Qt::LeftButton, {}, rowPoint(0));
+        QTRY_VERIFY_WITH_TIMEOUT(part(w, "navigationRefused")->isVisible(), 15000);
+        QVERIFY2(part(w, "navigationRefusedText")->property("text").toString().startsWith(told),
+            qPrintable(part(w, "navigationRefusedText")->property("text").toString()));
+        QCOMPARE(evaluate(w, "location.pathname").toString(), QStringLiteral("/stopped")); // the book stayed
+        QVERIFY(!asking(w));
+        QVERIFY(closeAndWait(w));
+    }
+
     // The payment window follows a click to another site (the bank's card
     // check) and always shows whose page it is.
     void paymentWindowShowsWhosePageItIs()
