@@ -37,6 +37,8 @@ Column {
     function focusInput(reason) {
         inputItem.forceActiveFocus(reason === undefined ? Qt.OtherFocusReason : reason)
     }
+    // The whole value selected, the caret at its end: typing replaces it.
+    function selectAll() { inputItem.selectAll() }
     function _moveFocus(forward) {
         const next = inputItem.nextItemInFocusChain(forward)
         if (next)
