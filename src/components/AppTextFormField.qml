@@ -55,7 +55,11 @@ Column {
 
     spacing: 4
     Component.onCompleted: _showText()
-    onTextChanged: _showText()
+    // An edited value is checked again only at the next submit.
+    onTextChanged: {
+        errorText = ""
+        _showText()
+    }
     function _showText() {
         if (isPassword)
             passwordInput.setValue(text)

@@ -207,7 +207,23 @@ private slots:
         QCOMPARE(sent.value("phone_number").toString(), QStringLiteral("0599123456"));
         QCOMPARE(sent.value("Details").toString(), QStringLiteral("Hello there"));
         QCOMPARE(sent.value("authorization").toBool(), false);
-        QCOMPARE(client.item("contactName")->property("text").toString(), QStringLiteral("  Sara  ")); // kept
+        const char *fields[] = {"contactName", "contactEmail", "contactPhone", "contactMessage"};
+        for (const char *field : fields) // sent: the form is empty again
+            QTRY_COMPARE(client.item(field)->property("text").toString(), QString());
+
+        // A second press sends nothing: the empty fields are refused.
+        client.clickButton("contactSend");
+        QVERIFY(client.showsText("الاسم مطلوب"));
+        expectQuietFor(200);
+        QCOMPARE(contacts().size(), before + 1);
+        // Each field's error goes once it is filled; the others stay.
+        const char *values[] = {"Sara", "sara@example.com", "0599123456", "Again"};
+        for (int i = 0; i < 4; ++i) {
+            client.type(fields[i], values[i]);
+            QCOMPARE(client.item(fields[i])->property("errorText").toString(), QString());
+            if (i < 3)
+                QVERIFY(!client.item(fields[i + 1])->property("errorText").toString().isEmpty());
+        }
 
         client.store().setValue(SessionStore::tokenKey, QStringLiteral("a-token"));
         client.clickButton("contactSend");
