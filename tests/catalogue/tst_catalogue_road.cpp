@@ -602,7 +602,8 @@ private slots:
             scene->tap(t);
             QTRY_COMPARE(home->property("selectedTab").toInt(), tab);
             QVERIFY2(bodyView().startsWith(QLatin1String(views[tab])), qPrintable(bodyView()));
-            QCOMPARE(scene->item(QStringLiteral("homeTitle"))->property("text").toString(), QString::fromUtf8(titles[tab]));
+            QCOMPARE(
+                scene->item(QStringLiteral("homeTitle"))->property("text").toString(), QString::fromUtf8(titles[tab]));
             // Only the selected view is present.
             QCOMPARE(
                 ClientScene::findAll(home,

@@ -7,7 +7,9 @@
 #include "text/app_texts.h"
 #include "wait_for.h"
 
+#include <QAccessible>
 #include <QDesktopServices>
+#include <QFont>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -69,6 +71,7 @@ private slots:
         QTRY_VERIFY(client.item("aboutContent"));
         const QString content = text(client, "aboutContent");
         QVERIFY2(content.contains("نحن هنا لمساعدتك & نرحب باقتراحاتك."), qPrintable(content));
+        QVERIFY2(content.contains("وولي الأمر.\nنحن هنا"), qPrintable(content)); // one paragraph a line
         QVERIFY(!content.contains('<') && !content.contains("&amp;") && !content.contains("&lt;"));
         QVERIFY(client.showsText("00970599111111"));
         QVERIFY(client.showsText("help@ruvo.example"));
@@ -285,7 +288,22 @@ private slots:
         client.window->resize(800, 400);
         client.navigator().replaceAll("PrivacyScreen");
         QVERIFY(client.waitForScreen("PrivacyScreen"));
-        QVERIFY(client.showsText(policy));
+        // Every line is shown, no asterisk is; the marked lines are bold headings.
+        const QList<QPair<int, QString>> nodes = client.accessibleNodes();
+        QString shown;
+        for (const auto &node : nodes)
+            shown += node.second + '\n';
+        QVERIFY(!shown.contains('*'));
+        for (QString line : policy.split('\n')) {
+            line = line.remove('*').trimmed();
+            QVERIFY2(shown.contains(line), qPrintable(line));
+        }
+        for (const char *heading : {"سياسة الخصوصية:", "1. جمع المعلومات:", "سياسة الدفع والإرجاع:", "اتصال:"}) {
+            const QPair<int, QString> node {int(QAccessible::Heading), QString::fromUtf8(heading)};
+            QVERIFY2(nodes.contains(node), heading);
+        }
+        QVERIFY(client.item("privacyHeading")->property("font").value<QFont>().bold());
+        QVERIFY(!client.item("privacyParagraph")->property("font").value<QFont>().bold());
         QQuickItem *scroller = client.item("privacyScroller");
         QTRY_VERIFY(scroller->property("contentHeight").toReal() > scroller->height());
         QMetaObject::invokeMethod(scroller, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, -20000));

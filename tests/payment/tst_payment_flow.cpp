@@ -109,7 +109,7 @@ private slots:
         auto *dialog = client->topScreen()->findChild<QObject *>("logoutDialog");
         QVERIFY(dialog);
         QVERIFY(QByteArray(dialog->metaObject()->className()).startsWith("LogoutConfirmDialog"));
-        QCOMPARE(dialog->property("title").toString(), QStringLiteral("هل  تريد تسجيل الخروج من التطبيق ؟"));
+        QCOMPARE(dialog->property("title").toString(), QStringLiteral("هل تريد تسجيل الخروج من التطبيق ؟"));
         const auto choice = [&](const QString &label) {
             return findItem(client->window->contentItem(),
                 [&](QQuickItem *i) { return i->property("label").toString() == label && i->isVisible(); });
