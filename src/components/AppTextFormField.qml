@@ -38,7 +38,12 @@ Column {
         inputItem.forceActiveFocus(reason === undefined ? Qt.OtherFocusReason : reason)
     }
     // The whole value selected, the caret at its end: typing replaces it.
-    function selectAll() { inputItem.selectAll() }
+    function selectAll() {
+        if (isPassword)
+            passwordInput.selectAll()
+        else
+            textInput.selectAll()
+    }
     function _moveFocus(forward) {
         const next = inputItem.nextItemInFocusChain(forward)
         if (next)
