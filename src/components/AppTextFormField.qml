@@ -37,6 +37,13 @@ Column {
     function focusInput(reason) {
         inputItem.forceActiveFocus(reason === undefined ? Qt.OtherFocusReason : reason)
     }
+    // The whole value selected, the caret at its end: typing replaces it.
+    function selectAll() {
+        if (isPassword)
+            passwordInput.selectAll()
+        else
+            textInput.selectAll()
+    }
     function _moveFocus(forward) {
         const next = inputItem.nextItemInFocusChain(forward)
         if (next)
@@ -53,7 +60,11 @@ Column {
 
     spacing: 4
     Component.onCompleted: _showText()
-    onTextChanged: _showText()
+    // An edited value is checked again only at the next submit.
+    onTextChanged: {
+        errorText = ""
+        _showText()
+    }
     function _showText() {
         if (isPassword)
             passwordInput.setValue(text)

@@ -12,7 +12,7 @@ Dialog {
     width: Math.min(420, Overlay.overlay ? Overlay.overlay.width - 48 : 420)
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     // The dialog's accessible name; the header below draws it.
-    title: "هل  تريد تسجيل الخروج من التطبيق ؟"
+    title: "هل تريد تسجيل الخروج من التطبيق ؟"
     focus: true
     onOpened: cancelButton.forceActiveFocus(Qt.TabFocusReason)
 

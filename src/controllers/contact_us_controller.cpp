@@ -14,7 +14,7 @@ void ContactUsController::sendMessage()
 {
     const auto overlay = LoadingOverlay::show();
     const ContactApi::Message message {m_name.trimmed(), m_phone.trimmed(), m_email.trimmed(), m_message.trimmed()};
-    ContactApi::send(message, this, [overlay](const HttpResult &result) {
+    ContactApi::send(message, this, [this, overlay](const HttpResult &result) {
         overlay->close();
         if (const auto *failure = std::get_if<HttpFailure>(&result)) {
             Snacks::error(failure->kind == HttpFailure::Kind::Status
@@ -26,8 +26,11 @@ void ContactUsController::sendMessage()
         diag(QStringLiteral("response==> "), QString::fromUtf8(Mask::body(response.body)));
         const QJsonObject answer = QJsonDocument::fromJson(response.body).object();
         const QJsonValue success = answer.value(QStringLiteral("success"));
-        if (success == QJsonValue(true))
-            return Snacks::success(QStringLiteral("تم الإرسال بنجاح"));
+        if (success == QJsonValue(true)) {
+            Snacks::success(QStringLiteral("تم الإرسال بنجاح"));
+            emit sent();
+            return;
+        }
         const QJsonValue message = answer.value(QStringLiteral("message"));
         if (success.isBool() && message.isString() && !message.toString().isEmpty())
             return Snacks::error(message.toString());

@@ -17,6 +17,10 @@ public:
 
     Q_INVOKABLE void sendMessage();
 
+signals:
+    // The service took the message: the form starts again empty.
+    void sent();
+
 private:
     QString m_name;
     QString m_email;

@@ -1,8 +1,11 @@
 #include "app_texts.h"
 
+#include <QRegularExpression>
+#include <QVariantMap>
+
 QString AppTexts::privacyPolicy()
 {
-    // Plain text: the asterisks around the headings are shown as they are.
+    // The asterisks mark the headings; privacyBlocks() draws them bold.
     return QStringLiteral(
         "  سياسة الخصوصية وسياسة الدفع والإرجاع لتطبيق الكتب التفاعلية التعليمية:\n"
         "\n"
@@ -45,4 +48,35 @@ QString AppTexts::privacyPolicy()
         "\n"
         "نشكركم على استخدام RUVO، ونتمنى لكم تجربة تعليمية ممتعة ومفيدة.\n"
         "  ");
+}
+
+QVariantList AppTexts::privacyBlocks()
+{
+    static const QRegularExpression heading(QStringLiteral("^\\s*(\\d+\\.\\s*)?\\*([^*]+)\\*\\s*$"));
+    static const QRegularExpression marked(QStringLiteral("\\*([^*\\n]+)\\*"));
+    QVariantList blocks;
+    QStringList body;
+    const auto endBody = [&] {
+        while (!body.isEmpty() && body.first().trimmed().isEmpty())
+            body.removeFirst();
+        while (!body.isEmpty() && body.last().trimmed().isEmpty())
+            body.removeLast();
+        const QString text = body.join(QLatin1Char('\n'));
+        if (!text.isEmpty())
+            blocks.append(QVariantMap {{QStringLiteral("text"), text}, {QStringLiteral("heading"), false}});
+        body.clear();
+    };
+    for (const QString &line : privacyPolicy().split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = heading.match(line);
+        if (m.hasMatch()) {
+            endBody();
+            blocks.append(QVariantMap {
+                {QStringLiteral("text"), m.captured(1) + m.captured(2).trimmed()}, {QStringLiteral("heading"), true}});
+        } else {
+            // Marks inside a line are dropped: one block is drawn in one weight.
+            body.append(QString(line).replace(marked, QStringLiteral("\\1")));
+        }
+    }
+    endBody();
+    return blocks;
 }

@@ -1,5 +1,7 @@
 #include "html_flattener.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isAsciiAlpha(QChar c)
@@ -27,6 +29,19 @@ Content contentOf(QStringView name)
     if (name.compare(QLatin1String("plaintext"), Qt::CaseInsensitive) == 0)
         return Content::PlainText;
     return Content::Normal;
+}
+
+// Elements drawn as blocks: the end of one is a line break in the text.
+bool isBlock(QStringView name)
+{
+    static const char *const blocks[] = {"p", "div", "li", "ul", "ol", "dl", "dt", "dd", "h1", "h2", "h3", "h4", "h5",
+        "h6", "blockquote", "pre", "table", "tr", "section", "article", "header", "footer", "aside", "nav", "main",
+        "address", "figure", "figcaption"};
+    for (const char *b : blocks) {
+        if (name.compare(QLatin1String(b), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 // Start tags the standard places in the head when they come before any body content.
@@ -65,6 +80,8 @@ public:
             emitText(m_in.mid(textStart, markup - textStart));
             if (kind == Markup::StartTag)
                 startTag();
+            else if (kind == Markup::EndTag && isBlock(tagName()))
+                m_breaks = std::max(m_breaks, 1);
             textStart = m_at;
         }
         emitText(m_in.mid(textStart));
@@ -74,10 +91,24 @@ public:
 private:
     enum class Markup { NotMarkup, StartTag, EndTag, Comment };
 
+    QStringView tagName() const { return m_in.mid(m_nameStart, m_nameEnd - m_nameStart); }
+
     void emitText(QStringView text)
     {
         if (text.isEmpty())
             return;
+        if (m_breaks > 0) {
+            // Space around the breaks between blocks is not content.
+            qsizetype start = 0;
+            while (start < text.size() && isTagSpace(text[start]))
+                ++start;
+            if (start == text.size())
+                return;
+            text = text.mid(start);
+            if (m_wroteText)
+                m_out += QString(m_breaks, QLatin1Char('\n'));
+            m_breaks = 0;
+        }
         if (!m_inBody) {
             for (QChar c : text) {
                 if (!isTagSpace(c)) {
@@ -87,6 +118,8 @@ private:
             }
         }
         m_out += text;
+        if (m_inBody && !m_wroteText)
+            m_wroteText = std::any_of(text.begin(), text.end(), [](QChar c) { return !isTagSpace(c); });
     }
 
     void enterBody()
@@ -192,7 +225,9 @@ private:
 
     void startTag()
     {
-        const QStringView name = m_in.mid(m_nameStart, m_nameEnd - m_nameStart);
+        const QStringView name = tagName();
+        if (name.compare(QLatin1String("br"), Qt::CaseInsensitive) == 0)
+            ++m_breaks;
         if (!belongsInHead(name))
             enterBody();
         const Content content = contentOf(name);
@@ -234,6 +269,8 @@ private:
     qsizetype m_nameStart = 0;
     qsizetype m_nameEnd = 0;
     bool m_inBody = false;
+    bool m_wroteText = false;
+    int m_breaks = 0; // line breaks owed before the next text
 };
 
 } // namespace

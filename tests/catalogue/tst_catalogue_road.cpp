@@ -596,12 +596,14 @@ private slots:
         };
         QVERIFY(bodyView().startsWith(QLatin1String("HomeView")));
         const char *views[] = {"HomeView", "ContactUsView", "AboutScreen", "ProfileScreen"};
+        const char *titles[] = {"الرئيسية", "تواصل معنا", "من نحن", "الملف الشخصي"}; // the tabs' labels
         for (int tab : {1, 2, 3, 0}) {
             QQuickItem *t = scene->item(QStringLiteral("tab%1").arg(tab));
             scene->tap(t);
             QTRY_COMPARE(home->property("selectedTab").toInt(), tab);
             QVERIFY2(bodyView().startsWith(QLatin1String(views[tab])), qPrintable(bodyView()));
-            QCOMPARE(scene->item(QStringLiteral("homeTitle"))->property("text").toString(), QStringLiteral("الرئيسية"));
+            QCOMPARE(
+                scene->item(QStringLiteral("homeTitle"))->property("text").toString(), QString::fromUtf8(titles[tab]));
             // Only the selected view is present.
             QCOMPARE(
                 ClientScene::findAll(home,

@@ -7,7 +7,9 @@
 #include "text/app_texts.h"
 #include "wait_for.h"
 
+#include <QAccessible>
 #include <QDesktopServices>
+#include <QFont>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -69,6 +71,7 @@ private slots:
         QTRY_VERIFY(client.item("aboutContent"));
         const QString content = text(client, "aboutContent");
         QVERIFY2(content.contains("نحن هنا لمساعدتك & نرحب باقتراحاتك."), qPrintable(content));
+        QVERIFY2(content.contains("وولي الأمر.\nنحن هنا"), qPrintable(content)); // one paragraph a line
         QVERIFY(!content.contains('<') && !content.contains("&amp;") && !content.contains("&lt;"));
         QVERIFY(client.showsText("00970599111111"));
         QVERIFY(client.showsText("help@ruvo.example"));
@@ -207,7 +210,23 @@ private slots:
         QCOMPARE(sent.value("phone_number").toString(), QStringLiteral("0599123456"));
         QCOMPARE(sent.value("Details").toString(), QStringLiteral("Hello there"));
         QCOMPARE(sent.value("authorization").toBool(), false);
-        QCOMPARE(client.item("contactName")->property("text").toString(), QStringLiteral("  Sara  ")); // kept
+        const char *fields[] = {"contactName", "contactEmail", "contactPhone", "contactMessage"};
+        for (const char *field : fields) // sent: the form is empty again
+            QTRY_COMPARE(client.item(field)->property("text").toString(), QString());
+
+        // A second press sends nothing: the empty fields are refused.
+        client.clickButton("contactSend");
+        QVERIFY(client.showsText("الاسم مطلوب"));
+        expectQuietFor(200);
+        QCOMPARE(contacts().size(), before + 1);
+        // Each field's error goes once it is filled; the others stay.
+        const char *values[] = {"Sara", "sara@example.com", "0599123456", "Again"};
+        for (int i = 0; i < 4; ++i) {
+            client.type(fields[i], values[i]);
+            QCOMPARE(client.item(fields[i])->property("errorText").toString(), QString());
+            if (i < 3)
+                QVERIFY(!client.item(fields[i + 1])->property("errorText").toString().isEmpty());
+        }
 
         client.store().setValue(SessionStore::tokenKey, QStringLiteral("a-token"));
         client.clickButton("contactSend");
@@ -269,7 +288,22 @@ private slots:
         client.window->resize(800, 400);
         client.navigator().replaceAll("PrivacyScreen");
         QVERIFY(client.waitForScreen("PrivacyScreen"));
-        QVERIFY(client.showsText(policy));
+        // Every line is shown, no asterisk is; the marked lines are bold headings.
+        const QList<QPair<int, QString>> nodes = client.accessibleNodes();
+        QString shown;
+        for (const auto &node : nodes)
+            shown += node.second + '\n';
+        QVERIFY(!shown.contains('*'));
+        for (QString line : policy.split('\n')) {
+            line = line.remove('*').trimmed();
+            QVERIFY2(shown.contains(line), qPrintable(line));
+        }
+        for (const char *heading : {"سياسة الخصوصية:", "1. جمع المعلومات:", "سياسة الدفع والإرجاع:", "اتصال:"}) {
+            const QPair<int, QString> node {int(QAccessible::Heading), QString::fromUtf8(heading)};
+            QVERIFY2(nodes.contains(node), heading);
+        }
+        QVERIFY(client.item("privacyHeading")->property("font").value<QFont>().bold());
+        QVERIFY(!client.item("privacyParagraph")->property("font").value<QFont>().bold());
         QQuickItem *scroller = client.item("privacyScroller");
         QTRY_VERIFY(scroller->property("contentHeight").toReal() > scroller->height());
         QMetaObject::invokeMethod(scroller, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, -20000));

@@ -50,6 +50,10 @@ void TestHtmlText::bodyText_data()
                                                << "a<b>&amp;";
     QTest::newRow("unterminated tag dropped") << "text<div class=\"x"
                                               << "text";
+    QTest::newRow("a block's end is a line break") << "<p>a</p>\n <p>b</p><div><ul><li>c</li><li>d</li></ul></div>e"
+                                                   << "a\nb\nc\nd\ne";
+    QTest::newRow("line breaks") << "a<br>b<br/><br>c<BR>"
+                                 << "a\nb\n\nc";
     QTest::newRow("Arabic") << QString::fromUtf8("<p>منصة <b>رُوڤو</b></p>") << QString::fromUtf8("منصة رُوڤو");
 }
 

@@ -109,7 +109,7 @@ private slots:
         auto *dialog = client->topScreen()->findChild<QObject *>("logoutDialog");
         QVERIFY(dialog);
         QVERIFY(QByteArray(dialog->metaObject()->className()).startsWith("LogoutConfirmDialog"));
-        QCOMPARE(dialog->property("title").toString(), QStringLiteral("هل  تريد تسجيل الخروج من التطبيق ؟"));
+        QCOMPARE(dialog->property("title").toString(), QStringLiteral("هل تريد تسجيل الخروج من التطبيق ؟"));
         const auto choice = [&](const QString &label) {
             return findItem(client->window->contentItem(),
                 [&](QQuickItem *i) { return i->property("label").toString() == label && i->isVisible(); });
@@ -395,6 +395,63 @@ private slots:
         QCOMPARE(client->navigator().depth(), 1);
         QTRY_COMPARE(client->notices().snackMessage(), QStringLiteral("تم الاشتراك بنجاح"));
         QVERIFY(!client->notices().loadingVisible());
+    }
+
+    // Refused, the sheet gives the focus back to "التالي "; opened again, its
+    // kept text is selected, so what is typed replaces it.
+    void couponOpenedAgain_data()
+    {
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("mouse") << false;
+        QTest::newRow("keyboard") << true;
+    }
+    void couponOpenedAgain()
+    {
+        QFETCH(bool, keyboard);
+        QTemporaryDir dir;
+        auto client = openClient(dir);
+        QVERIFY(openPaymentScreen(*client, *standin, "active@example.com", "60"));
+        client->click(client->item("method_coupon"));
+        QQuickItem *next = client->item("nextButton");
+        const auto open = [&] {
+            if (keyboard) {
+                next->forceActiveFocus(Qt::TabFocusReason);
+                QTest::keyClick(client->window, Qt::Key_Space);
+            } else {
+                client->click(next);
+            }
+            return waitForCouponSheet(*client);
+        };
+        const auto apply = [&] {
+            if (keyboard)
+                QTest::keyClick(client->window, Qt::Key_Return);
+            else
+                client->clickButton("applyCouponButton");
+        };
+
+        QVERIFY(open());
+        client->typeText("WRONG-CODE");
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("\\[Error\\] "));
+        apply();
+        QTRY_VERIFY(!client->item("couponField"));
+        QTRY_COMPARE(client->notices().snackMessage(), QStringLiteral("الكوبون غير صالح"));
+        QTRY_VERIFY(!client->notices().loadingVisible());
+        QTRY_COMPARE(client->window->activeFocusItem(), next);
+        expectQuietFor(300); // nothing takes it away afterwards
+        QCOMPARE(client->window->activeFocusItem(), next);
+        client->notices().closeSnack(); // it lies over the button
+        QTRY_VERIFY(!client->notices().snackPresent());
+
+        QVERIFY(open());
+        QQuickItem *input = client->item("couponField")->property("inputItem").value<QQuickItem *>();
+        QVERIFY(input);
+        QCOMPARE(input->property("selectedText").toString(), QStringLiteral("WRONG-CODE"));
+        QCOMPARE(input->property("cursorPosition").toInt(), 10);
+        client->typeText("RUVO-DEMO-2026");
+        QCOMPARE(controller(*client)->couponText(), QStringLiteral("RUVO-DEMO-2026"));
+        apply();
+        QTRY_VERIFY_WITH_TIMEOUT(client->navigator().topRoute() == "/HomeScreen", 10000);
+        QTRY_COMPARE(client->notices().snackMessage(), QStringLiteral("تم الاشتراك بنجاح"));
     }
 
     void teleLink()

@@ -73,7 +73,7 @@ Rectangle {
             textFormat: Text.PlainText
             objectName: "homeTitle"
             anchors.centerIn: parent
-            text: "الرئيسية"
+            text: screen.tabs[screen.selectedTab].label // the bottom bar's label of the tab shown
             color: AppTheme.peach
             font.family: AppTheme.fontFamily
             font.pixelSize: 24

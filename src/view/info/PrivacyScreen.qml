@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Ruvo
@@ -6,7 +8,8 @@ import Ruvo
 Rectangle {
     id: screen
 
-    property string policyText: AppTexts.privacyPolicy
+    // Plain-text blocks; the headings are drawn bold, their marks dropped.
+    readonly property var policyBlocks: AppTexts.privacyBlocks
     readonly property Item initialFocusItem: scroller
 
     color: AppTheme.background
@@ -51,21 +54,32 @@ Rectangle {
             event.accepted = true
         }
 
-        Text {
+        Column {
             id: policy
             objectName: "privacyText"
             x: 24
             y: 24
             width: scroller.width - 48
-            text: screen.policyText
-            textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
-            horizontalAlignment: Text.AlignJustify
-            font.family: AppTheme.fontFamily
-            font.pixelSize: 16
-            lineHeight: AppTheme.bodyLineHeight
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+            spacing: 8
+            Repeater {
+                model: screen.policyBlocks
+                Text {
+                    required property var modelData
+                    objectName: modelData.heading ? "privacyHeading" : "privacyParagraph"
+                    width: policy.width
+                    topPadding: modelData.heading ? 8 : 0
+                    text: modelData.text
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WordWrap
+                    horizontalAlignment: Text.AlignJustify
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 16
+                    font.bold: modelData.heading
+                    lineHeight: AppTheme.bodyLineHeight
+                    Accessible.role: modelData.heading ? Accessible.Heading : Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
         }
     }
 }

@@ -10,6 +10,9 @@ Dialog {
     id: sheet
 
     property PaymentController controller: null
+    // The control that opened the sheet: it has the focus again once the sheet
+    // has closed, so Tab goes on from there.
+    property Item opener: null
     // The sheet's accessible name (it draws no title).
     title: "الكوبون"
     header: null
@@ -17,8 +20,16 @@ Dialog {
     focus: true
     onOpened: {
         const field = formLoader.item ? formLoader.item.field : null
-        if (field)
+        if (field) {
             field.focusInput(Qt.TabFocusReason)
+            field.selectAll() // the kept text is replaced, never typed in front of
+        }
+    }
+    onClosed: {
+        // While a request runs the loading overlay holds the focus; it gives it
+        // back to the screen's last focused control (the opener) when it goes.
+        if (opener && opener.visible && opener.enabled && !Notices.loadingVisible)
+            opener.forceActiveFocus(Qt.OtherFocusReason)
     }
 
     parent: T.Overlay.overlay

@@ -19,7 +19,17 @@ Rectangle {
 
     Component.onCompleted: controller.setPlan(plan.plan)
 
-    function showCouponSheet() { couponSheet.open() }
+    function showCouponSheet() {
+        let opener = nextButton
+        for (let i = screen.Window.activeFocusItem; i; i = i.parent) {
+            if (i === screen) {
+                opener = screen.Window.activeFocusItem
+                break
+            }
+        }
+        couponSheet.opener = opener
+        couponSheet.open()
+    }
 
     Connections {
         target: screen.controller
@@ -155,6 +165,7 @@ Rectangle {
         Item { Layout.fillHeight: true } // pushes the button to the bottom
 
         DefaultButton {
+            id: nextButton
             objectName: "nextButton"
             Layout.fillWidth: true
             label: "التالي "

@@ -22,6 +22,15 @@ Rectangle {
             controller.sendMessage()
     }
 
+    // Sent: the form is emptied, so a second press sends nothing.
+    Connections {
+        target: view.controller
+        function onSent() {
+            for (const f of [nameField, emailField, phoneField, messageField])
+                f.text = ""
+        }
+    }
+
     color: AppTheme.background
     Accessible.role: Accessible.Pane
     Accessible.name: "تواصل معنا"
