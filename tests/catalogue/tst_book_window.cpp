@@ -11,6 +11,7 @@
 #include "webview/web_view_window.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -140,7 +141,10 @@ private slots:
         QCOMPARE(w->window()->size(), QSize(900, 640));
         QVERIFY(w->window()->isVisible());
         QCOMPARE(w->configuration().titleBarHeight, 0);
-        QCOMPARE(w->configuration().userDataFolder, clientDir.filePath(QStringLiteral("webview")));
+        // The account's own profile, named by a digest, below the web views' folder.
+        QCOMPARE(
+            QFileInfo(w->configuration().userDataFolder).absolutePath(), clientDir.filePath(QStringLiteral("webview")));
+        QVERIFY(QFileInfo(w->configuration().userDataFolder).fileName().startsWith(QLatin1String("account-")));
 
         // The stand-in's page asks for both in its very first script line.
         const QString context
