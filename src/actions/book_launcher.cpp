@@ -23,7 +23,7 @@ BookLauncher::BookLauncher(QObject *parent)
 void BookLauncher::openBook(const QVariantMap &book, QQuickWindow *mainWindow)
 {
     const QString url = book.value(QStringLiteral("url")).toString();
-    if (!launch(url, mainWindow))
+    if (!launch(url, book.value(QStringLiteral("displayText")).toString(), mainWindow))
         return;
     OfflineCopy *copy = OfflineCopy::instance();
     if (!copy)
@@ -38,7 +38,7 @@ void BookLauncher::openBook(const QVariantMap &book, QQuickWindow *mainWindow)
     copy->noteBookOpened(kept);
 }
 
-bool BookLauncher::launch(const QString &url, QQuickWindow *mainWindow)
+bool BookLauncher::launch(const QString &url, const QString &name, QQuickWindow *mainWindow)
 {
     const QUrl address(url, QUrl::StrictMode);
     if (UrlPolicy::check(UrlPolicy::Use::Book, address) != UrlPolicy::Verdict::Allow) {
@@ -46,7 +46,7 @@ bool BookLauncher::launch(const QString &url, QQuickWindow *mainWindow)
         Snacks::error(QStringLiteral("تعذر فتح الكتاب: عنوانه غير صالح. يرجى المحاولة لاحقا أو التواصل معنا."));
         return false;
     }
-    if (!WebViewFactory::launch(qmlEngine(this), mainWindow, url)) {
+    if (!WebViewFactory::launch(qmlEngine(this), mainWindow, url, name)) {
         Snacks::error(QStringLiteral("تعذر فتح نافذة الكتاب."));
         return false;
     }

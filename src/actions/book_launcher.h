@@ -34,7 +34,7 @@ signals:
     void recentBooksRead();
 
 private:
-    bool launch(const QString &url, QQuickWindow *mainWindow);
+    bool launch(const QString &url, const QString &name, QQuickWindow *mainWindow);
     void readRecentBooks();
 
     BookListModel m_recent;

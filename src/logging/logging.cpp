@@ -103,6 +103,12 @@ QString url(const QUrl &address)
     constexpr qsizetype longest = 300;
     const auto bounded
         = [](const QString &text) { return text.size() <= longest ? text : text.left(longest) + QStringLiteral("…"); };
+    // Only web addresses are written out: a local path or another scheme's
+    // text (file:///home/<name>/…, mailto:…) may name the user or hold anything.
+    const QString scheme = address.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return (scheme.isEmpty() ? QStringLiteral("<no scheme>") : scheme + QLatin1Char(':'))
+            + QStringLiteral("<masked>");
     const QUrl::FormattingOptions bare = QUrl::RemoveUserInfo | QUrl::RemoveFragment;
     if (!address.hasQuery())
         return bounded(address.toString(bare));

@@ -1,5 +1,6 @@
 #include "web_view_factory.h"
 
+#include "core/window_geometry.h"
 #include "logging/logging.h"
 #include "services/session/local_storage.h"
 #include "settings/app_config.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSslCertificate>
 #include <QSslKey>
 
@@ -108,7 +110,7 @@ WebViewWindow *createConfigured(QQmlEngine *engine, const QQuickWindow *mainWind
     WebViewWindow::CreateConfiguration config;
     config.windowWidth = size.width();
     config.windowHeight = size.height();
-    config.title = QStringLiteral("RUVO");
+    config.title = purpose == Purpose::Payment ? QStringLiteral("الدفع — RUVO") : QStringLiteral("RUVO");
     config.titleBarHeight = 0;
 #ifdef Q_OS_MACOS
     config.titleBarTopPadding = 20;
@@ -126,9 +128,13 @@ WebViewWindow *createConfigured(QQmlEngine *engine, const QQuickWindow *mainWind
     config.remembersZoom = !payment;
     config.geometryKey = payment ? QString() : QStringLiteral("bookWindow");
     config.allowsFullScreen = !payment;
+    const bool savedPlace = !config.geometryKey.isEmpty() && WindowGeometry::hasSaved(config.geometryKey);
     WebViewWindow *window = WebViewWindow::create(engine, config);
     if (!window)
         return nullptr;
+    if (mainWindow && mainWindow->screen() && window->window() && !savedPlace)
+        window->window()->setGeometry(
+            placeBeside(mainWindow->geometry(), size, mainWindow->screen()->availableGeometry()));
     window->registerJavaScriptMessageHandler(QStringLiteral("test"), [](const QString &name, const QString &body) {
         diag(QStringLiteral("on javaScipt message: "), name + QLatin1Char(' ') + body);
     });
@@ -138,11 +144,20 @@ WebViewWindow *createConfigured(QQmlEngine *engine, const QQuickWindow *mainWind
     return window;
 }
 
-WebViewWindow *launch(QQmlEngine *engine, const QQuickWindow *mainWindow, const QString &url)
+QRect placeBeside(const QRect &mainWindow, const QSize &size, const QRect &available)
+{
+    QRect wanted(QPoint(0, 0), size);
+    wanted.moveCenter(mainWindow.center());
+    return WindowGeometry::fitted(wanted, available);
+}
+
+WebViewWindow *launch(QQmlEngine *engine, const QQuickWindow *mainWindow, const QString &url, const QString &bookName)
 {
     WebViewWindow *window = createConfigured(engine, mainWindow);
     if (!window)
         return nullptr;
+    if (!bookName.trimmed().isEmpty() && window->window())
+        window->window()->setTitle(bookName.trimmed() + QStringLiteral(" — RUVO"));
     window->closeOnUnhandledEscape();
     window->launch(url);
     return window;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
@@ -17,7 +18,13 @@ namespace WebViewFactory {
 // last one was left; the context script and the prompt answers in place
 // before the page loads, the page at the zoom this book was left at. Each call opens one more
 // window; nullptr (and nothing shown) when it cannot be made.
-WebViewWindow *launch(QQmlEngine *engine, const QQuickWindow *mainWindow, const QString &url);
+// bookName titles the window ("<name> — RUVO"), so that a task bar and a
+// screen reader tell the windows apart.
+WebViewWindow *launch(
+    QQmlEngine *engine, const QQuickWindow *mainWindow, const QString &url, const QString &bookName = {});
+// Where a new web window of size opens: centred on the main window, inside
+// the part of its screen that windows may use.
+QRect placeBeside(const QRect &mainWindow, const QSize &size, const QRect &available);
 enum class Purpose {
     Book, // stays on the book's site; other sites open in the browser after a click
     Payment, // follows the card's checks to any https site, its host always shown

@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -133,12 +134,13 @@ private slots:
     {
         // The first book window of a data folder is sized like the main window.
         QSettings(WindowGeometry::file(), QSettings::IniFormat).remove(QStringLiteral("bookWindow"));
+        // (A main window that fits its screen: a new window never reaches past the screen.)
         QQuickWindow main;
-        main.resize(900, 640);
+        main.resize(QSize(900, 640).boundedTo(main.screen()->availableSize()));
         WebViewWindow *w = openBook(QStringLiteral("/books/1"), &main);
         QVERIFY(w);
         QCOMPARE(w->window()->title(), QStringLiteral("RUVO"));
-        QCOMPARE(w->window()->size(), QSize(900, 640));
+        QCOMPARE(w->window()->size(), main.size());
         QVERIFY(w->window()->isVisible());
         QCOMPARE(w->configuration().titleBarHeight, 0);
         // The account's own profile, named by a digest, below the web views' folder.

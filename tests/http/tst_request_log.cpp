@@ -172,6 +172,8 @@ void TestRequestLog::maskHelpers_data()
     QTest::newRow("query") << Mask::url(QUrl("https://h/p?token=abc&page=1&email=a"))
                            << "https://h/p?token=<masked>&page=1&email=<masked>";
     QTest::newRow("user and password") << Mask::url(QUrl("https://user:pw@h/p")) << "https://h/p";
+    QTest::newRow("a local file") << Mask::url(QUrl("file:///home/pupil/secret.txt")) << "file:<masked>";
+    QTest::newRow("another scheme") << Mask::url(QUrl("mailto:a@example.com?attach=/etc/passwd")) << "mailto:<masked>";
     QTest::newRow("user and password, with a query")
         << Mask::url(QUrl("https://user:pw@h/p?page=1")) << "https://h/p?page=1";
     QTest::newRow("fields") << Mask::fields({{"Action", "Page"}, {"auth", "KEY"}, {"page", "1"}, {"x", std::nullopt},

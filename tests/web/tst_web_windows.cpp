@@ -272,6 +272,53 @@ private slots:
         QVERIFY(closeAndWait(w));
     }
 
+    // A book window is titled by its book, so a task bar and a screen reader tell them apart.
+    void bookWindowIsTitledByItsBook()
+    {
+        WebViewWindow *w = WebViewFactory::launch(engine.get(), nullptr, server.url("/blank").toString(), "العلوم");
+        QVERIFY(w);
+        QCOMPARE(w->window()->title(), QStringLiteral("العلوم — RUVO"));
+        QVERIFY(closeAndWait(w));
+    }
+
+    // A new web window opens inside the screen that holds the main window,
+    // centred on it where it fits.
+    void newWindowsOpenInsideTheMainWindowsScreen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("main");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("landscape, main centred")
+            << QRect(0, 0, 1440, 860) << QRect(80, 30, 1280, 800) << QSize(1280, 800);
+        QTest::newRow("main low on a short screen")
+            << QRect(0, 0, 1440, 860) << QRect(100, 115, 1280, 745) << QSize(1280, 800);
+        QTest::newRow("portrait") << QRect(0, 0, 700, 860) << QRect(0, 0, 700, 860) << QSize(700, 860);
+        QTest::newRow("portrait, a wide window") << QRect(0, 0, 700, 860) << QRect(0, 0, 700, 860) << QSize(1280, 800);
+        QTest::newRow("second screen") << QRect(1920, 0, 1280, 984) << QRect(2000, 100, 900, 640) << QSize(900, 640);
+        QTest::newRow("main half off its screen")
+            << QRect(0, 0, 1440, 860) << QRect(1000, 500, 900, 640) << QSize(900, 640);
+    }
+
+    void newWindowsOpenInsideTheMainWindowsScreen()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QRect, main);
+        QFETCH(QSize, size);
+        const QRect placed = WebViewFactory::placeBeside(main, size, available);
+        QVERIFY2(available.contains(placed),
+            qPrintable(QStringLiteral("%1,%2 %3x%4")
+                           .arg(placed.x())
+                           .arg(placed.y())
+                           .arg(placed.width())
+                           .arg(placed.height())));
+        QCOMPARE(placed.size(), size.boundedTo(available.size()));
+        // Centred on the main window wherever the screen leaves room for it.
+        QRect centred(QPoint(0, 0), placed.size());
+        centred.moveCenter(main.center());
+        if (available.contains(centred))
+            QCOMPARE(placed, centred);
+    }
+
     // What the window stops is told: a link to file:, and a download (never
     // kept from a book page).
     void stoppedLinksAndDownloadsAreTold_data()
@@ -321,6 +368,7 @@ private slots:
         server.route("/pay", LoopbackServer::Reply(200, linksPage({elsewhere.toString()}), "text/html"));
         WebViewWindow *w = openLoaded(server.url("/pay"), WebViewFactory::Purpose::Payment);
         QVERIFY(w);
+        QCOMPARE(w->window()->title(), QStringLiteral("الدفع — RUVO")); // told apart in a task bar
         QQuickItem *bar = part(w, "pageAddressBar");
         QVERIFY(bar && bar->isVisible());
         QCOMPARE(part(w, "pageHost")->property("text").toString(), QStringLiteral("127.0.0.1:%1").arg(server.port()));
