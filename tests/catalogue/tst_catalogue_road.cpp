@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -217,8 +218,9 @@ private slots:
         WebViewWindow *book = bookWindow();
         QSignalSpy loaded(book, &WebViewWindow::loadFinished);
         QVERIFY(loaded.wait(20000));
-        QCOMPARE(book->window()->size(), scene->window()->size());
-        QCOMPARE(book->window()->title(), QStringLiteral("RUVO"));
+        // The main window's size within its screen, titled by the book.
+        QCOMPARE(book->window()->size(), scene->window()->size().boundedTo(scene->window()->screen()->availableSize()));
+        QCOMPARE(book->window()->title(), QStringLiteral("اللغة العربية - الصف الأول — RUVO"));
         QVERIFY(webEngineProcesses() > 0);
         const QJsonObject context = QJsonDocument::fromJson(
             evaluate(book, QStringLiteral("document.getElementById('context').textContent")).toString().toUtf8())

@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
@@ -243,7 +244,8 @@ private slots:
         WebViewWindow *window = openPaymentWindow(*client);
         qInfo("payment page loaded %lld ms after \"التالي \"", clock.elapsed());
         QVERIFY(window);
-        QCOMPARE(window->window()->size(), QSize(1100, 760));
+        // The main window's size, within the screen that holds it.
+        QCOMPARE(window->window()->size(), QSize(1100, 760).boundedTo(client->window->screen()->availableSize()));
         QVERIFY(QTest::qWaitForWindowActive(window->window())); // opens active, over the main window
 
         // The gateway received the price in hundredths and the metadata.

@@ -204,7 +204,7 @@ private slots:
         press(*client, Qt::Key_Space);
         QTRY_VERIFY_WITH_TIMEOUT(bookWindow(), 20000);
         QQuickWindow *book = bookWindow();
-        QCOMPARE(book->title(), QStringLiteral("RUVO"));
+        QVERIFY2(book->title().endsWith(QStringLiteral(" — RUVO")), qPrintable(book->title())); // titled by its book
         // It opens active, so the keys go to it and not to the hidden main window.
         QVERIFY(QTest::qWaitForWindowActive(book));
         QTest::keyClick(book, Qt::Key_W, Qt::ControlModifier);
