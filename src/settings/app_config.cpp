@@ -15,7 +15,13 @@
 
 namespace {
 
-AppConfig g_current;
+// Made on first use, not at load: its certificate member starts the TLS
+// backend, which must not happen before the application object exists.
+AppConfig &currentConfig()
+{
+    static AppConfig config;
+    return config;
+}
 
 QString configFileFromArguments(const QStringList &arguments)
 {
@@ -223,10 +229,10 @@ AppConfig::Result AppConfig::load(const QStringList &arguments, const QProcessEn
 
 const AppConfig &AppConfig::current()
 {
-    return g_current;
+    return currentConfig();
 }
 
 void AppConfig::setCurrent(const AppConfig &config)
 {
-    g_current = config;
+    currentConfig() = config;
 }

@@ -100,9 +100,11 @@ private slots:
         const Run version = runClient({QStringLiteral("--version")}, data.path());
         QCOMPARE(version.exitCode, 0);
         QCOMPARE(version.out, QByteArray("RUVO " RUVO_VERSION "\n"));
+        QCOMPARE(version.err, QByteArray()); // nothing of the toolkit's start-up before it
         const Run help = runClient({QStringLiteral("--help")}, data.path());
         QCOMPARE(help.exitCode, 0);
         QVERIFY(help.out.contains("--config <file>"));
+        QCOMPARE(help.err, QByteArray());
         const Run unknown = runClient({QStringLiteral("--bogus")}, data.path());
         QCOMPARE(unknown.exitCode, 2);
         QVERIFY(unknown.err.contains("Unknown option 'bogus'"));

@@ -5,7 +5,13 @@
 
 namespace {
 
-QSslCertificate g_extra;
+// Made on first use, not at load: a certificate starts the TLS backend,
+// which must not happen before the application object exists.
+QSslCertificate &extra()
+{
+    static QSslCertificate certificate;
+    return certificate;
+}
 
 const QSslConfiguration &systemDefault()
 {
@@ -20,7 +26,7 @@ namespace ServerTrust {
 void setExtraCertificate(const QSslCertificate &certificate)
 {
     QSslConfiguration configuration = systemDefault(); // read before the first change
-    g_extra = certificate;
+    extra() = certificate;
     if (!certificate.isNull()) {
         // A list of authorities set by hand replaces the system's (loaded on
         // demand until then), so they are read here and kept.
@@ -34,14 +40,14 @@ void setExtraCertificate(const QSslCertificate &certificate)
 
 bool acceptsUnvouched(const QList<QSslCertificate> &chain, const QString &host)
 {
-    if (g_extra.isNull() || chain.isEmpty() || chain.constFirst() != g_extra)
+    if (extra().isNull() || chain.isEmpty() || chain.constFirst() != extra())
         return false;
     // The engine names one error of several: the certificate must still be in
     // its time and made for this host.
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (now < g_extra.effectiveDate() || now > g_extra.expiryDate())
+    if (now < extra().effectiveDate() || now > extra().expiryDate())
         return false;
-    const auto names = g_extra.subjectAlternativeNames();
+    const auto names = extra().subjectAlternativeNames();
     for (auto it = names.cbegin(); it != names.cend(); ++it) {
         if ((it.key() == QSsl::DnsEntry || it.key() == QSsl::IpAddressEntry)
             && it.value().compare(host, Qt::CaseInsensitive) == 0)
