@@ -8,13 +8,16 @@
 #include "wait_for.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QFont>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -91,6 +94,21 @@ private slots:
         QDesktopServices::unsetUrlHandler("tel");
         QDesktopServices::unsetUrlHandler("mailto");
         QCOMPARE(catcher.opened, (QList<QUrl> {QUrl("tel:0599000002"), QUrl("mailto:support@ruvo.example")}));
+    }
+
+    // A desktop without a program for the link: the user is told, the value
+    // shown and put on the clipboard to be pasted elsewhere.
+    void contactWithoutAProgramIsToldAndCopied()
+    {
+        if (QGuiApplication::clipboard() == nullptr || QGuiApplication::platformName() != QLatin1String("offscreen"))
+            QSKIP("needs a platform that opens no links");
+        ClientWindow client(standin->clientConfig(clientData.path()));
+        client.navigator().replaceAll("AboutScreen");
+        QTRY_VERIFY(client.item("contact:0599000002"));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("\\[Error\\] .*0599000002"));
+        client.clickButton("contact:0599000002");
+        QTRY_VERIFY(client.notices().snackMessage().contains(QStringLiteral("0599000002")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("0599000002"));
     }
 
     void aboutAnswers_data()
