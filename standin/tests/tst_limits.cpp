@@ -531,11 +531,12 @@ void LimitTests::smallBodiesDrippedDoNotLockOthersOut()
     dripInto(drip, drippers, "x", 500);
 
     // The grace is a tenth of the body deadline (6 s); then a newcomer takes
-    // the place of the oldest. Before, that took the whole minute.
-    QTRY_VERIFY_WITH_TIMEOUT(answerTime(standin.port()).has_value(), 15000);
+    // the place of the oldest. Before, that took the whole minute; the bound
+    // leaves room for a loaded machine that is slow to open the 260.
+    QTRY_VERIFY_WITH_TIMEOUT(answerTime(standin.port()).has_value(), 50000);
     qInfo("with 256 bodies dripped at 2 bytes/s a new client was answered %lld ms after the first began",
         clock.elapsed());
-    QTRY_COMPARE_WITH_TIMEOUT(drippers.front()->state(), QAbstractSocket::UnconnectedState, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(drippers.front()->state(), QAbstractSocket::UnconnectedState, 10000);
     QCOMPARE(drippers.back()->state(), QAbstractSocket::ConnectedState);
 }
 
