@@ -82,15 +82,21 @@ bool subscribedBefore(const User &user, const QDateTime &paymentStarted)
     return subscribed.isValid() && paymentStarted.isValid() && subscribed < paymentStarted.toUTC().date();
 }
 
-// The service (or its front door) could not be reached: no connection, no
-// answer in time, or a gateway in front of it saying the service is down.
-bool serviceOutOfReach(const HttpResult &result)
+// The one member of a refusal that tells "no such transaction" from other trouble.
+struct GatewayRefusal
 {
-    if (const auto *failure = std::get_if<HttpFailure>(&result))
-        return failure->kind == HttpFailure::Kind::Connection || failure->kind == HttpFailure::Kind::Timeout
-            || (failure->response && failure->response->status >= 502 && failure->response->status <= 504);
-    const int status = std::get<HttpResponse>(result).status;
-    return status >= 502 && status <= 504;
+    std::optional<bool> status;
+    static GatewayRefusal fromJson(JsonReader &r) { return {r.boolean("status")}; }
+};
+
+// The gateway's "no such transaction": it was never paid.
+bool noSuchTransaction(const HttpFailure &failure)
+{
+    if (!failure.response || failure.response->status != 404)
+        return false;
+    auto refusal = failure.response->read<GatewayRefusal>();
+    const auto *r = std::get_if<GatewayRefusal>(&refusal);
+    return r && r->status == false;
 }
 
 // What the gateway's verification says of a transaction whose record cannot
@@ -110,9 +116,7 @@ struct GatewayAccount
     {
         GatewayAccount told;
         if (const auto *failure = std::get_if<HttpFailure>(&result)) {
-            told.unpaid = failure->response && failure->response->status == 404
-                && QJsonDocument::fromJson(failure->response->body).object().value(QStringLiteral("status"))
-                    == QJsonValue(false);
+            told.unpaid = noSuchTransaction(*failure);
             return told;
         }
         const QJsonObject root = QJsonDocument::fromJson(std::get<HttpResponse>(result).body).object();
@@ -128,13 +132,6 @@ struct GatewayAccount
         told.amount = data.value(QStringLiteral("amount")).toInteger();
         return told;
     }
-};
-
-// The one member of a refusal that tells "no such transaction" from other trouble.
-struct GatewayRefusal
-{
-    std::optional<bool> status;
-    static GatewayRefusal fromJson(JsonReader &r) { return {r.boolean("status")}; }
 };
 
 } // namespace
@@ -528,13 +525,9 @@ void PaymentSettler::verify(const PendingPayment &payment, bool inRound)
     LahzaGateway::verify(AppConfig::current().gatewayBase, payment.reference, secret, this,
         [this, payment, inRound](const HttpResult &result) {
             const HttpResponse *response = std::get_if<HttpResponse>(&result);
-            if (const auto *failure = std::get_if<HttpFailure>(&result); failure && failure->response) {
-                // "No such transaction" is an answer too: it was never paid.
-                auto refusal = failure->response->read<GatewayRefusal>();
-                if (auto *r = std::get_if<GatewayRefusal>(&refusal);
-                    r && r->status == false && failure->response->status == 404)
-                    return verified(payment, inRound, Verdict::NotPaid, {});
-            }
+            // "No such transaction" is an answer too: it was never paid.
+            if (const auto *failure = std::get_if<HttpFailure>(&result); failure && noSuchTransaction(*failure))
+                return verified(payment, inRound, Verdict::NotPaid, {});
             if (!response)
                 return verified(payment, inRound, Verdict::Unknown, {});
             auto read = response->read<LahzaVerifyResponse>();
@@ -631,7 +624,7 @@ void PaymentSettler::record(PendingPayment payment, const QByteArray &details, b
                                        << (answer ? QStringLiteral("(status %1)").arg(answer->status) : QString());
             if (shown)
                 Snacks::success(kTakenNotRecorded);
-            if (serviceOutOfReach(result))
+            if (const auto *failure = std::get_if<HttpFailure>(&result); failure && failure->outOfReach())
                 noteServiceOutOfReach();
             m_retryLater = true;
             return settleNext();

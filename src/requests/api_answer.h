@@ -44,9 +44,7 @@ template<class T> std::variant<T, QString> read(const HttpResult &result, const 
 inline bool unreachable(const HttpResult &result)
 {
     const auto *failure = std::get_if<HttpFailure>(&result);
-    return failure
-        && (failure->kind == HttpFailure::Kind::Connection || failure->kind == HttpFailure::Kind::Timeout
-            || failure->frontEndOnly());
+    return failure && failure->outOfReach();
 }
 
 // Whether the network answered for a service that is down (see HttpFailure::serviceDown).

@@ -67,6 +67,9 @@ struct HttpFailure
     // The network is there but the service is not: its front end says so, or
     // it closes the connection without an answer.
     bool serviceDown() const { return frontEndOnly() || (kind == Kind::Connection && closedWithoutAnswer); }
+    // The service could not be reached: no connection, no answer in time, or
+    // only its front end answered.
+    bool outOfReach() const { return kind == Kind::Connection || kind == Kind::Timeout || frontEndOnly(); }
 };
 
 // A response or a failure, never both.
